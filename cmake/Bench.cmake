@@ -1,0 +1,11 @@
+# bench/LAYER_TOPIC.cpp is one Google Benchmark program bench_LAYER_TOPIC linking mp_LAYER (and zlib as a peer).
+find_package(benchmark REQUIRED)
+find_package(ZLIB REQUIRED)
+file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+foreach(source ${bench_sources})
+  get_filename_component(stem ${source} NAME_WE)
+  string(REGEX MATCH "^[a-z]+" layer ${stem})
+  add_executable(bench_${stem} ${source})
+  target_include_directories(bench_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(bench_${stem} PRIVATE mp_${layer} benchmark::benchmark ZLIB::ZLIB)
+endforeach()

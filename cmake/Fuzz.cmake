@@ -1,0 +1,10 @@
+# fuzz/LAYER_TOPIC.cpp defines LLVMFuzzerTestOneInput; with clang it becomes the libFuzzer program fuzz_LAYER_TOPIC.
+file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+foreach(source ${fuzz_sources})
+  get_filename_component(stem ${source} NAME_WE)
+  string(REGEX MATCH "^[a-z]+" layer ${stem})
+  add_executable(fuzz_${stem} ${source})
+  target_include_directories(fuzz_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(fuzz_${stem} PRIVATE mp_${layer})
+  target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+endforeach()

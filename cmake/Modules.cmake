@@ -1,0 +1,16 @@
+# markplate_module(NAME DIR folder LIBS ...): one static library mp_NAME from the .cpp files of one folder
+# (not its subfolders). A folder that so far holds only headers becomes an interface library.
+function(markplate_module name)
+  cmake_parse_arguments(M "" "DIR" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${M_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${M_DIR}/*.h)
+  if(sources)
+    add_library(mp_${name} STATIC ${sources} ${headers})
+    target_include_directories(mp_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(mp_${name} PUBLIC ${M_LIBS})
+  else()
+    add_library(mp_${name} INTERFACE)
+    target_include_directories(mp_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(mp_${name} INTERFACE ${M_LIBS})
+  endif()
+endfunction()
