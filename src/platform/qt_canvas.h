@@ -1,0 +1,84 @@
+// The Canvas over QPainter: on a QImage (off-screen surfaces, the hit map), on any paint device
+// (widgets, printers, SVG generators) or on a painter a paint event already holds.
+#pragma once
+
+#include "platform/canvas.h"
+
+#include <QPainter>
+
+#include <memory>
+
+class QPaintDevice;
+
+namespace markplate {
+
+class QtCanvas : public Canvas {
+public:
+    // Draws on the image, which must outlive the canvas. GetPixel reads it back (32-bit formats).
+    explicit QtCanvas(QImage& image);
+    // Draws on any paint device; GetPixel answers clInvalid unless the device is a QImage.
+    explicit QtCanvas(QPaintDevice* device);
+    // Draws through a painter that is already active; the painter's state is restored afterwards.
+    explicit QtCanvas(QPainter& painter);
+    ~QtCanvas() override;
+    QtCanvas(const QtCanvas&) = delete;
+    QtCanvas& operator=(const QtCanvas&) = delete;
+
+    // Ends painting early (the image is then complete); drawing afterwards does nothing.
+    void End();
+
+    void SetPen(const Pen& pen) override { pen_ = pen; }
+    const Pen& GetPen() const override { return pen_; }
+    void SetBrush(const Brush& brush) override { brush_ = brush; }
+    const Brush& GetBrush() const override { return brush_; }
+    void SetBrushOrigin(TPoint origin) override { brushOrigin_ = origin; }
+    TPoint GetBrushOrigin() const override { return brushOrigin_; }
+    void SetFont(const Font& font) override;
+    const Font& GetFont() const override { return font_; }
+    void SetTextAlign(TextAlign align) override { textAlign_ = align; }
+    TextAlign GetTextAlign() const override { return textAlign_; }
+    void SetWorldTransform(const XForm& transform) override { transform_ = transform; }
+    const XForm& GetWorldTransform() const override { return transform_; }
+    void SetClipRect(const TRect& rect) override;
+    void ResetClip() override;
+
+    void MoveTo(int32_t x, int32_t y) override { penPos_ = {x, y}; }
+    void LineTo(int32_t x, int32_t y) override;
+    TPoint GetPenPos() const override { return penPos_; }
+    void Polyline(std::span<const TPoint> points) override;
+    void PolyBezier(std::span<const TPoint> points) override;
+    void Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t startX, int32_t startY,
+             int32_t endX, int32_t endY) override;
+    void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    using Canvas::Rectangle;
+    void RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
+                   int32_t cornerHeight) override;
+    void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    using Canvas::Ellipse;
+    void Polygon(std::span<const TPoint> points) override;
+    void FillRect(const TRect& rect) override;
+    void FrameRect(const TRect& rect) override;
+    void DrawFocusRect(const TRect& rect) override;
+    void SetPixel(int32_t x, int32_t y, TColor color) override;
+    TColor GetPixel(int32_t x, int32_t y) const override;
+    void TextOut(int32_t x, int32_t y, std::string_view text) override;
+    int32_t TextWidth(std::string_view text) override;
+    int32_t TextHeight(std::string_view text) override;
+    TextMetrics GetTextMetrics() override;
+    void StretchDraw(const TRect& dest, const QImage& image, bool smooth) override;
+    void AlphaBlend(const TRect& dest, const QImage& image, uint8_t opacity, bool perPixelAlpha) override;
+    void DrawMetafile(const TRect& dest, const Metafile& metafile) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Pen pen_;
+    Brush brush_;
+    TPoint brushOrigin_;
+    Font font_;
+    TextAlign textAlign_ = TextAlign::Baseline;
+    XForm transform_;
+    TPoint penPos_;
+};
+
+} // namespace markplate
