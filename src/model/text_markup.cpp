@@ -1,0 +1,687 @@
+#include "model/text_markup.h"
+
+#include "platform/rounding.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace markplate {
+
+namespace {
+
+constexpr int kLineSlots = 256;
+const char* const kSymbolFontName = "Symbol";
+
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+int HexValue(char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+// \Crrggbb: HTML order; any bad digit (or a code cut short by the end of the text) gives black.
+TColor ParseHtmlColor(std::string_view digits) {
+    if (digits.size() != 6)
+        return clBlack;
+    int values[6];
+    for (int i = 0; i < 6; ++i) {
+        values[i] = HexValue(digits[i]);
+        if (values[i] < 0)
+            return clBlack;
+    }
+    return RGB(static_cast<uint8_t>(values[0] * 16 + values[1]),
+               static_cast<uint8_t>(values[2] * 16 + values[3]),
+               static_cast<uint8_t>(values[4] * 16 + values[5]));
+}
+
+// The Windows-1252 byte a special-character code prints in the current font, or 0.
+char CurrentFontSpecial(char code) {
+    switch (code) {
+    case '\'':
+        return '\xB0'; // degree sign
+    case '*':
+        return '\xD7'; // multiplication sign
+    case '+':
+        return '\xB1'; // plus-minus sign
+    case '.':
+        return '\xB7'; // middle dot
+    default:
+        return 0;
+    }
+}
+
+// The Symbol-font byte a special-character code prints, or 0.
+char SymbolFontSpecial(char code) {
+    switch (code) {
+    case '#':
+        return '\xA8'; // diamond
+    case '-':
+        return '\xB8'; // division sign
+    case '/':
+        return '\xD6'; // square root
+    case '<':
+        return '\xA3'; // less-or-equal
+    case '=':
+        return '\xB9'; // not-equal
+    case '>':
+        return '\xB3'; // greater-or-equal
+    case '~':
+        return '\xBB'; // almost-equal
+    case '\xA7':
+        return '\xA5'; // infinity, typed as the section sign
+    default:
+        return 0;
+    }
+}
+
+bool IsBreakCharacter(char ch) {
+    switch (ch) {
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Line widths of a measuring pass, read back by the drawing pass for the alignment.
+struct Measurements {
+    std::array<int32_t, kLineSlots> Widths{};
+    int32_t Widest = 0;
+    int32_t TotalHeight = 0;
+};
+
+// One scan of the text: measuring (nothing drawn, lines start at 0) or drawing (lines placed by the
+// alignment, using the widths a measuring pass found).
+class LayoutPass {
+public:
+    LayoutPass(Canvas& canvas, const TextBox& box, const Measurements* measured, int32_t blockTop)
+        : canvas_(canvas), box_(box), measured_(measured), drawing_(measured != nullptr) {
+        size_ = box.BaseFont.Size();
+        font_ = box.BaseFont;
+        font_.Height = FullHeight();
+        if (box.NoFontSmoothing)
+            font_.NoAntialias = true;
+        if (drawing_) {
+            font_.Color = box.Color;
+            canvas_.SetTextAlign(TextAlign::Baseline);
+        }
+        canvas_.SetFont(font_);
+        lineHeight_ = canvas_.TextHeight("A");
+        totalHeight_ = lineHeight_;
+        if (drawing_) {
+            lineStartX_ = LineStartX(0);
+            baseline_ = blockTop + canvas_.GetTextMetrics().Ascent;
+        }
+        x_ = lineStartX_;
+        currentBaseline_ = baseline_;
+        available_ = (box.LineEnd - box.LineStart) - box.PenExtent - box.BreakMargin;
+    }
+
+    void Run(std::string_view text);
+
+    Measurements Result() const {
+        Measurements m;
+        m.Widths = widths_;
+        m.Widest = widest_;
+        m.TotalHeight = totalHeight_;
+        return m;
+    }
+    int32_t LastLineStartX() const { return lineStartX_; }
+
+private:
+    int32_t FullHeight() const { return -Round(static_cast<long double>(size_) * 889.0L * box_.ScaleY); }
+    int32_t ScriptHeight() const { return -Round(static_cast<long double>(size_) * 533.4L * box_.ScaleY); }
+    int32_t OverlineY() const { return Round(font_.Height * 0.95L) + currentBaseline_; }
+
+    int32_t LineStartX(int32_t line) const;
+    void ApplyFont() { canvas_.SetFont(font_); }
+    void SetStyle(uint8_t bit, bool on);
+    void SetSize(int32_t points);
+    void BeginScript(bool superscript);
+    void EndScript();
+    void BeginOverline();
+    void EndOverline();
+    void Separator();
+    void NewLine(int32_t advance);
+    void Output(std::string_view run);
+    void OutputBroken(std::string_view run);
+    void OutputSymbol(char byte);
+    void Finish();
+
+    Canvas& canvas_;
+    const TextBox& box_;
+    const Measurements* measured_;
+    bool drawing_;
+
+    Font font_;
+    int32_t size_ = 0;
+    int32_t lineHeight_ = 0; // K
+    int32_t totalHeight_ = 0;
+    int32_t lineStartX_ = 0; // x0
+    int32_t x_ = 0;
+    int32_t baseline_ = 0;        // J
+    int32_t currentBaseline_ = 0; // H
+    int32_t available_ = 0;
+    int32_t line_ = 0;
+    bool lineHasOutput_ = false;
+    std::array<int32_t, kLineSlots> widths_{};
+    int32_t widest_ = 0;
+
+    bool inScript_ = false;
+    bool scriptAnchored_ = false; // a position to stack on was taken on the current line
+    int32_t scriptX_ = 0;
+    int32_t scriptReach_ = 0; // the furthest x any stacked script reached
+
+    bool overline_ = false;
+    int32_t overlineStart_ = 0;
+    int32_t overlineY_ = 0;
+    Pen overlinePen_;
+};
+
+int32_t LayoutPass::LineStartX(int32_t line) const {
+    const int32_t left = box_.LineStart;
+    const int32_t right = box_.LineEnd;
+    const int32_t width = measured_ ? measured_->Widths[line % kLineSlots] : 0;
+    const int32_t widest = measured_ ? measured_->Widest : 0;
+    switch (box_.XAlign) {
+    case taLeft:
+        return left + box_.AlignMargin;
+    case taCenter:
+        return left + (right - left - width) / 2;
+    case taRight:
+        return right - box_.AlignMargin - width;
+    case taBlockRight:
+        return right - (right - left - widest) / 2 - width;
+    default: // block left, also for values no dialog offers
+        return left + (right - left - widest) / 2;
+    }
+}
+
+void LayoutPass::SetStyle(uint8_t bit, bool on) {
+    if (on)
+        font_.Style |= bit;
+    else
+        font_.Style &= static_cast<uint8_t>(~bit);
+    ApplyFont();
+}
+
+void LayoutPass::SetSize(int32_t points) {
+    const int32_t oldAscent = drawing_ && !lineHasOutput_ ? canvas_.GetTextMetrics().Ascent : 0;
+    size_ = points;
+    font_.Height = inScript_ ? ScriptHeight() : FullHeight();
+    ApplyFont();
+    if (overline_)
+        overlineY_ = std::min(overlineY_, OverlineY());
+    if (!lineHasOutput_) {
+        // A size at the start of a line sets that line's height and moves its baseline.
+        const int32_t newHeight = canvas_.TextHeight("A");
+        totalHeight_ += newHeight - lineHeight_;
+        lineHeight_ = newHeight;
+        if (drawing_) {
+            const int32_t shift = canvas_.GetTextMetrics().Ascent - oldAscent;
+            baseline_ += shift;
+            currentBaseline_ += shift;
+        }
+    }
+}
+
+void LayoutPass::BeginScript(bool superscript) {
+    if (!inScript_ || !scriptAnchored_) {
+        scriptX_ = x_;
+        scriptReach_ = x_;
+        scriptAnchored_ = true;
+    } else {
+        // A second script stacks on the first: back to where the first began.
+        scriptReach_ = std::max(scriptReach_, x_);
+        x_ = scriptX_;
+    }
+    inScript_ = true;
+    if (superscript)
+        currentBaseline_ = baseline_ - Round(static_cast<long double>(size_) * 488.95L * box_.ScaleY);
+    else
+        currentBaseline_ = baseline_ + Round(static_cast<long double>(size_) * 160.02L * box_.ScaleY);
+    font_.Height = ScriptHeight();
+    ApplyFont();
+    if (superscript && overline_)
+        overlineY_ = std::min(overlineY_, OverlineY());
+}
+
+void LayoutPass::EndScript() {
+    if (inScript_ && scriptAnchored_)
+        x_ = std::max(x_, scriptReach_); // continue after the wider of the stacked scripts
+    inScript_ = false;
+    scriptAnchored_ = false;
+    currentBaseline_ = baseline_;
+    font_.Height = FullHeight();
+    ApplyFont();
+}
+
+void LayoutPass::BeginOverline() {
+    if (overline_)
+        return;
+    overline_ = true;
+    overlineStart_ = x_;
+    overlineY_ = OverlineY();
+    overlinePen_ = Pen{PenStyle::Solid, font_.Color, -font_.Height / 16};
+}
+
+void LayoutPass::EndOverline() {
+    if (drawing_) {
+        canvas_.SetPen(overlinePen_);
+        canvas_.MoveTo(overlineStart_, overlineY_);
+        canvas_.LineTo(x_, overlineY_);
+    }
+    overline_ = false;
+}
+
+void LayoutPass::Separator() {
+    const bool afterText = lineHasOutput_;
+    if (drawing_) {
+        Pen pen;
+        pen.Style = PenStyle::Solid;
+        pen.Width = box_.SeparatorWidth ? *box_.SeparatorWidth : -font_.Height / 8;
+        pen.Color = box_.SeparatorColor ? *box_.SeparatorColor : font_.Color;
+        if (pen.Color == clNone)
+            pen.Style = PenStyle::Clear; // an owner without an outline shows no rule
+        canvas_.SetPen(pen);
+        const int32_t y = afterText ? baseline_ + lineHeight_ / 4 : baseline_ + (lineHeight_ * -2) / 4;
+        canvas_.MoveTo(box_.LineStart, y);
+        canvas_.LineTo(box_.LineEnd, y);
+    }
+    NewLine(afterText ? lineHeight_ * 6 / 4 : lineHeight_ * 3 / 4);
+}
+
+void LayoutPass::NewLine(int32_t advance) {
+    const int32_t width = x_ - lineStartX_;
+    widths_[line_ % kLineSlots] = width;
+    widest_ = std::max(widest_, width);
+    ++line_;
+    if (drawing_)
+        lineStartX_ = LineStartX(line_);
+    x_ = lineStartX_;
+    baseline_ += advance;
+    currentBaseline_ = baseline_;
+    scriptAnchored_ = false;
+    // The block grows by the advance, and the new line's height replaces the old one's at its bottom.
+    const int32_t newHeight = canvas_.TextHeight("A");
+    totalHeight_ += advance - lineHeight_ + newHeight;
+    lineHeight_ = newHeight;
+    lineHasOutput_ = false;
+}
+
+void LayoutPass::Output(std::string_view run) {
+    if (run.empty())
+        return;
+    const int32_t width = canvas_.TextWidth(run);
+    if (box_.AutoLineBreak && available_ > 0 && x_ + width - lineStartX_ > available_) {
+        OutputBroken(run);
+        return;
+    }
+    if (drawing_)
+        canvas_.TextOut(x_, currentBaseline_, run);
+    x_ += width;
+    lineHasOutput_ = true;
+}
+
+void LayoutPass::OutputBroken(std::string_view run) {
+    const size_t count = run.size();
+    size_t pieceStart = 0;
+    int32_t accumulated = 0; // width from the piece start
+    bool haveBreak = false;
+    size_t breakAt = 0;
+    int32_t pieceWidth = 0; // width of the piece when broken at breakAt (a trailing space not counted)
+    int32_t consumed = 0;   // width up to and including the character at breakAt
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t charWidth = canvas_.TextWidth(run.substr(i, 1));
+        accumulated += charWidth;
+        if (run[i] == ' ') {
+            haveBreak = true;
+            breakAt = i;
+            pieceWidth = accumulated - charWidth;
+            consumed = accumulated;
+        } else if (IsBreakCharacter(run[i]) && (i + 1 == count || run[i + 1] != ' ')) {
+            haveBreak = true;
+            breakAt = i;
+            pieceWidth = accumulated;
+            consumed = accumulated;
+        }
+        if (haveBreak && x_ - lineStartX_ + accumulated > available_) {
+            if (drawing_)
+                canvas_.TextOut(x_, currentBaseline_, run.substr(pieceStart, breakAt - pieceStart + 1));
+            x_ += pieceWidth;
+            lineHasOutput_ = true;
+            NewLine(lineHeight_);
+            accumulated -= consumed;
+            pieceStart = breakAt + 1;
+            haveBreak = false;
+        }
+    }
+    if (pieceStart < count) {
+        if (drawing_)
+            canvas_.TextOut(x_, currentBaseline_, run.substr(pieceStart));
+        lineHasOutput_ = true;
+    }
+    x_ += accumulated;
+}
+
+void LayoutPass::OutputSymbol(char byte) {
+    const std::string name = font_.Name;
+    font_.Name = kSymbolFontName;
+    ApplyFont();
+    Output(std::string_view(&byte, 1));
+    font_.Name = name;
+    ApplyFont();
+}
+
+void LayoutPass::Finish() {
+    const int32_t width = x_ - lineStartX_;
+    widths_[line_ % kLineSlots] = width;
+    widest_ = std::max(widest_, width);
+    if (overline_)
+        EndOverline();
+}
+
+void LayoutPass::Run(std::string_view text) {
+    const size_t length = text.size();
+    std::string run;
+    size_t i = 0;
+    while (i < length) {
+        const char ch = text[i];
+        if (ch != '\\') {
+            run.push_back(ch);
+            ++i;
+            continue;
+        }
+        Output(run);
+        run.clear();
+        ++i;
+        if (i >= length)
+            break; // a trailing backslash shows nothing
+        const char code = text[i++];
+        switch (code) {
+        case 'B':
+        case 'b':
+            SetStyle(fsBold, code == 'B');
+            break;
+        case 'I':
+        case 'i':
+            SetStyle(fsItalic, code == 'I');
+            break;
+        case 'U':
+        case 'u':
+            SetStyle(fsUnderline, code == 'U');
+            break;
+        case 'T':
+        case 't':
+            SetStyle(fsStrikeOut, code == 'T');
+            break;
+        case 'O':
+            BeginOverline();
+            break;
+        case 'o':
+            if (overline_)
+                EndOverline();
+            else
+                Output("\x95"); // the bullet
+            break;
+        case 'H':
+        case 'L':
+            BeginScript(code == 'H');
+            break;
+        case 'h':
+        case 'l':
+            EndScript();
+            break;
+        case 'S':
+            font_.Name = kSymbolFontName;
+            ApplyFont();
+            break;
+        case 's':
+            font_.Name = box_.BaseFont.Name;
+            ApplyFont();
+            break;
+        case '"': {
+            const size_t close = text.find('"', i);
+            const size_t end = close == std::string_view::npos ? length : close;
+            font_.Name = std::string(text.substr(i, end - i));
+            ApplyFont();
+            i = close == std::string_view::npos ? length : close + 1;
+            break;
+        }
+        case 'C': {
+            const size_t take = std::min<size_t>(6, length - i);
+            font_.Color = ParseHtmlColor(text.substr(i, take));
+            ApplyFont();
+            i += take;
+            break;
+        }
+        case 'n':
+            NewLine(lineHeight_);
+            break;
+        case '_':
+            Separator();
+            break;
+        case 'p':
+            Output(std::to_string(box_.PageNumber));
+            break;
+        case 'c':
+            Output(box_.PageCount >= 0 ? std::to_string(box_.PageCount) : std::string("?"));
+            break;
+        case 'P':
+            if (box_.PageTitle)
+                Output(box_.PageTitle());
+            break;
+        case '@': {
+            const size_t close = text.find("\\@", i);
+            const size_t end = close == std::string_view::npos ? length : close;
+            Output(text.substr(i, end - i));
+            i = close == std::string_view::npos ? length : close + 2;
+            break;
+        }
+        case 'A':
+        case 'N':
+            Finish();
+            return;
+        default:
+            if (IsDigit(code)) {
+                int32_t points = code - '0';
+                for (int digits = 1; digits < 3 && i < length && IsDigit(text[i]); ++digits)
+                    points = points * 10 + (text[i++] - '0');
+                SetSize(points);
+            } else if (const char special = CurrentFontSpecial(code)) {
+                Output(std::string_view(&special, 1));
+            } else if (const char symbol = SymbolFontSpecial(code)) {
+                OutputSymbol(symbol);
+            } else {
+                run.push_back(code); // "\\" and unknown codes print their character
+            }
+            break;
+        }
+    }
+    Output(run);
+    Finish();
+}
+
+// The block's top edge for the vertical placement.
+int32_t BlockTop(const TextBox& box, int32_t totalHeight) {
+    switch (box.YAlign) {
+    case tvTop:
+        return box.BlockStart + box.PlaceMargin;
+    case tvBottom:
+        return box.BlockEnd - box.PlaceMargin - totalHeight;
+    default:
+        return box.BlockStart + (box.BlockEnd - box.BlockStart - totalHeight) / 2;
+    }
+}
+
+} // namespace
+
+TextLayout MeasureMarkupText(Canvas& canvas, std::string_view text, const TextBox& box) {
+    LayoutPass pass(canvas, box, nullptr, 0);
+    pass.Run(text);
+    const Measurements m = pass.Result();
+    TextLayout layout;
+    layout.WidestLine = m.Widest;
+    layout.TotalHeight = m.TotalHeight;
+    return layout;
+}
+
+TextLayout DrawMarkupText(Canvas& canvas, std::string_view text, const TextBox& box) {
+    Measurements measured;
+    if (box.XAlign != taLeft || box.YAlign != tvTop) {
+        LayoutPass measuring(canvas, box, nullptr, 0);
+        measuring.Run(text);
+        measured = measuring.Result();
+    }
+    const int32_t top = BlockTop(box, measured.TotalHeight);
+    LayoutPass drawing(canvas, box, &measured, top);
+    drawing.Run(text);
+    const Measurements drawn = drawing.Result();
+
+    TextLayout layout;
+    layout.WidestLine = drawn.Widest;
+    layout.TotalHeight = drawn.TotalHeight;
+    layout.BlockTop = top;
+    int32_t left;
+    switch (box.XAlign) {
+    case taLeft:
+        left = drawing.LastLineStartX();
+        break;
+    case taRight:
+        left = box.LineEnd - box.AlignMargin - drawn.Widest;
+        break;
+    default:
+        left = box.LineStart + (box.LineEnd - box.LineStart - drawn.Widest) / 2;
+        break;
+    }
+    layout.TextRect = TRect{left, top, left + drawn.Widest + 1, top + drawn.TotalHeight + 1};
+    return layout;
+}
+
+std::string StripMarkup(std::string_view text, bool keepNotes) {
+    std::string result;
+    result.reserve(text.size());
+    const size_t length = text.size();
+    size_t i = 0;
+    while (i < length) {
+        const char ch = text[i];
+        if (ch != '\\') {
+            result.push_back(ch);
+            ++i;
+            continue;
+        }
+        if (i + 1 >= length)
+            break;
+        const char code = text[i + 1];
+        if (code == '"') {
+            const size_t close = text.find('"', i + 2);
+            i = close == std::string_view::npos ? length : close + 1;
+        } else if (IsDigit(code)) {
+            i += 2;
+            for (int digits = 1; digits < 3 && i < length && IsDigit(text[i]); ++digits)
+                ++i;
+        } else if (code == '@') {
+            const size_t close = text.find("\\@", i + 2);
+            const size_t end = close == std::string_view::npos ? length : close;
+            result.append(text.substr(i + 2, end - (i + 2)));
+            i = close == std::string_view::npos ? length : close + 2;
+        } else if (code == 'C') {
+            i = std::min(length, i + 8);
+        } else if (code == 'N') {
+            if (keepNotes || i == 0)
+                i += 2;
+            else
+                i = length;
+        } else if (code == 'A') {
+            i = length;
+        } else if (code == '\\') {
+            result.push_back('\\');
+            i += 2;
+        } else {
+            i += 2;
+        }
+    }
+    return result;
+}
+
+std::string NameFromText(std::string_view text, const std::string& defaultName) {
+    std::string name = StripMarkup(text, false);
+    const size_t first = name.find_first_not_of(' ');
+    name.erase(0, first == std::string::npos ? name.size() : first);
+    if (name.size() > 16)
+        name.resize(16);
+    const size_t last = name.find_last_not_of(' ');
+    name.resize(last == std::string::npos ? 0 : last + 1);
+    return name.empty() ? defaultName : name;
+}
+
+std::string HintFromText(std::string_view text) {
+    // Steps over markup as the drawing does, so an escaped backslash or a literal section never starts
+    // a hint that the drawing shows as text.
+    const size_t length = text.size();
+    size_t i = 0;
+    while (i < length) {
+        if (text[i] != '\\') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= length)
+            return {};
+        const char code = text[i + 1];
+        i += 2;
+        if (code == 'A' || code == 'N') {
+            std::string hint;
+            hint.reserve(length - i);
+            for (size_t j = i; j < length; ++j) {
+                if (text[j] == '\\' && j + 1 < length && (text[j + 1] == 'n' || text[j + 1] == 'N')) {
+                    hint.push_back('\r');
+                    ++j;
+                } else {
+                    hint.push_back(text[j]);
+                }
+            }
+            return hint;
+        }
+        if (code == '"') {
+            const size_t close = text.find('"', i);
+            i = close == std::string_view::npos ? length : close + 1;
+        } else if (code == '@') {
+            const size_t close = text.find("\\@", i);
+            i = close == std::string_view::npos ? length : close + 2;
+        } else if (code == 'C') {
+            i = std::min(length, i + 6);
+        }
+    }
+    return {};
+}
+
+std::string ConvertOldSuperscript(std::string_view text) {
+    std::string result(text);
+    for (size_t i = 0; i + 1 < result.size(); ++i) {
+        if (result[i] != '\\')
+            continue;
+        ++i; // the code is examined and skipped, so "\\U" stays
+        if (result[i] == 'U')
+            result[i] = 'H';
+        else if (result[i] == 'u')
+            result[i] = 'h';
+    }
+    return result;
+}
+
+} // namespace markplate
