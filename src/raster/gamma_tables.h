@@ -1,0 +1,31 @@
+// Tables for converting colour channels between gamma-encoded bytes and linear light.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace markplate {
+
+// Lin(gamma): Lin[0] = 0, Lin[i] = 255 x (i / 255)^gamma, single precision.
+using TLinearTable = std::array<float, 256>;
+TLinearTable MakeLinearTable(float Gamma);
+
+// Enc(gamma), indexed by a linear value x 256 (0 to 65280): Enc[0] = 0,
+// Enc[k] = round(255 x (k / 65280)^(1 / gamma)).
+inline constexpr int32_t EncodeTableSize = 65281;
+std::vector<uint8_t> MakeEncodeTable(float Gamma);
+
+// Rounds a non-negative value to the nearest integer, halves to even (the system's rounding, for the
+// per-pixel loops).
+inline int32_t RoundNonNegative(double value) {
+    auto whole = static_cast<int32_t>(value); // truncation is floor here
+    double fraction = value - whole;
+    if (fraction > 0.5)
+        return whole + 1;
+    if (fraction < 0.5)
+        return whole;
+    return whole + (whole & 1);
+}
+
+} // namespace markplate
