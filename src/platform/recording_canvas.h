@@ -14,9 +14,10 @@
 //   FrameRect(l,t,r,b) DrawFocusRect(l,t,r,b) SetPixel(x,y,$BBGGRR) TextOut(x,y,"text")
 //   StretchDraw(l,t,r,b,WxH,smooth|plain) AlphaBlend(l,t,r,b,WxH,opacity,perpixel|constant)
 //   DrawMetafile(l,t,r,b,WxH)
-// Colours are written as the colour value in six hex digits ($0000FF is red). TextWithState() appends
-// " pen=solid|clear,$COLOUR,W brush=solid|clear|pattern,$COLOUR font=NAME,HEIGHT,STYLE,$COLOUR" and,
-// when set, " origin=x,y" (brush origin not 0,0), " xform=m11,m12,m21,m22,dx,dy" and " clip=l,t,r,b".
+// Colours are written as the colour value in six hex digits ($0000FF is red), clNone as "none".
+// TextWithState() appends " pen=solid|clear,$COLOUR,W brush=solid|clear|pattern,$COLOUR
+// font=NAME,HEIGHT,STYLE,$COLOUR" and, when set, " origin=x,y" (brush origin not 0,0), "
+// xform=m11,m12,m21,m22,dx,dy" and " clip=l,t,r,b".
 #pragma once
 
 #include "platform/canvas.h"

@@ -1,0 +1,37 @@
+#include "platform/font.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace markplate {
+
+int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+    if (c == 0)
+        return 0;
+    int64_t product = static_cast<int64_t>(a) * b;
+    int64_t quotient = product / c;
+    int64_t remainder = product % c;
+    if (std::llabs(remainder) * 2 >= std::llabs(static_cast<int64_t>(c)))
+        quotient += ((product < 0) != (c < 0)) ? -1 : 1;
+    return static_cast<int32_t>(quotient);
+}
+
+int32_t Font::Size() const {
+    return -MulDiv(Height, 72, PixelsPerInch);
+}
+
+void Font::SetSize(int32_t points) {
+    Height = -MulDiv(points, PixelsPerInch, 72);
+}
+
+bool Font::IsSymbol() const {
+    static const char kSymbol[] = "symbol";
+    if (Name.size() != sizeof(kSymbol) - 1)
+        return false;
+    for (size_t i = 0; i < Name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(Name[i])) != kSymbol[i])
+            return false;
+    return true;
+}
+
+} // namespace markplate

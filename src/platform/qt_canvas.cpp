@@ -1,0 +1,784 @@
+#include "platform/qt_canvas.h"
+
+#include "platform/codepage.h"
+#include "platform/metafile.h"
+#include "platform/qt_font.h"
+#include "platform/rounding.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+namespace markplate {
+
+namespace {
+
+QTransform ToQTransform(const XForm& x) {
+    return QTransform(x.M11, x.M12, x.M21, x.M22, x.Dx, x.Dy);
+}
+
+// Pixel-centre coordinates: Qt places pixel (x, y) on the square from (x, y) to (x + 1, y + 1).
+QPointF Centre(const TPoint& p) {
+    return QPointF(p.X + 0.5, p.Y + 0.5);
+}
+
+// A 32-bit image viewed without its fourth byte (opaque), sharing the pixels when it can.
+QImage OpaqueView(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+        return image;
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                      QImage::Format_RGB32);
+    default:
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+}
+
+// A 32-bit image whose fourth byte is premultiplied opacity.
+QImage PremultipliedView(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_ARGB32_Premultiplied:
+        return image;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+    default:
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+}
+
+} // namespace
+
+struct QtCanvas::Impl {
+    std::unique_ptr<QPainter> ownedPainter;
+    QPainter* painter = nullptr;
+    bool borrowed = false;
+    QImage* image = nullptr;
+    std::optional<QRect> clip;
+    // The converted font, made again only when the font changes.
+    std::optional<QFont> qfont;
+    std::optional<QFontMetrics> metrics;
+
+    QPainter* Active() { return painter && painter->isActive() ? painter : nullptr; }
+
+    // Device bounds in pixels (with a margin) beyond which thin lines are not walked.
+    QRect DeviceBounds() const {
+        QPaintDevice* device = painter ? painter->device() : nullptr;
+        QRect bounds = device ? QRect(0, 0, device->width(), device->height()) : QRect(0, 0, 0, 0);
+        if (clip)
+            bounds = bounds.intersected(*clip);
+        return bounds;
+    }
+};
+
+QtCanvas::QtCanvas(QImage& image) : impl_(std::make_unique<Impl>()) {
+    impl_->image = &image;
+    if (!image.isNull()) {
+        impl_->ownedPainter = std::make_unique<QPainter>();
+        if (impl_->ownedPainter->begin(&image))
+            impl_->painter = impl_->ownedPainter.get();
+    }
+}
+
+QtCanvas::QtCanvas(QPaintDevice* device) : impl_(std::make_unique<Impl>()) {
+    if (device && device->devType() == QInternal::Image)
+        impl_->image = static_cast<QImage*>(device);
+    if (device) {
+        impl_->ownedPainter = std::make_unique<QPainter>();
+        if (impl_->ownedPainter->begin(device))
+            impl_->painter = impl_->ownedPainter.get();
+    }
+}
+
+QtCanvas::QtCanvas(QPainter& painter) : impl_(std::make_unique<Impl>()) {
+    impl_->painter = &painter;
+    impl_->borrowed = true;
+    if (painter.isActive()) {
+        painter.save();
+        QPaintDevice* device = painter.device();
+        if (device && device->devType() == QInternal::Image)
+            impl_->image = static_cast<QImage*>(device);
+    }
+}
+
+QtCanvas::~QtCanvas() {
+    End();
+}
+
+void QtCanvas::End() {
+    if (!impl_->painter)
+        return;
+    if (impl_->borrowed) {
+        if (impl_->painter->isActive())
+            impl_->painter->restore();
+    } else if (impl_->painter->isActive()) {
+        impl_->painter->end();
+    }
+    impl_->painter = nullptr;
+}
+
+void QtCanvas::SetFont(const Font& font) {
+    if (!(font == font_) || !impl_->qfont) {
+        Font previous = font_;
+        font_ = font;
+        // The colour does not change the glyphs.
+        previous.Color = font.Color;
+        if (!(previous == font) || !impl_->qfont) {
+            impl_->qfont.reset();
+            impl_->metrics.reset();
+        }
+    }
+}
+
+void QtCanvas::SetClipRect(const TRect& rect) {
+    TRect r = rect.Normalized();
+    int64_t width = static_cast<int64_t>(r.Right) - r.Left;
+    int64_t height = static_cast<int64_t>(r.Bottom) - r.Top;
+    impl_->clip = QRect(r.Left, r.Top, static_cast<int>(std::min<int64_t>(width, INT32_MAX)),
+                        static_cast<int>(std::min<int64_t>(height, INT32_MAX)));
+}
+
+void QtCanvas::ResetClip() {
+    impl_->clip.reset();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Painter set-up and pixel helpers.
+
+static QPainter* Prepare(QPainter* p, const std::optional<QRect>& clip, const XForm& transform) {
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setOpacity(1.0);
+    p->resetTransform();
+    if (clip)
+        p->setClipRect(*clip);
+    else
+        p->setClipping(false);
+    p->setWorldTransform(ToQTransform(transform));
+    p->setBrushOrigin(0, 0);
+    return p;
+}
+
+namespace {
+
+// Fills single device pixels, merging horizontal runs.
+class PixelWriter {
+public:
+    PixelWriter(QPainter* painter, const QColor& color) : painter_(painter), color_(color) {}
+    ~PixelWriter() { Flush(); }
+    void Add(int64_t x, int64_t y) {
+        if (count_ > 0 && y == y_ && x == x_ + count_) {
+            ++count_;
+            return;
+        }
+        Flush();
+        x_ = x;
+        y_ = y;
+        count_ = 1;
+    }
+
+private:
+    void Flush() {
+        if (count_ > 0)
+            painter_->fillRect(QRect(static_cast<int>(x_), static_cast<int>(y_), static_cast<int>(count_), 1),
+                               color_);
+        count_ = 0;
+    }
+    QPainter* painter_;
+    QColor color_;
+    int64_t x_ = 0, y_ = 0, count_ = 0;
+};
+
+// Floor division for 128-bit numerators.
+__int128 FloorDiv(__int128 a, __int128 b) {
+    __int128 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// The pixels of a one-pixel line from a to b, the end pixel left out unless includeLast. Only pixels
+// inside bounds are visited, so far-away end points cost nothing.
+void WalkLine(TPoint a, TPoint b, bool includeLast, const QRect& bounds, PixelWriter& out) {
+    int64_t dx = static_cast<int64_t>(b.X) - a.X;
+    int64_t dy = static_cast<int64_t>(b.Y) - a.Y;
+    int64_t adx = dx < 0 ? -dx : dx;
+    int64_t ady = dy < 0 ? -dy : dy;
+    int64_t sx = dx < 0 ? -1 : 1;
+    int64_t sy = dy < 0 ? -1 : 1;
+    bool xMajor = adx >= ady;
+    int64_t major = xMajor ? adx : ady;
+    int64_t minor = xMajor ? ady : adx;
+    int64_t steps = includeLast ? major + 1 : major;
+    if (steps <= 0 || bounds.isEmpty())
+        return;
+    // Range of steps whose major coordinate lies within bounds.
+    int64_t start = xMajor ? a.X : a.Y;
+    int64_t sMajor = xMajor ? sx : sy;
+    int64_t lo = xMajor ? bounds.left() : bounds.top();
+    int64_t hi = xMajor ? bounds.right() : bounds.bottom(); // inclusive
+    int64_t first, last;
+    if (sMajor > 0) {
+        first = lo - start;
+        last = hi - start;
+    } else {
+        first = start - hi;
+        last = start - lo;
+    }
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, steps - 1);
+    for (int64_t i = first; i <= last; ++i) {
+        // Minor offset: i * minor / major rounded to nearest, halves away from the start.
+        int64_t offset = major == 0
+                             ? 0
+                             : static_cast<int64_t>(FloorDiv(static_cast<__int128>(2) * i * minor + major,
+                                                             2 * static_cast<__int128>(major)));
+        int64_t x = xMajor ? a.X + sx * i : a.X + sx * offset;
+        int64_t y = xMajor ? a.Y + sy * offset : a.Y + sy * i;
+        if (x < bounds.left() || x > bounds.right() || y < bounds.top() || y > bounds.bottom())
+            continue;
+        out.Add(x, y);
+    }
+}
+
+TPoint TransformPoint(const XForm& t, double x, double y) {
+    return TPoint{Round(x * t.M11 + y * t.M21 + t.Dx), Round(x * t.M12 + y * t.M22 + t.Dy)};
+}
+
+bool IsThin(const Pen& pen) {
+    return pen.Width <= 1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Pen and brush in Qt terms.
+
+static QPen WidePen(const Pen& pen) {
+    QPen result(ToQColor(pen.Color), pen.Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return result;
+}
+
+static QBrush MakeBrush(const Brush& brush, TPoint origin, const XForm& transform) {
+    switch (brush.Style) {
+    case BrushStyle::Clear:
+        return QBrush(Qt::NoBrush);
+    case BrushStyle::Solid:
+        return QBrush(ToQColor(brush.Color));
+    case BrushStyle::Pattern: {
+        if (brush.Pattern.isNull())
+            return QBrush(Qt::NoBrush);
+        QBrush result(OpaqueView(brush.Pattern).copy());
+        // Tiles are laid out in device pixels from the origin, whatever the world transform.
+        QTransform world = ToQTransform(transform);
+        result.setTransform(QTransform::fromTranslate(origin.X, origin.Y) * world.inverted());
+        return result;
+    }
+    }
+    return QBrush(Qt::NoBrush);
+}
+
+// Draws a run of device points (already transformed) as one-pixel segments.
+static void ThinPolyline(QPainter* p, const QRect& bounds, const std::vector<TPoint>& points, bool closed,
+                         bool includeLast, const QColor& color) {
+    p->save();
+    p->resetTransform();
+    {
+        PixelWriter out(p, color);
+        size_t n = points.size();
+        if (n == 1) {
+            if (includeLast)
+                WalkLine(points[0], points[0], true, bounds, out);
+        } else {
+            for (size_t i = 0; i + 1 < n; ++i)
+                WalkLine(points[i], points[i + 1], includeLast && !closed && i + 2 == n, bounds, out);
+            if (closed)
+                WalkLine(points[n - 1], points[0], false, bounds, out);
+        }
+    } // the writer flushes before the transform comes back
+    p->restore();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Lines.
+
+void QtCanvas::LineTo(int32_t x, int32_t y) {
+    TPoint from = penPos_;
+    penPos_ = {x, y};
+    QPainter* p = impl_->Active();
+    if (!p || pen_.Style == PenStyle::Clear)
+        return;
+    Prepare(p, impl_->clip, transform_);
+    if (IsThin(pen_)) {
+        std::vector<TPoint> points = {TransformPoint(transform_, from.X, from.Y),
+                                      TransformPoint(transform_, x, y)};
+        ThinPolyline(p, impl_->DeviceBounds(), points, false, false, ToQColor(pen_.Color));
+        return;
+    }
+    p->setPen(WidePen(pen_));
+    p->setBrush(Qt::NoBrush);
+    p->drawLine(Centre(from), Centre({x, y}));
+}
+
+static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, const QRect& bounds,
+                           const std::vector<QPointF>& centres, bool includeLast) {
+    if (centres.empty())
+        return;
+    if (pen.Width <= 1) {
+        std::vector<TPoint> device;
+        device.reserve(centres.size());
+        for (const QPointF& c : centres) {
+            TPoint d = TransformPoint(transform, c.x() - 0.5, c.y() - 0.5);
+            if (device.empty() || !(device.back() == d))
+                device.push_back(d);
+        }
+        ThinPolyline(p, bounds, device, false, includeLast, ToQColor(pen.Color));
+        return;
+    }
+    QPainterPath path(centres[0]);
+    for (size_t i = 1; i < centres.size(); ++i)
+        path.lineTo(centres[i]);
+    p->setPen(WidePen(pen));
+    p->setBrush(Qt::NoBrush);
+    p->drawPath(path);
+}
+
+void QtCanvas::Polyline(std::span<const TPoint> points) {
+    QPainter* p = impl_->Active();
+    if (!p || pen_.Style == PenStyle::Clear || points.size() < 2)
+        return;
+    Prepare(p, impl_->clip, transform_);
+    std::vector<QPointF> centres;
+    for (const TPoint& pt : points)
+        centres.push_back(Centre(pt));
+    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, false);
+}
+
+void QtCanvas::PolyBezier(std::span<const TPoint> points) {
+    QPainter* p = impl_->Active();
+    if (!p || pen_.Style == PenStyle::Clear || points.size() < 4)
+        return;
+    Prepare(p, impl_->clip, transform_);
+    std::vector<QPointF> centres = {Centre(points[0])};
+    for (size_t i = 0; i + 3 < points.size(); i += 3) {
+        QPointF p0 = Centre(points[i]), p1 = Centre(points[i + 1]), p2 = Centre(points[i + 2]),
+                p3 = Centre(points[i + 3]);
+        double length = QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length();
+        int steps = static_cast<int>(std::clamp(std::ceil(length / 2.0), 1.0, 4096.0));
+        for (int s = 1; s <= steps; ++s) {
+            double t = static_cast<double>(s) / steps;
+            double u = 1 - t;
+            QPointF q = p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
+            centres.push_back(q);
+        }
+    }
+    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, false);
+}
+
+void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t startX, int32_t startY,
+                   int32_t endX, int32_t endY) {
+    QPainter* p = impl_->Active();
+    if (!p || pen_.Style == PenStyle::Clear)
+        return;
+    TRect box = TRect{left, top, right, bottom}.Normalized();
+    double cx = (static_cast<double>(box.Left) + box.Right) / 2.0;
+    double cy = (static_cast<double>(box.Top) + box.Bottom) / 2.0;
+    double rx = (static_cast<double>(box.Right) - box.Left - 1) / 2.0;
+    double ry = (static_cast<double>(box.Bottom) - box.Top - 1) / 2.0;
+    if (rx < 0 || ry < 0)
+        return;
+    // Parametric angles of the two rays, measured counterclockwise on the screen.
+    auto angleOf = [&](double x, double y) {
+        double dx = (x - cx) / std::max(rx, 1e-9);
+        double dy = (y - cy) / std::max(ry, 1e-9);
+        return std::atan2(-dy, dx);
+    };
+    double a0 = angleOf(startX, startY);
+    double a1 = angleOf(endX, endY);
+    double sweep = a1 - a0;
+    while (sweep <= 0)
+        sweep += 2 * std::numbers::pi;
+    int steps = static_cast<int>(std::clamp(std::ceil(sweep * std::max(rx, ry) / 2.0), 4.0, 8192.0));
+    std::vector<QPointF> centres;
+    centres.reserve(static_cast<size_t>(steps) + 1);
+    for (int s = 0; s <= steps; ++s) {
+        double a = a0 + sweep * s / steps;
+        centres.emplace_back(cx + rx * std::cos(a), cy - ry * std::sin(a));
+    }
+    Prepare(p, impl_->clip, transform_);
+    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, true);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Filled figures.
+
+namespace {
+
+enum class Figure { Rectangle, RoundRect, Ellipse };
+
+QPainterPath FigurePath(Figure figure, const QRectF& r, double cornerWidth, double cornerHeight) {
+    QPainterPath path;
+    switch (figure) {
+    case Figure::Rectangle:
+        path.addRect(r);
+        break;
+    case Figure::RoundRect:
+        path.addRoundedRect(r, std::min(cornerWidth / 2.0, r.width() / 2.0),
+                            std::min(cornerHeight / 2.0, r.height() / 2.0), Qt::AbsoluteSize);
+        break;
+    case Figure::Ellipse:
+        path.addEllipse(r);
+        break;
+    }
+    return path;
+}
+
+} // namespace
+
+static void DrawFigure(QPainter* p, Figure figure, TRect box, double cornerWidth, double cornerHeight,
+                       const Pen& pen, const QBrush& brush) {
+    box = box.Normalized();
+    double width = static_cast<double>(box.Right) - box.Left;
+    double height = static_cast<double>(box.Bottom) - box.Top;
+    if (width <= 0 || height <= 0)
+        return;
+    if (figure == Figure::RoundRect && (cornerWidth <= 0 || cornerHeight <= 0))
+        figure = Figure::Rectangle;
+    bool hasPen = pen.Style != PenStyle::Clear;
+    if (!hasPen) {
+        // Without a pen the figure is one pixel smaller to the right and at the bottom.
+        if (width <= 1 || height <= 1 || brush.style() == Qt::NoBrush)
+            return;
+        p->setPen(Qt::NoPen);
+        p->setBrush(brush);
+        if (figure == Figure::Rectangle)
+            p->fillRect(QRectF(box.Left, box.Top, width - 1, height - 1), brush);
+        else
+            p->drawPath(FigurePath(figure, QRectF(box.Left, box.Top, width - 1, height - 1), cornerWidth,
+                                   cornerHeight));
+        return;
+    }
+    // The outline runs through the centres of the box's outer pixels.
+    QRectF centres(box.Left + 0.5, box.Top + 0.5, width - 1, height - 1);
+    if (figure == Figure::Rectangle && pen.Width <= 1) {
+        if (brush.style() != Qt::NoBrush && width > 2 && height > 2)
+            p->fillRect(QRectF(box.Left + 1, box.Top + 1, width - 2, height - 2), brush);
+        QColor color = ToQColor(pen.Color);
+        p->fillRect(QRectF(box.Left, box.Top, width, 1), color);
+        p->fillRect(QRectF(box.Left, box.Bottom - 1, width, 1), color);
+        p->fillRect(QRectF(box.Left, box.Top, 1, height), color);
+        p->fillRect(QRectF(box.Right - 1, box.Top, 1, height), color);
+        return;
+    }
+    QPainterPath path = FigurePath(figure, centres, cornerWidth, cornerHeight);
+    if (brush.style() != Qt::NoBrush) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(brush);
+        p->drawPath(path);
+    }
+    if (pen.Width <= 1) {
+        QPen thin(ToQColor(pen.Color), 0);
+        thin.setCosmetic(true);
+        p->setPen(thin);
+    } else {
+        p->setPen(WidePen(pen));
+    }
+    p->setBrush(Qt::NoBrush);
+    p->drawPath(path);
+}
+
+void QtCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    QPainter* p = impl_->Active();
+    if (!p)
+        return;
+    Prepare(p, impl_->clip, transform_);
+    DrawFigure(p, Figure::Rectangle, {left, top, right, bottom}, 0, 0, pen_,
+               MakeBrush(brush_, brushOrigin_, transform_));
+}
+
+void QtCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
+                         int32_t cornerHeight) {
+    QPainter* p = impl_->Active();
+    if (!p)
+        return;
+    Prepare(p, impl_->clip, transform_);
+    DrawFigure(p, Figure::RoundRect, {left, top, right, bottom}, std::abs(static_cast<double>(cornerWidth)),
+               std::abs(static_cast<double>(cornerHeight)), pen_,
+               MakeBrush(brush_, brushOrigin_, transform_));
+}
+
+void QtCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    QPainter* p = impl_->Active();
+    if (!p)
+        return;
+    Prepare(p, impl_->clip, transform_);
+    DrawFigure(p, Figure::Ellipse, {left, top, right, bottom}, 0, 0, pen_,
+               MakeBrush(brush_, brushOrigin_, transform_));
+}
+
+void QtCanvas::Polygon(std::span<const TPoint> points) {
+    QPainter* p = impl_->Active();
+    if (!p || points.size() < 2)
+        return;
+    Prepare(p, impl_->clip, transform_);
+    QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
+    if (brush.style() != Qt::NoBrush && points.size() >= 3) {
+        QPolygonF corners;
+        for (const TPoint& pt : points)
+            corners << QPointF(pt.X, pt.Y);
+        p->setPen(Qt::NoPen);
+        p->setBrush(brush);
+        p->drawPolygon(corners, Qt::OddEvenFill);
+    }
+    if (pen_.Style == PenStyle::Clear)
+        return;
+    if (IsThin(pen_)) {
+        std::vector<TPoint> device;
+        for (const TPoint& pt : points)
+            device.push_back(TransformPoint(transform_, pt.X, pt.Y));
+        ThinPolyline(p, impl_->DeviceBounds(), device, true, false, ToQColor(pen_.Color));
+        return;
+    }
+    QPolygonF centres;
+    for (const TPoint& pt : points)
+        centres << Centre(pt);
+    p->setPen(WidePen(pen_));
+    p->setBrush(Qt::NoBrush);
+    p->drawPolygon(centres, Qt::OddEvenFill);
+}
+
+void QtCanvas::FillRect(const TRect& rect) {
+    QPainter* p = impl_->Active();
+    if (!p || rect.Right <= rect.Left || rect.Bottom <= rect.Top)
+        return;
+    QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
+    if (brush.style() == Qt::NoBrush)
+        return;
+    Prepare(p, impl_->clip, transform_);
+    p->fillRect(QRectF(rect.Left, rect.Top, static_cast<double>(rect.Right) - rect.Left,
+                       static_cast<double>(rect.Bottom) - rect.Top),
+                brush);
+}
+
+void QtCanvas::FrameRect(const TRect& rect) {
+    QPainter* p = impl_->Active();
+    if (!p || rect.Right <= rect.Left || rect.Bottom <= rect.Top)
+        return;
+    QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
+    if (brush.style() == Qt::NoBrush)
+        return;
+    Prepare(p, impl_->clip, transform_);
+    double width = static_cast<double>(rect.Right) - rect.Left;
+    double height = static_cast<double>(rect.Bottom) - rect.Top;
+    p->fillRect(QRectF(rect.Left, rect.Top, width, 1), brush);
+    if (height > 1)
+        p->fillRect(QRectF(rect.Left, rect.Bottom - 1, width, 1), brush);
+    if (height > 2) {
+        p->fillRect(QRectF(rect.Left, rect.Top + 1, 1, height - 2), brush);
+        if (width > 1)
+            p->fillRect(QRectF(rect.Right - 1, rect.Top + 1, 1, height - 2), brush);
+    }
+}
+
+void QtCanvas::DrawFocusRect(const TRect& rect) {
+    QPainter* p = impl_->Active();
+    TRect r = rect.Normalized();
+    if (!p || r.IsEmpty())
+        return;
+    Prepare(p, impl_->clip, XForm{});
+    p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QRect bounds = impl_->DeviceBounds();
+    QColor white(255, 255, 255);
+    // Every other pixel along the frame, starting at the top-left corner.
+    auto dot = [&](int64_t x, int64_t y) {
+        if (((x - r.Left) + (y - r.Top)) % 2 == 0 && x >= bounds.left() && x <= bounds.right() &&
+            y >= bounds.top() && y <= bounds.bottom())
+            p->fillRect(QRect(static_cast<int>(x), static_cast<int>(y), 1, 1), white);
+    };
+    int64_t x0 = std::max<int64_t>(r.Left, bounds.left() - 1),
+            x1 = std::min<int64_t>(r.Right, bounds.right() + 2);
+    int64_t y0 = std::max<int64_t>(r.Top, bounds.top() - 1),
+            y1 = std::min<int64_t>(r.Bottom, bounds.bottom() + 2);
+    for (int64_t x = x0; x < x1; ++x) {
+        dot(x, r.Top);
+        if (r.Bottom - 1 != r.Top)
+            dot(x, r.Bottom - 1);
+    }
+    for (int64_t y = std::max<int64_t>(y0, static_cast<int64_t>(r.Top) + 1);
+         y < std::min<int64_t>(y1, static_cast<int64_t>(r.Bottom) - 1); ++y) {
+        dot(r.Left, y);
+        if (r.Right - 1 != r.Left)
+            dot(r.Right - 1, y);
+    }
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void QtCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
+    QPainter* p = impl_->Active();
+    if (!p)
+        return;
+    TPoint d = TransformPoint(transform_, x, y);
+    Prepare(p, impl_->clip, XForm{});
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->fillRect(QRect(d.X, d.Y, 1, 1), ToQColor(color));
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+TColor QtCanvas::GetPixel(int32_t x, int32_t y) const {
+    const QImage* image = impl_->image;
+    if (!image || image->isNull() || image->depth() != 32)
+        return clInvalid;
+    TPoint d = TransformPoint(transform_, x, y);
+    if (d.X < 0 || d.Y < 0 || d.X >= image->width() || d.Y >= image->height())
+        return clInvalid;
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(image->constScanLine(d.Y));
+    return PixelToColor(row[d.X]);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Text.
+
+static const QFont& CachedFont(std::optional<QFont>& cache, std::optional<QFontMetrics>& metrics,
+                               const Font& font) {
+    if (!cache) {
+        cache = ToQFont(font);
+        metrics.emplace(*cache);
+    }
+    return *cache;
+}
+
+void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
+    QPainter* p = impl_->Active();
+    if (!p || text.empty())
+        return;
+    const QFont& font = CachedFont(impl_->qfont, impl_->metrics, font_);
+    const QFontMetrics& metrics = *impl_->metrics;
+    QString string = DecodeForFont(text, font_.Name);
+    Prepare(p, impl_->clip, transform_);
+    int baseline = textAlign_ == TextAlign::Baseline ? y : y + metrics.ascent();
+    if (brush_.Style == BrushStyle::Solid) {
+        // An opaque text background, as the platform draws it under a solid brush.
+        p->fillRect(QRectF(x, static_cast<double>(baseline) - metrics.ascent(),
+                           metrics.horizontalAdvance(string), metrics.ascent() + metrics.descent()),
+                    ToQColor(brush_.Color));
+    }
+    p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
+    p->setFont(font);
+    p->setPen(QPen(ToQColor(font_.Color)));
+    p->setBrush(Qt::NoBrush);
+    p->drawText(QPointF(x, baseline), string);
+}
+
+int32_t QtCanvas::TextWidth(std::string_view text) {
+    CachedFont(impl_->qfont, impl_->metrics, font_);
+    return impl_->metrics->horizontalAdvance(DecodeForFont(text, font_.Name));
+}
+
+int32_t QtCanvas::TextHeight(std::string_view) {
+    CachedFont(impl_->qfont, impl_->metrics, font_);
+    return impl_->metrics->ascent() + impl_->metrics->descent();
+}
+
+TextMetrics QtCanvas::GetTextMetrics() {
+    const QFont& font = CachedFont(impl_->qfont, impl_->metrics, font_);
+    const QFontMetrics& m = *impl_->metrics;
+    TextMetrics result;
+    result.Ascent = m.ascent();
+    result.Descent = m.descent();
+    result.Height = m.ascent() + m.descent();
+    result.InternalLeading = std::max(0, result.Height - font.pixelSize());
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Images and metafiles.
+
+namespace {
+
+// Splits a possibly mirrored destination into a normal rectangle and the mirror flags.
+struct Placement {
+    QRectF rect;
+    bool mirrorX = false;
+    bool mirrorY = false;
+};
+
+Placement Place(const TRect& dest) {
+    Placement result;
+    TRect r = dest.Normalized();
+    result.rect =
+        QRectF(r.Left, r.Top, static_cast<double>(r.Right) - r.Left, static_cast<double>(r.Bottom) - r.Top);
+    result.mirrorX = dest.Left > dest.Right;
+    result.mirrorY = dest.Top > dest.Bottom;
+    return result;
+}
+
+QImage Mirrored(const QImage& image, const Placement& placement) {
+    if (!placement.mirrorX && !placement.mirrorY)
+        return image;
+    return image.mirrored(placement.mirrorX, placement.mirrorY);
+}
+
+} // namespace
+
+void QtCanvas::StretchDraw(const TRect& dest, const QImage& image, bool smooth) {
+    QPainter* p = impl_->Active();
+    if (!p || image.isNull())
+        return;
+    Placement placement = Place(dest);
+    if (placement.rect.isEmpty())
+        return;
+    QImage source = Mirrored(OpaqueView(image), placement);
+    Prepare(p, impl_->clip, transform_);
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    const QRectF& r = placement.rect;
+    bool shrinking = r.width() < source.width() || r.height() < source.height();
+    bool plainTransform = ToQTransform(transform_).type() <= QTransform::TxScale;
+    if (smooth && shrinking && plainTransform && r.width() * r.height() <= 64.0 * 1024 * 1024) {
+        // Average the source pixels that fall on each target pixel.
+        QImage scaled = source.scaled(static_cast<int>(r.width()), static_cast<int>(r.height()),
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        p->drawImage(r.topLeft(), scaled);
+    } else {
+        p->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        p->drawImage(r, source);
+    }
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void QtCanvas::AlphaBlend(const TRect& dest, const QImage& image, uint8_t opacity, bool perPixelAlpha) {
+    QPainter* p = impl_->Active();
+    if (!p || image.isNull() || opacity == 0)
+        return;
+    Placement placement = Place(dest);
+    if (placement.rect.isEmpty())
+        return;
+    QImage source = Mirrored(perPixelAlpha ? PremultipliedView(image) : OpaqueView(image), placement);
+    Prepare(p, impl_->clip, transform_);
+    p->setOpacity(opacity / 255.0);
+    p->drawImage(placement.rect, source);
+    p->setOpacity(1.0);
+}
+
+void QtCanvas::DrawMetafile(const TRect& dest, const Metafile& metafile) {
+    QPainter* p = impl_->Active();
+    if (!p || metafile.IsEmpty())
+        return;
+    Prepare(p, impl_->clip, transform_);
+    p->save();
+    metafile.Render(*p, QRectF(dest.Left, dest.Top, static_cast<double>(dest.Right) - dest.Left,
+                               static_cast<double>(dest.Bottom) - dest.Top));
+    p->restore();
+}
+
+} // namespace markplate
