@@ -1,0 +1,118 @@
+#include "raster/grey_conversion.h"
+
+#include "raster/gamma_tables.h"
+#include "raster/parallel_for.h"
+
+#include <array>
+#include <cstring>
+
+namespace markplate {
+
+namespace {
+
+// The channel weights of the luminance, adding up to 256 (0.1145, 0.5866 and 0.2989 of 256).
+constexpr double BlueWeight = 29.312;
+constexpr double GreenWeight = 150.1696;
+constexpr double RedWeight = 76.5184;
+
+// Converts blue, green and red bytes to grey bytes.
+class TGreyConverter {
+public:
+    explicit TGreyConverter(float Gamma) : FLinear(Gamma != 1.0f) {
+        if (!FLinear)
+            return;
+        const TLinearTable linear = MakeLinearTable(Gamma);
+        FEncode = MakeEncodeTable(Gamma);
+        // Products taken once per channel value; the sum per pixel is the same as from the formula.
+        for (int i = 0; i < 256; ++i) {
+            FBlue[i] = linear[i] * BlueWeight;
+            FGreen[i] = linear[i] * GreenWeight;
+            FRed[i] = linear[i] * RedWeight;
+        }
+    }
+
+    uint8_t Grey(uint8_t blue, uint8_t green, uint8_t red) const {
+        if (FLinear) {
+            int32_t index = RoundNonNegative(FBlue[blue] + FGreen[green] + FRed[red]);
+            return FEncode[index < EncodeTableSize ? index : EncodeTableSize - 1];
+        }
+        // round((2 red + 3 green + blue) / 6), halves to even, in integers.
+        int32_t sum = 2 * red + 3 * green + blue;
+        int32_t quotient = sum / 6;
+        int32_t remainder = sum % 6;
+        if (remainder > 3 || (remainder == 3 && (quotient & 1) != 0))
+            ++quotient;
+        return static_cast<uint8_t>(quotient);
+    }
+
+private:
+    bool FLinear;
+    std::array<double, 256> FBlue{};
+    std::array<double, 256> FGreen{};
+    std::array<double, 256> FRed{};
+    std::vector<uint8_t> FEncode;
+};
+
+} // namespace
+
+void ConvertToGrey(const TLinearBitmap& Source, TLinearBitmap& Dest, float Gamma) {
+    if (&Source == &Dest) {
+        ConvertToGreyInPlace(Dest, Gamma);
+        return;
+    }
+    if (Source.PixelFormat() != pf24bit) {
+        Dest.Assign(Source);
+        ConvertToGreyInPlace(Dest, Gamma);
+        return;
+    }
+    const TGreyConverter converter(Gamma);
+    Dest.New(Source.Width(), Source.Height(), pf8bit, 0);
+    Dest.SetPalette(DefaultGreyPalette());
+    const int32_t width = Source.Width();
+    ParallelFor(
+        0, Source.Height() - 1,
+        [&](int32_t y) {
+            const uint8_t* pixel = Source.ScanLine(y);
+            uint8_t* target = Dest.ScanLine(y);
+            for (int32_t x = 0; x < width; ++x, pixel += 3)
+                target[x] = converter.Grey(pixel[0], pixel[1], pixel[2]);
+        },
+        1, 1);
+}
+
+void ConvertToGreyInPlace(TLinearBitmap& Image, float Gamma) {
+    if (Image.PixelFormat() == pf32bit)
+        Image.SetPixelFormat(pf24bit);
+    switch (Image.PixelFormat()) {
+    case pf24bit: {
+        TLinearBitmap grey;
+        ConvertToGrey(Image, grey, Gamma);
+        Image.TakeOver(grey);
+        return;
+    }
+    case pf8bit: {
+        // Palette entries go through the gamma formula even for gamma 1.
+        const TLinearTable linear = MakeLinearTable(Gamma);
+        const std::vector<uint8_t> encode = MakeEncodeTable(Gamma);
+        std::array<uint8_t, PaletteEntries> greyOf{};
+        const uint8_t* palette = Image.Palette();
+        for (int32_t i = 0; i < PaletteEntries; ++i) {
+            const uint8_t* entry = palette + 3 * i;
+            int32_t index = RoundNonNegative(linear[entry[0]] * BlueWeight + linear[entry[1]] * GreenWeight +
+                                             linear[entry[2]] * RedWeight);
+            greyOf[i] = encode[index < EncodeTableSize ? index : EncodeTableSize - 1];
+        }
+        for (int32_t y = 0; y < Image.Height(); ++y) {
+            uint8_t* row = Image.ScanLine(y);
+            for (int32_t x = 0; x < Image.Width(); ++x)
+                row[x] = greyOf[row[x]];
+        }
+        Image.SetPalette(DefaultGreyPalette());
+        return;
+    }
+    default:
+        throw ELinearBitmap(UnsupportedPixelFormatText);
+    }
+}
+
+} // namespace markplate
