@@ -398,10 +398,11 @@ void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int
     double ry = (static_cast<double>(box.Bottom) - box.Top - 1) / 2.0;
     if (rx < 0 || ry < 0)
         return;
-    // Parametric angles of the two rays, measured counterclockwise on the screen.
+    // Parametric angles of the two rays (through pixel centres, like the outline), measured
+    // counterclockwise on the screen.
     auto angleOf = [&](double x, double y) {
-        double dx = (x - cx) / std::max(rx, 1e-9);
-        double dy = (y - cy) / std::max(ry, 1e-9);
+        double dx = (x + 0.5 - cx) / std::max(rx, 1e-9);
+        double dy = (y + 0.5 - cy) / std::max(ry, 1e-9);
         return std::atan2(-dy, dx);
     };
     double a0 = angleOf(startX, startY);

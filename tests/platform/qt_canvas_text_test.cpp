@@ -1,0 +1,221 @@
+#include "platform/qt_canvas.h"
+#include "platform/qt_font.h"
+
+#include "gui_application.h"
+#include "pixel_helpers.h"
+
+#include <QFontInfo>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace markplate {
+namespace {
+
+using test::ColorAt;
+using test::InkOf;
+using test::WhiteImage;
+
+class QtCanvasText : public ::testing::Test {
+protected:
+    void SetUp() override { test::EnsureGuiApplication(); }
+
+    static Font Arial(int32_t height, bool noAntialias = true) {
+        Font font;
+        font.Name = "Arial";
+        font.Height = height;
+        font.NoAntialias = noAntialias;
+        return font;
+    }
+};
+
+TEST_F(QtCanvasText, FontNamesResolveToTheInstalledMetricCompatibleFamilies) {
+    struct Case {
+        const char* name;
+        const char* family;
+    } cases[] = {{"Arial", "Liberation Sans"},
+                 {"arial", "Liberation Sans"},
+                 {"Times New Roman", "Liberation Serif"},
+                 {"Courier New", "Liberation Mono"},
+                 {"", "Liberation Sans"}};
+    for (const Case& c : cases) {
+        Font font;
+        font.Name = c.name;
+        EXPECT_EQ(ResolveFontFamily(c.name).toStdString(), c.family) << c.name;
+        EXPECT_EQ(QFontInfo(ToQFont(font)).family().toStdString(), c.family) << c.name;
+    }
+    // An unknown name still gives a usable font.
+    Font unknown;
+    unknown.Name = "No Such Font 123";
+    EXPECT_FALSE(QFontInfo(ToQFont(unknown)).family().isEmpty());
+}
+
+TEST_F(QtCanvasText, MetricsFollowTheCharacterHeight) {
+    QImage image = WhiteImage(10, 10);
+    QtCanvas canvas(image);
+    canvas.SetFont(Arial(-20));
+    TextMetrics small = canvas.GetTextMetrics();
+    EXPECT_EQ(small.Height, small.Ascent + small.Descent);
+    EXPECT_EQ(canvas.TextHeight("A"), small.Height);
+    EXPECT_EQ(canvas.TextHeight(""), small.Height);
+    EXPECT_GE(small.Height, 20);
+    EXPECT_EQ(small.InternalLeading, small.Height - 20);
+    EXPECT_EQ(canvas.TextWidth(""), 0);
+    EXPECT_GT(canvas.TextWidth("WWW"), canvas.TextWidth("iii"));
+
+    canvas.SetFont(Arial(-40));
+    EXPECT_GT(canvas.GetTextMetrics().Ascent, small.Ascent);
+
+    // A positive height is the whole cell.
+    canvas.SetFont(Arial(30));
+    EXPECT_NEAR(canvas.GetTextMetrics().Height, 30, 1);
+}
+
+TEST_F(QtCanvasText, TextSitsOnTheBaselinePoint) {
+    QImage image = WhiteImage(100, 60);
+    int ascent = 0;
+    {
+        QtCanvas canvas(image);
+        canvas.SetFont(Arial(-30));
+        canvas.SetBrush(Brush::ClearBrush());
+        ascent = canvas.GetTextMetrics().Ascent;
+        canvas.TextOut(10, 40, "H");
+    }
+    test::Ink ink = InkOf(image);
+    ASSERT_GT(ink.count, 0);
+    EXPECT_EQ(ink.bounds.Bottom, 40); // the capital stands on the baseline row above y
+    EXPECT_GE(ink.bounds.Top, 40 - ascent);
+    EXPECT_GE(ink.bounds.Left, 10);
+
+    QImage top = WhiteImage(100, 60);
+    {
+        QtCanvas canvas(top);
+        canvas.SetFont(Arial(-30));
+        canvas.SetBrush(Brush::ClearBrush());
+        canvas.SetTextAlign(TextAlign::Top);
+        canvas.TextOut(10, 5, "H");
+    }
+    EXPECT_EQ(InkOf(top).bounds.Bottom, 5 + ascent);
+}
+
+TEST_F(QtCanvasText, SolidBrushFillsTheTextCell) {
+    QImage image = WhiteImage(100, 60);
+    int width = 0;
+    TextMetrics metrics;
+    {
+        QtCanvas canvas(image);
+        canvas.SetFont(Arial(-20));
+        canvas.SetBrush(Brush::SolidBrush(clYellow));
+        metrics = canvas.GetTextMetrics();
+        width = canvas.TextWidth("ab");
+        canvas.TextOut(10, 30, "ab");
+    }
+    test::Ink ink = InkOf(image);
+    EXPECT_EQ(ink.bounds, (TRect{10, 30 - metrics.Ascent, 10 + width, 30 + metrics.Descent}));
+}
+
+TEST_F(QtCanvasText, WithoutSmoothingOnlyTheTextColourAppears) {
+    QImage image = WhiteImage(120, 40);
+    {
+        QtCanvas canvas(image);
+        Font font = Arial(-24, true);
+        font.Color = clRed;
+        canvas.SetFont(font);
+        canvas.SetBrush(Brush::ClearBrush());
+        canvas.TextOut(2, 30, "Sample@%");
+    }
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            TColor c = ColorAt(image, x, y);
+            ASSERT_TRUE(c == clWhite || c == clRed) << x << "," << y;
+            red += c == clRed;
+        }
+    EXPECT_GT(red, 50);
+}
+
+TEST_F(QtCanvasText, RotatedTextLandsWhereTheTransformPutsIt) {
+    const char* text = "HHHH";
+    QImage plain = WhiteImage(200, 200);
+    {
+        QtCanvas canvas(plain);
+        canvas.SetFont(Arial(-20));
+        canvas.SetBrush(Brush::ClearBrush());
+        canvas.TextOut(100, 100, text);
+    }
+    test::Ink upright = InkOf(plain);
+    ASSERT_GT(upright.count, 0);
+
+    // A quarter turn about (100, 100), text drawn at the origin: (x, y) -> (100 - y, 100 + x).
+    QImage turned = WhiteImage(200, 200);
+    {
+        QtCanvas canvas(turned);
+        canvas.SetFont(Arial(-20));
+        canvas.SetBrush(Brush::ClearBrush());
+        canvas.SetWorldTransform(XForm::Rotation(std::numbers::pi / 2, 100, 100));
+        canvas.TextOut(0, 0, text);
+        canvas.ResetWorldTransform();
+    }
+    test::Ink rotated = InkOf(turned);
+    // Glyphs may be rasterised a little differently when turned.
+    EXPECT_NEAR(rotated.count, upright.count, upright.count / 10);
+    // The upright box, relative to the drawing point, turned by a quarter.
+    int dxLeft = upright.bounds.Left - 100, dxRight = upright.bounds.Right - 100;
+    int dyTop = upright.bounds.Top - 100, dyBottom = upright.bounds.Bottom - 100;
+    EXPECT_NEAR(rotated.bounds.Left, 100 - dyBottom, 1);
+    EXPECT_NEAR(rotated.bounds.Right, 100 - dyTop, 1);
+    EXPECT_NEAR(rotated.bounds.Top, 100 + dxLeft, 1);
+    EXPECT_NEAR(rotated.bounds.Bottom, 100 + dxRight, 1);
+}
+
+TEST_F(QtCanvasText, TransformMovesShapesToo) {
+    QImage image = WhiteImage(50, 50);
+    {
+        QtCanvas canvas(image);
+        canvas.SetWorldTransform(XForm::Rotation(std::numbers::pi, 30, 30));
+        canvas.SetBrush(Brush::SolidBrush(clBlack));
+        canvas.FillRect({0, 0, 10, 5}); // half a turn: lands on (20, 25)-(30, 30)
+        canvas.SetPixel(2, 3, clRed);   // -> (28, 27)
+    }
+    EXPECT_EQ(InkOf(image).bounds, (TRect{20, 25, 30, 30}));
+    EXPECT_EQ(ColorAt(image, 28, 27), clRed);
+}
+
+TEST_F(QtCanvasText, SymbolFontBytesDrawTheirGlyphs) {
+    QImage symbol = WhiteImage(60, 40);
+    QImage latin = WhiteImage(60, 40);
+    for (QImage* image : {&symbol, &latin}) {
+        QtCanvas canvas(*image);
+        Font font = Arial(-24);
+        font.Name = image == &symbol ? "Symbol" : "Arial";
+        canvas.SetFont(font);
+        canvas.SetBrush(Brush::ClearBrush());
+        canvas.TextOut(5, 30, "\xA5"); // infinity in the Symbol font, a yen sign otherwise
+    }
+    EXPECT_GT(InkOf(symbol).count, 0);
+    EXPECT_NE(symbol, latin);
+}
+
+TEST_F(QtCanvasText, StyleBitsChangeTheGlyphs) {
+    auto draw = [](uint8_t style) {
+        QImage image = WhiteImage(120, 40);
+        QtCanvas canvas(image);
+        Font font = Arial(-20);
+        font.Style = style;
+        canvas.SetFont(font);
+        canvas.SetBrush(Brush::ClearBrush());
+        canvas.TextOut(2, 25, "Text");
+        canvas.End();
+        return InkOf(image);
+    };
+    test::Ink plain = draw(0);
+    EXPECT_GT(draw(fsBold).count, plain.count);
+    EXPECT_GT(draw(fsUnderline).bounds.Bottom, plain.bounds.Bottom);
+    EXPECT_GT(draw(fsStrikeOut).count, plain.count);
+    EXPECT_NE(draw(fsItalic).bounds, plain.bounds);
+}
+
+} // namespace
+} // namespace markplate
