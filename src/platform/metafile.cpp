@@ -1,6 +1,7 @@
 #include "platform/metafile.h"
 
 #include "platform/qt_canvas.h"
+#include "platform/rounding.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -21,9 +22,12 @@ Metafile Metafile::FromBytes(std::string bytes) {
         QByteArray(result.bytes_.data(), static_cast<qsizetype>(result.bytes_.size())));
     if (!renderer->isValid())
         return result;
-    QSize size = renderer->defaultSize();
-    result.width_ = std::max(0, size.width());
-    result.height_ = std::max(0, size.height());
+    // The view box is the picture's own coordinate space (the width and height when it has none).
+    QSizeF size = renderer->viewBoxF().size();
+    if (size.isEmpty())
+        size = renderer->defaultSize();
+    result.width_ = std::clamp(Round(size.width()), 0, INT32_MAX);
+    result.height_ = std::clamp(Round(size.height()), 0, INT32_MAX);
     result.renderer_ = std::move(renderer);
     return result;
 }
