@@ -1,0 +1,368 @@
+#include "model/base_object.h"
+
+#include "model/draw_view.h"
+#include "model/units.h"
+#include "platform/canvas.h"
+#include "platform/rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace markplate {
+
+namespace {
+
+// Grid snapping of one coordinate. A spacing of 1 or less leaves the value as it is (a zero spacing from
+// damaged settings must not collapse every coordinate to 0).
+int32_t Snap(int32_t Value, int32_t Spacing) {
+    if (Spacing <= 1)
+        return Value;
+    return SnapToMultiple(Value, Spacing);
+}
+
+int32_t ScaleCoordinate(int32_t Value, int32_t Origin, double Factor) {
+    return Round(static_cast<long double>(Value - static_cast<double>(Origin)) * Factor + Origin);
+}
+
+} // namespace
+
+TBaseObject::TBaseObject() = default;
+
+TBaseObject::~TBaseObject() {
+    // Connectors may remove themselves from the list while they are told, so work on a copy.
+    std::vector<TBaseObject*> connectors;
+    connectors.swap(FLinkedConnectors);
+    for (TBaseObject* connector : connectors)
+        connector->LinkedObjectDestroyed(this);
+}
+
+void TBaseObject::Assign(const TAssignObject& Source) {
+    const auto* source = dynamic_cast<const TBaseObject*>(&Source);
+    if (source == nullptr) {
+        TStreamClass::Assign(Source);
+        return;
+    }
+    if (source == this)
+        return;
+    TPropertyMask mask = source->GetPropertyMask();
+    for (int id = 0; id < kPropertyCount; ++id)
+        if (HasProperty(mask, id))
+            SetProperty(id, source->GetProperty(id));
+    FRect = source->FRect;
+}
+
+void TBaseObject::SaveToStream(TBaseStream& Stream) const {
+    SaveBaseRecord(Stream);
+}
+
+void TBaseObject::SaveBaseRecord(TBaseStream& Stream) const {
+    WriteShortString(FName, Stream);
+    Stream.WriteInt32(FRect.Left);
+    Stream.WriteInt32(FRect.Top);
+    Stream.WriteInt32(FRect.Right);
+    Stream.WriteInt32(FRect.Bottom);
+    Stream.WriteUInt8(FAnchors);
+}
+
+void TBaseObject::LoadBaseRecord(TBaseStream& Stream, int Version) {
+    ReadShortString(FName, Stream);
+    FRect.Left = Stream.ReadInt32();
+    FRect.Top = Stream.ReadInt32();
+    FRect.Right = Stream.ReadInt32();
+    FRect.Bottom = Stream.ReadInt32();
+    FAnchors = Version >= 13 ? Stream.ReadUInt8() : 0;
+}
+
+void TBaseObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
+    LoadBaseRecord(Stream, Version);
+}
+
+TPropertyValue TBaseObject::GetProperty(int Id) const {
+    switch (Id) {
+    case propName:
+        return FName;
+    case propAnchors:
+        return int32_t{FAnchors};
+    case propLinkPoints:
+        return FLinkPoints;
+    default:
+        throw EInvalidProperty("Invalid property for " + ClassName() + ": " + std::to_string(Id));
+    }
+}
+
+void TBaseObject::SetProperty(int Id, const TPropertyValue& Value) {
+    switch (Id) {
+    case propName:
+        FName = Value.AsString();
+        break;
+    case propAnchors:
+        FAnchors = static_cast<uint8_t>(Value.AsInt());
+        break;
+    case propLinkPoints:
+        SetLinkPoints(Value.AsFloatPoints());
+        break;
+    default:
+        break;
+    }
+}
+
+void TBaseObject::SetLinkPoints(const TFloatPointArray& Points) {
+    size_t oldCount = FLinkPoints.size();
+    FLinkPoints = Points;
+    for (size_t index = Points.size(); index < oldCount; ++index)
+        NotifyLinkPointRemoved(static_cast<int>(index));
+}
+
+bool TBaseObject::LinkedObjectChanged(TBaseObject*) {
+    return false;
+}
+void TBaseObject::LinkedObjectDestroyed(TBaseObject*) {}
+void TBaseObject::LinkPointRemoved(TBaseObject*, int) {}
+void TBaseObject::StoreLinkIndexes() {}
+void TBaseObject::ResolveLinkIndexes() {}
+void TBaseObject::EndDrag() {}
+void TBaseObject::DrawAntialiased(Canvas&, const TDrawView&) {}
+void TBaseObject::DrawShadow(Canvas&, const TDrawView&) {}
+void TBaseObject::OffsetLinkIndexes(int) {}
+
+void TBaseObject::SaveSelectionToStream(TBaseStream& Stream, const TBaseObjectList&) const {
+    SaveToStream(Stream);
+}
+
+void TBaseObject::InitNew(const TBaseObject* Template) {
+    FName = DefaultName();
+    if (Template != nullptr)
+        Assign(*Template);
+}
+
+std::unique_ptr<TBaseObject> TBaseObject::Clone() const {
+    std::unique_ptr<TBaseObject> copy = CreateBlank();
+    if (copy)
+        copy->Assign(*this);
+    return copy;
+}
+
+std::string TBaseObject::DefaultName() const {
+    std::string name = ClassName();
+    if (!name.empty() && name.front() == 'T')
+        name.erase(0, 1);
+    const std::string suffix = "Object";
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.erase(name.size() - suffix.size());
+    return name;
+}
+
+TRect TBaseObject::GetBounds() const {
+    return FRect;
+}
+
+TPropertyMask TBaseObject::GetPropertyMask() const {
+    return PropertyBit(propName) | PropertyBit(propAnchors);
+}
+
+std::string TBaseObject::GetHint() const {
+    return {};
+}
+
+void TBaseObject::Draw(Canvas& C, const TDrawView& View, int) {
+    if (View.Mode != dmEditLinks || FLinkPoints.empty())
+        return;
+    C.SetPen(Pen{PenStyle::Solid, clRed, 1});
+    for (size_t index = 0; index < FLinkPoints.size(); ++index) {
+        TPoint p = UnitsToDevice(View, LinkPointPosition(static_cast<int>(index)));
+        C.MoveTo(p.X - 2, p.Y - 2);
+        C.LineTo(p.X + 3, p.Y + 3);
+        C.MoveTo(p.X + 2, p.Y - 2);
+        C.LineTo(p.X - 3, p.Y + 3);
+    }
+}
+
+void TBaseObject::DrawHandles(Canvas& C, const TDrawView& View, int Index) {
+    if (!FSelected)
+        return;
+    TRect r = RectToDevice(View, FRect);
+    int32_t middleX = (r.Left + r.Right) / 2;
+    int32_t middleY = (r.Top + r.Bottom) / 2;
+    struct HandlePosition {
+        int handle;
+        int32_t x, y;
+    };
+    const HandlePosition handles[] = {
+        {hTopMiddle, middleX, r.Top},     {hBottomMiddle, middleX, r.Bottom}, {hLeftMiddle, r.Left, middleY},
+        {hRightMiddle, r.Right, middleY}, {hTopLeft, r.Left, r.Top},          {hTopRight, r.Right, r.Top},
+        {hBottomLeft, r.Left, r.Bottom},  {hBottomRight, r.Right, r.Bottom},
+    };
+    C.SetBrush(Brush::HandleBrush());
+    for (const HandlePosition& h : handles)
+        C.FrameRect(TRect{h.x - 4, h.y - 4, h.x + 5, h.y + 5});
+    if (Index >= 0 && View.HitCanvas != nullptr) {
+        for (const HandlePosition& h : handles) {
+            View.HitCanvas->SetBrush(Brush::SolidBrush(HitColor(Index, h.handle)));
+            View.HitCanvas->FillRect(TRect{h.x - 4, h.y - 4, h.x + 5, h.y + 5});
+        }
+    }
+}
+
+void TBaseObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) {
+    TRect& r = FRect;
+    switch (Handle) {
+    case hBody: {
+        if (FLinkPoints.empty()) {
+            Moved = TPoint{Snap(DX, Grid.X), Snap(DY, Grid.Y)};
+        } else {
+            // The link point that lands closest to a grid point decides the shift; the first one wins ties.
+            double bestError = std::numeric_limits<double>::infinity();
+            for (size_t index = 0; index < FLinkPoints.size(); ++index) {
+                TPoint p = LinkPointPosition(static_cast<int>(index));
+                int64_t targetX = int64_t{p.X} + DX;
+                int64_t targetY = int64_t{p.Y} + DY;
+                int32_t snappedX = Snap(static_cast<int32_t>(targetX), Grid.X);
+                int32_t snappedY = Snap(static_cast<int32_t>(targetY), Grid.Y);
+                double errorX = static_cast<double>(targetX - snappedX);
+                double errorY = static_cast<double>(targetY - snappedY);
+                double error = errorX * errorX + errorY * errorY;
+                if (error < bestError) {
+                    bestError = error;
+                    Moved = TPoint{snappedX - p.X, snappedY - p.Y};
+                }
+            }
+        }
+        r.Left += Moved.X;
+        r.Right += Moved.X;
+        r.Top += Moved.Y;
+        r.Bottom += Moved.Y;
+        break;
+    }
+    case hTopLeft:
+    case hTopRight:
+    case hBottomLeft:
+    case hBottomRight:
+    case hTopMiddle:
+    case hBottomMiddle:
+    case hLeftMiddle:
+    case hRightMiddle: {
+        bool left = Handle == hTopLeft || Handle == hBottomLeft || Handle == hLeftMiddle;
+        bool right = Handle == hTopRight || Handle == hBottomRight || Handle == hRightMiddle;
+        bool top = Handle == hTopLeft || Handle == hTopRight || Handle == hTopMiddle;
+        bool bottom = Handle == hBottomLeft || Handle == hBottomRight || Handle == hBottomMiddle;
+        bool symmetric = (Flags & mfShift) != 0;
+        Moved = TPoint{0, 0};
+        // A side moves up to the opposite side but never past it; a symmetric resize meets in the middle,
+        // because both sides move.
+        if (left) {
+            int32_t limit = symmetric ? r.Left + (r.Right - r.Left) / 2 : r.Right;
+            Moved.X = std::min(Snap(r.Left + DX, Grid.X), limit) - r.Left;
+            r.Left += Moved.X;
+            if (symmetric)
+                r.Right -= Moved.X;
+        } else if (right) {
+            int32_t limit = symmetric ? r.Right - (r.Right - r.Left) / 2 : r.Left;
+            Moved.X = std::max(Snap(r.Right + DX, Grid.X), limit) - r.Right;
+            r.Right += Moved.X;
+            if (symmetric)
+                r.Left -= Moved.X;
+        }
+        if (top) {
+            int32_t limit = symmetric ? r.Top + (r.Bottom - r.Top) / 2 : r.Bottom;
+            Moved.Y = std::min(Snap(r.Top + DY, Grid.Y), limit) - r.Top;
+            r.Top += Moved.Y;
+            if (symmetric)
+                r.Bottom -= Moved.Y;
+        } else if (bottom) {
+            int32_t limit = symmetric ? r.Bottom - (r.Bottom - r.Top) / 2 : r.Top;
+            Moved.Y = std::max(Snap(r.Bottom + DY, Grid.Y), limit) - r.Bottom;
+            r.Bottom += Moved.Y;
+            if (symmetric)
+                r.Top -= Moved.Y;
+        }
+        break;
+    }
+    default:
+        r.Left += DX;
+        r.Right += DX;
+        r.Top += DY;
+        r.Bottom += DY;
+        Moved = TPoint{DX, DY};
+        break;
+    }
+    NotifyLinkedConnectors();
+}
+
+void TBaseObject::ScaleBy(TPoint Origin, double FX, double FY) {
+    FRect.Left = ScaleCoordinate(FRect.Left, Origin.X, FX);
+    FRect.Right = ScaleCoordinate(FRect.Right, Origin.X, FX);
+    FRect.Top = ScaleCoordinate(FRect.Top, Origin.Y, FY);
+    FRect.Bottom = ScaleCoordinate(FRect.Bottom, Origin.Y, FY);
+    NotifyLinkedConnectors();
+}
+
+void TBaseObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) {
+    TRect& r = FRect;
+    if (Angle != 0) {
+        TFloatPoint center = IntToFloatPoint(Center);
+        TPoint a = RoundFloatPoint(RotatePoint(IntToFloatPoint(r.TopLeft()), center, Angle));
+        TPoint b = RoundFloatPoint(RotatePoint(IntToFloatPoint(r.BottomRight()), center, Angle));
+        r = TRect{a.X, a.Y, b.X, b.Y};
+    }
+    bool mirrorsLinkPoints = HasProperty(GetPropertyMask(), propLinkPoints);
+    if (MirrorX) {
+        r.Left = 2 * Center.X - r.Left;
+        r.Right = 2 * Center.X - r.Right;
+        if (mirrorsLinkPoints)
+            for (TFloatPoint& p : FLinkPoints)
+                p.X = 1 - p.X;
+    }
+    if (MirrorY) {
+        r.Top = 2 * Center.Y - r.Top;
+        r.Bottom = 2 * Center.Y - r.Bottom;
+        if (mirrorsLinkPoints)
+            for (TFloatPoint& p : FLinkPoints)
+                p.Y = 1 - p.Y;
+    }
+    r = r.Normalized();
+    NotifyLinkedConnectors();
+}
+
+void TBaseObject::AddLinkedConnector(TBaseObject* Connector) {
+    FLinkedConnectors.push_back(Connector);
+}
+
+void TBaseObject::RemoveLinkedConnector(TBaseObject* Connector) {
+    auto found = std::find(FLinkedConnectors.begin(), FLinkedConnectors.end(), Connector);
+    if (found != FLinkedConnectors.end())
+        FLinkedConnectors.erase(found);
+}
+
+void TBaseObject::NotifyLinkedConnectors() {
+    // A connector told may change the list (unglue, glue again), so each step re-checks the bounds.
+    for (size_t index = FLinkedConnectors.size(); index-- > 0;) {
+        if (index >= FLinkedConnectors.size())
+            continue;
+        TBaseObject* connector = FLinkedConnectors[index];
+        if (connector->FSelected)
+            continue;
+        if (!connector->LinkedObjectChanged(this)) {
+            if (index < FLinkedConnectors.size() && FLinkedConnectors[index] == connector)
+                FLinkedConnectors.erase(FLinkedConnectors.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+    }
+}
+
+void TBaseObject::NotifyLinkPointRemoved(int PointIndex) {
+    for (size_t index = FLinkedConnectors.size(); index-- > 0;) {
+        if (index >= FLinkedConnectors.size())
+            continue;
+        FLinkedConnectors[index]->LinkPointRemoved(this, PointIndex);
+    }
+}
+
+TPoint TBaseObject::LinkPointPosition(int Index) const {
+    if (Index < 0 || static_cast<size_t>(Index) >= FLinkPoints.size())
+        return FRect.TopLeft();
+    const TFloatPoint& p = FLinkPoints[static_cast<size_t>(Index)];
+    return TPoint{FRect.Left + Round(static_cast<long double>(FRect.Right - FRect.Left) * p.X),
+                  FRect.Top + Round(static_cast<long double>(FRect.Bottom - FRect.Top) * p.Y)};
+}
+
+} // namespace markplate
