@@ -1,0 +1,140 @@
+// The one interface every dialog of the system goes through. The product uses QtDialogProvider; tests
+// install a ScriptedDialogProvider that answers from a script and records what was asked.
+#pragma once
+
+#include "dialogs/message_dialogs.h"
+#include "platform/errors.h"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace markplate {
+
+struct MessageBoxRequest {
+    std::string Text;
+    TMsgDlgType Kind = mtInformation;
+    TMsgDlgButtons Buttons = mbOK;
+    int32_t HelpContext = 0;
+    int32_t Left = -1; // negative: centred on the screen
+    int32_t Top = -1;
+    std::string HelpFile;
+};
+
+struct ChoiceBoxRequest {
+    std::string Text;
+    TMsgDlgType Kind = mtConfirmation;
+    std::vector<std::string> Captions;
+    int32_t CancelButton = 1; // already limited to 1 ... number of captions
+};
+
+struct InputQueryRequest {
+    std::string Caption;
+    std::string Prompt;
+    std::string Value;
+    int32_t Width = 180;
+    bool Password = false;
+    TInputQueryChange OnChange;
+};
+
+// A file prompt with the proposal already taken apart.
+struct FileDialogRequest {
+    bool Save = false;
+    std::string FileName; // the proposal as the caller gave it
+    std::string Filter;
+    TOpenOptions Options = 0;
+    std::string StartFolder;      // empty: the current folder
+    std::string ProposedName;     // shown in the name field (for the save prompt without its extension)
+    std::string DefaultExtension; // without the dot; "A" when the proposal has none (save prompt only)
+    int32_t FilterIndex = 1;      // the file type to preselect, from 1
+};
+
+class DialogProvider {
+public:
+    virtual ~DialogProvider() = default;
+    virtual int32_t MessageBox(const MessageBoxRequest& Request) = 0;
+    virtual int32_t ChoiceBox(const ChoiceBoxRequest& Request) = 0;
+    // The typed text after "OK"; nothing when cancelled.
+    virtual std::optional<std::string> InputQuery(const InputQueryRequest& Request) = 0;
+    // The chosen name (several one per line); nothing when cancelled.
+    virtual std::optional<std::string> FileDialog(const FileDialogRequest& Request) = 0;
+};
+
+// The provider the dialog functions use; the Qt provider unless another one was installed.
+DialogProvider& CurrentDialogProvider();
+
+// Installs a provider (nullptr: the Qt provider again) and returns the one it replaces.
+std::unique_ptr<DialogProvider> SetDialogProvider(std::unique_ptr<DialogProvider> Provider);
+
+// Takes a file prompt's proposal apart: start folder, proposed name, default extension and file type.
+FileDialogRequest PrepareFileDialog(bool Save, const std::string& FileName, const std::string& Filter,
+                                    TOpenOptions Options);
+
+// Real Qt Widgets dialogs.
+class QtDialogProvider : public DialogProvider {
+public:
+    int32_t MessageBox(const MessageBoxRequest& Request) override;
+    int32_t ChoiceBox(const ChoiceBoxRequest& Request) override;
+    std::optional<std::string> InputQuery(const InputQueryRequest& Request) override;
+    std::optional<std::string> FileDialog(const FileDialogRequest& Request) override;
+};
+
+// Raised by the scripted provider when a dialog opens that the script did not expect.
+class EUnexpectedDialog : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Answers dialogs from a queue, in order, and records every request. A dialog with no answer queued (or an
+// answer of another kind) raises EUnexpectedDialog instead of waiting.
+class ScriptedDialogProvider : public DialogProvider {
+public:
+    struct Answer {
+        enum class Kind { MessageBox, ChoiceBox, InputQuery, FileDialog } Of;
+        int32_t Result = 0;              // message box value or choice number
+        std::optional<std::string> Text; // typed text or chosen file; nothing = cancelled
+    };
+
+    void AnswerMessageBox(int32_t Result) { FAnswers.push_back({Answer::Kind::MessageBox, Result, {}}); }
+    void AnswerChoiceBox(int32_t Choice) { FAnswers.push_back({Answer::Kind::ChoiceBox, Choice, {}}); }
+    void AnswerInputQuery(std::optional<std::string> Text) {
+        FAnswers.push_back({Answer::Kind::InputQuery, 0, std::move(Text)});
+    }
+    void AnswerFileDialog(std::optional<std::string> FileName) {
+        FAnswers.push_back({Answer::Kind::FileDialog, 0, std::move(FileName)});
+    }
+
+    int32_t MessageBox(const MessageBoxRequest& Request) override;
+    int32_t ChoiceBox(const ChoiceBoxRequest& Request) override;
+    std::optional<std::string> InputQuery(const InputQueryRequest& Request) override;
+    std::optional<std::string> FileDialog(const FileDialogRequest& Request) override;
+
+    std::vector<MessageBoxRequest> MessageBoxes;
+    std::vector<ChoiceBoxRequest> ChoiceBoxes;
+    std::vector<InputQueryRequest> InputQueries;
+    std::vector<FileDialogRequest> FileDialogs;
+    size_t PendingAnswers() const { return FAnswers.size(); }
+
+private:
+    Answer Take(Answer::Kind Kind, const std::string& What);
+    std::deque<Answer> FAnswers;
+};
+
+// Installs a provider for the lifetime of the object and puts the previous one back afterwards.
+class ScopedDialogProvider {
+public:
+    explicit ScopedDialogProvider(std::unique_ptr<DialogProvider> Provider)
+        : FProvider(Provider.get()), FPrevious(SetDialogProvider(std::move(Provider))) {}
+    ~ScopedDialogProvider() { SetDialogProvider(std::move(FPrevious)); }
+    ScopedDialogProvider(const ScopedDialogProvider&) = delete;
+    ScopedDialogProvider& operator=(const ScopedDialogProvider&) = delete;
+    DialogProvider& Provider() const { return *FProvider; }
+
+private:
+    DialogProvider* FProvider;
+    std::unique_ptr<DialogProvider> FPrevious;
+};
+
+} // namespace markplate

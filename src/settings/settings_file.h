@@ -1,0 +1,129 @@
+// The per-user settings file: typed values (string, 32-bit integer, binary) grouped under key paths such as
+// "Software\Quorvex\Pixelyard\Markplate". It is a text file in the user's configuration folder:
+//
+//     [Software\Quorvex\Pixelyard\Markplate]
+//     "GridX" = integer 2520
+//     "DefaultLinks" = string "0.5000  0.0000;"
+//     "PrintScaling" = binary 00 00 00 00 00 00 f0 3f
+//
+// Strings are 8-bit texts written with the escapes \\ \" \t \r \n and \xHH, so the file stays plain ASCII
+// and every byte comes back as it was stored. Every change re-reads the file under an exclusive lock and
+// replaces it atomically, so that processes writing at the same time keep each other's values. A file that
+// cannot be read as settings is moved aside as a backup, reported once and read as empty.
+#pragma once
+
+#include "platform/errors.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace markplate {
+
+// An error of the settings store: a value that cannot be read strictly, or a file that cannot be written.
+class ESettingsError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The text of a settings file does not follow its format; the message names the line.
+class ESettingsFormat : public ESettingsError {
+public:
+    using ESettingsError::ESettingsError;
+};
+
+struct SettingsBinary {
+    std::vector<uint8_t> Bytes;
+    bool operator==(const SettingsBinary&) const = default;
+};
+
+// One stored value: a string, a 32-bit integer or binary data.
+using SettingsData = std::variant<std::string, int32_t, SettingsBinary>;
+
+enum class SettingsType { String = 0, Integer = 1, Binary = 2 };
+SettingsType TypeOf(const SettingsData& Data);
+const char* TypeName(SettingsType Type); // "string", "integer", "binary"
+
+struct SettingsValue {
+    std::string Name;
+    SettingsData Data;
+    bool operator==(const SettingsValue&) const = default;
+};
+
+struct SettingsKey {
+    std::string Path;
+    std::vector<SettingsValue> Values; // in the order they were first written
+
+    // Names compare without regard to ASCII case, as registry names do; the stored spelling is kept.
+    const SettingsValue* Find(std::string_view Name) const;
+    SettingsValue* Find(std::string_view Name);
+    void Set(std::string_view Name, SettingsData Data);
+    bool Remove(std::string_view Name);
+    bool operator==(const SettingsKey&) const = default;
+};
+
+struct SettingsContent {
+    std::vector<SettingsKey> Keys;
+
+    const SettingsKey* FindKey(std::string_view Path) const;
+    SettingsKey* FindKey(std::string_view Path);
+    SettingsKey& AddKey(std::string_view Path); // the existing key or a new empty one
+    bool operator==(const SettingsContent&) const = default;
+};
+
+// A key path in its stored form: backslash-separated, no empty parts, printable ASCII without "]" and '"'.
+// Leading and trailing backslashes are dropped. Returns false for a path that cannot name a key.
+bool NormalizeKeyPath(std::string_view Path, std::string& Normalized);
+
+bool SameName(std::string_view A, std::string_view B);
+
+std::string FormatSettings(const SettingsContent& Content);
+// Raises ESettingsFormat for text that is not a settings file.
+SettingsContent ParseSettings(std::string_view Text);
+
+// The escapes of string values; ParseSettingsString raises ESettingsFormat.
+std::string QuoteSettingsString(std::string_view Text);
+
+// $XDG_CONFIG_HOME/markplate/settings.conf, else ~/.config/markplate/settings.conf.
+std::filesystem::path DefaultSettingsPath();
+
+// Who hears about a damaged settings file. The default handler prints a warning on stderr; the user
+// interface installs one that shows a notice. Returns the previous handler.
+using SettingsProblemHandler = std::function<void(const std::string& Message)>;
+SettingsProblemHandler SetSettingsProblemHandler(SettingsProblemHandler Handler);
+
+class SettingsFile {
+public:
+    explicit SettingsFile(std::filesystem::path Path);
+
+    const std::filesystem::path& Path() const { return FPath; }
+
+    // The current content. Reads the file again only when it changed on disk. A missing file is empty.
+    const SettingsContent& Read();
+
+    // Re-reads the file under the lock, applies the change and replaces the file atomically. Raises
+    // ESettingsError when the file cannot be written; the file is then as it was.
+    void Update(const std::function<void(SettingsContent&)>& Change);
+
+private:
+    struct Stamp {
+        bool Exists = false;
+        uint64_t Device = 0, Inode = 0, Size = 0;
+        int64_t Seconds = 0, Nanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp CurrentStamp() const;
+    // Loads the file into FContent; a damaged file is set aside (when Locked). Returns what to report.
+    std::string Load(bool Locked);
+    std::filesystem::path FPath;
+    SettingsContent FContent;
+    Stamp FStamp;
+    bool FLoaded = false;
+    std::string FKeepFile; // why the file on disk must not be replaced; empty when it may be
+};
+
+} // namespace markplate
