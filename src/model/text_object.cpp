@@ -1,0 +1,288 @@
+#include "model/text_object.h"
+
+#include "model/diagram.h"
+#include "model/draw_view.h"
+#include "model/units.h"
+#include "persistence/stream.h"
+#include "platform/canvas.h"
+#include "platform/font.h"
+#include "platform/rounding.h"
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace markplate {
+
+namespace {
+
+// The view's font, or the document default (Arial, 10 points) when a caller passed none.
+Font ViewFont(const TDrawView& View) {
+    if (View.Font)
+        return *View.Font;
+    Font font;
+    font.SetSize(10);
+    return font;
+}
+
+// A damaged file may hold an angle that is no number; such text is drawn unrotated.
+double DrawingAngle(float Angle) {
+    return std::isfinite(Angle) ? Angle : 0.0;
+}
+
+// Text turned by 46 to 134 degrees (either way, modulo half a turn) runs along the rectangle's height.
+bool RunsVertically(double Angle) {
+    const int32_t degrees = Round(std::fabs(Angle) * 180.0L / std::numbers::pi_v<long double>) % 180;
+    return degrees >= 46 && degrees <= 134;
+}
+
+// Restores a canvas's world transform however the drawing ends.
+class TransformScope {
+public:
+    TransformScope(Canvas& C, const XForm& Transform) : canvas_(C), saved_(C.GetWorldTransform()) {
+        canvas_.SetWorldTransform(Transform);
+    }
+    ~TransformScope() { canvas_.SetWorldTransform(saved_); }
+    TransformScope(const TransformScope&) = delete;
+    TransformScope& operator=(const TransformScope&) = delete;
+
+private:
+    Canvas& canvas_;
+    XForm saved_;
+};
+
+} // namespace
+
+std::unique_ptr<TTextObject> TTextObject::CreateWithText(const std::string& Text) {
+    auto object = std::make_unique<TTextObject>();
+    object->InitWithText(Text);
+    return object;
+}
+
+void TTextObject::InitWithText(const std::string& Text) {
+    FTextMargin = DefaultTextMargin;
+    SetText(Text);
+}
+
+void TTextObject::InitNew(const TBaseObject* Template) {
+    InitWithText("abc");
+    if (Template != nullptr)
+        Assign(*Template);
+    FEditOnCreate = true;
+}
+
+std::unique_ptr<TBaseObject> TTextObject::CreateBlank() const {
+    return std::make_unique<TTextObject>();
+}
+
+bool TTextObject::TakeEditOnCreate() {
+    return std::exchange(FEditOnCreate, false);
+}
+
+std::string TTextObject::NameFromText(const std::string& S) const {
+    return markplate::NameFromText(S, DefaultName());
+}
+
+void TTextObject::SetText(const std::string& S) {
+    if (FName.empty() || FName == DefaultName() || FName == NameFromText(FText))
+        FName = NameFromText(S);
+    FText = S;
+}
+
+std::string TTextObject::GetHint() const {
+    return HintFromText(FText);
+}
+
+TPropertyMask TTextObject::GetPropertyMask() const {
+    return TBaseObject::GetPropertyMask() | PropertyBit(propPosition) | PropertyBit(propTextXAlign) |
+           PropertyBit(propTextYAlign) | PropertyBit(propTextMargin) | PropertyBit(propText) |
+           PropertyBit(propTextColor) | PropertyBit(propAngle);
+}
+
+TPropertyValue TTextObject::GetProperty(int Id) const {
+    switch (Id) {
+    case propPosition:
+        return FRect;
+    case propTextXAlign:
+        return int32_t{FTextXAlign};
+    case propTextYAlign:
+        return int32_t{FTextYAlign};
+    case propLimitedXAlign:
+        return int32_t{0};
+    case propTextMargin:
+        return FTextMargin;
+    case propText:
+        return FText;
+    case propTextColor:
+        return FTextColor;
+    case propAngle:
+        return FAngle;
+    default:
+        return TBaseObject::GetProperty(Id);
+    }
+}
+
+void TTextObject::SetProperty(int Id, const TPropertyValue& Value) {
+    switch (Id) {
+    case propPosition:
+        FRect = Value.AsRect();
+        NotifyLinkedConnectors();
+        break;
+    case propTextXAlign:
+        FTextXAlign = static_cast<int8_t>(Value.AsInt());
+        break;
+    case propTextYAlign:
+        FTextYAlign = static_cast<int8_t>(Value.AsInt());
+        break;
+    case propTextMargin:
+        FTextMargin = Value.AsInt();
+        break;
+    case propText:
+        SetText(Value.AsString());
+        break;
+    case propTextColor:
+        FTextColor = Value.AsColor();
+        break;
+    case propAngle:
+        FAngle = Value.AsFloat();
+        break;
+    default:
+        TBaseObject::SetProperty(Id, Value);
+        break;
+    }
+}
+
+void TTextObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) {
+    TBaseObject::RotateFlip(MirrorX, MirrorY, Center, Angle);
+    if (HasProperty(GetPropertyMask(), propAngle))
+        FAngle = static_cast<float>(FAngle + Angle);
+}
+
+void TTextObject::SaveToStream(TBaseStream& Stream) const {
+    TBaseObject::SaveToStream(Stream);
+    WriteLongString(FText, Stream);
+    Stream.WriteInt8(FTextXAlign);
+    Stream.WriteInt8(FTextYAlign);
+    Stream.WriteUInt32(FTextColor);
+    Stream.WriteInt32(FTextMargin);
+    Stream.WriteFloat(FAngle);
+}
+
+void TTextObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
+    TBaseObject::LoadFromStreamVersion(Stream, Version);
+    ReadLongString(FText, Stream);
+    if (Version < 8)
+        FText = ConvertOldSuperscript(FText);
+    FTextXAlign = Stream.ReadInt8();
+    FTextYAlign = Stream.ReadInt8();
+    FTextColor = Stream.ReadUInt32();
+    FTextMargin = Version >= 11 ? Stream.ReadInt32() : DefaultTextMargin;
+    // Older versions drew centred text without a margin.
+    if (Version < 26 && FTextXAlign == taCenter)
+        FTextMargin = 0;
+    FAngle = Version >= 22 ? Stream.ReadFloat() : 0.0f;
+}
+
+TextBox TTextObject::MakeTextBox(const TDrawView& View) const {
+    TextBox box;
+    box.XAlign = FTextXAlign;
+    box.YAlign = FTextYAlign;
+    box.Color = FTextColor;
+    box.BaseFont = ViewFont(View);
+    box.ScaleY = View.ScaleY;
+    box.NoFontSmoothing = View.NoFontSmoothing;
+    box.PenExtent = FPenExtent;
+    const TPropertyMask mask = GetPropertyMask();
+    if (HasProperty(mask, propLineWidth))
+        box.SeparatorWidth =
+            Round(static_cast<long double>(GetProperty(propLineWidth).AsInt()) * View.ScaleX);
+    if (HasProperty(mask, propLineColor))
+        box.SeparatorColor = GetProperty(propLineColor).AsColor();
+    box.PageNumber = View.PageIndex + 1;
+    if (const TDiagramContainer* container = View.Container) {
+        box.AutoLineBreak = container->FAutoLineBreak;
+        box.PageCount = container->Count();
+        const int32_t index = View.PageIndex;
+        if (index >= 0 && index < container->Count()) {
+            if (const TDiagramPage* page = container->Page(index))
+                box.PageTitle = [page, index] { return GetPageTitle(*page, index); };
+        }
+    }
+    return box;
+}
+
+void TTextObject::Draw(Canvas& C, const TDrawView& View, int Index) {
+    TBaseObject::Draw(C, View, Index);
+    TRect r = RectToDevice(View, FRect);
+    if (FText.empty()) {
+        if (View.HitCanvas)
+            View.HitCanvas->SetPixel((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, HitColor(Index, 0));
+        return;
+    }
+
+    const double angle = DrawingAngle(FAngle);
+    const bool vertical = RunsVertically(angle);
+    const int32_t marginX = Round(static_cast<long double>(FTextMargin) * View.ScaleX);
+    const int32_t marginY = Round(static_cast<long double>(FTextMargin) * View.ScaleY);
+
+    // Rotated text is laid out around the origin and turned about the rectangle's centre.
+    XForm transform;
+    if (angle != 0) {
+        const double cx = static_cast<double>(FRect.Right - FRect.Left) * View.ScaleX / 2 + r.Left;
+        const double cy = static_cast<double>(FRect.Bottom - FRect.Top) * View.ScaleY / 2 + r.Top;
+        transform = XForm::Rotation(angle, cx, cy);
+        const int32_t dx = Round(cx);
+        const int32_t dy = Round(cy);
+        r = TRect{r.Left - dx, r.Top - dy, r.Right - dx, r.Bottom - dy};
+    }
+
+    TextBox box = MakeTextBox(View);
+    box.AlignMargin = marginX;
+    box.PlaceMargin = marginY;
+    if (vertical) {
+        box.LineStart = r.Top;
+        box.LineEnd = r.Bottom;
+        box.BlockStart = r.Left;
+        box.BlockEnd = r.Right;
+        box.BreakMargin = marginY;
+    } else {
+        box.LineStart = r.Left;
+        box.LineEnd = r.Right;
+        box.BlockStart = r.Top;
+        box.BlockEnd = r.Bottom;
+        box.BreakMargin = marginX;
+    }
+
+    C.SetBrushStyle(BrushStyle::Clear);
+    {
+        std::optional<TransformScope> rotation;
+        if (angle != 0)
+            rotation.emplace(C, transform);
+        FTextRect = DrawMarkupText(C, FText, box).TextRect;
+    }
+
+    if (View.HitCanvas) {
+        Canvas& hit = *View.HitCanvas;
+        std::optional<TransformScope> rotation;
+        if (angle != 0)
+            rotation.emplace(hit, transform);
+        hit.SetBrush(Brush::SolidBrush(HitColor(Index, 0)));
+        hit.FillRect(FTextRect);
+    }
+}
+
+void TTextObject::DrawAntialiased(Canvas& C, const TDrawView& View) {
+    if (!FNeedsFinePass)
+        return;
+    // Only the outline is redrawn: the object is drawn with its text taken away for the moment.
+    std::string text = std::exchange(FText, std::string());
+    try {
+        Draw(C, View, 0);
+    } catch (...) {
+        FText = std::move(text);
+        throw;
+    }
+    FText = std::move(text);
+}
+
+} // namespace markplate

@@ -1,0 +1,153 @@
+// Real renders of text objects through QtCanvas: the text lands inside its box in the default font, a
+// quarter turn puts it where the transform says, and the hit map is filled where the text is.
+#include "model/draw_view.h"
+#include "model/text_object.h"
+#include "model/units.h"
+#include "platform/qt_canvas.h"
+#include "platform/qt_font.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numbers>
+#include <optional>
+
+namespace markplate {
+namespace {
+
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_model";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv); // lives for the whole test program
+}
+
+// Bounds of the pixels that are not white (empty when there are none).
+TRect InkBounds(const QImage& image) {
+    TRect r{image.width(), image.height(), 0, 0};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                r.Left = std::min(r.Left, x);
+                r.Top = std::min(r.Top, y);
+                r.Right = std::max(r.Right, x + 1);
+                r.Bottom = std::max(r.Bottom, y + 1);
+            }
+    return r;
+}
+
+bool Contains(const TRect& outer, const TRect& inner) {
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
+}
+
+class TextRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureGuiApplication();
+        font.SetSize(10);                                    // Arial, 10 points
+        view.ScaleX = view.ScaleY = 96.0 / UnitsPerInch * 2; // 200 % at 96 pixels per inch
+        view.Mode = dmOutput;
+        view.Font = &font;
+    }
+
+    // Device rectangle to units under the view (the scale maps 333.375 units to one pixel).
+    TRect UnitsFor(int left, int top, int right, int bottom) const {
+        auto u = [this](int v) { return static_cast<int32_t>(v / view.ScaleX + 0.5); };
+        return TRect{u(left), u(top), u(right), u(bottom)};
+    }
+
+    QImage Render(TTextObject& text, QImage* hitMap = nullptr) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QtCanvas canvas(image);
+        std::optional<QtCanvas> hitCanvas;
+        if (hitMap) {
+            *hitMap = QImage(400, 300, QImage::Format_RGB32);
+            hitMap->fill(Qt::white);
+            hitCanvas.emplace(*hitMap);
+            view.HitCanvas = &*hitCanvas;
+        }
+        text.Draw(canvas, view, 9);
+        view.HitCanvas = nullptr;
+        return image;
+    }
+
+    Font font;
+    TDrawView view;
+};
+
+TEST_F(TextRenderTest, DefaultFontResolvesToLiberationSans) {
+    EXPECT_EQ(ResolveFontFamily("Arial"), "Liberation Sans");
+}
+
+TEST_F(TextRenderTest, TextLandsInsideItsBox) {
+    const TRect box{40, 40, 360, 140};
+    for (int8_t xAlign : {taLeft, taBlockLeft, taRight, taCenter, taBlockRight}) {
+        for (int8_t yAlign : {tvTop, tvCenter, tvBottom}) {
+            auto text = TTextObject::CreateWithText("Markplate \\Bbold\\b\\n\\Iitalic\\i x\\H2\\h");
+            text->FRect = UnitsFor(box.Left, box.Top, box.Right, box.Bottom);
+            text->FTextXAlign = xAlign;
+            text->FTextYAlign = yAlign;
+            const QImage image = Render(*text);
+            const TRect ink = InkBounds(image);
+            ASSERT_FALSE(ink.IsEmpty()) << int(xAlign) << "," << int(yAlign);
+            EXPECT_TRUE(Contains(box, ink)) << int(xAlign) << "," << int(yAlign) << ": ink " << ink.Left
+                                            << "," << ink.Top << "," << ink.Right << "," << ink.Bottom;
+            // The ink lies inside the rectangle the hit map gets.
+            TRect hitRect = text->FTextRect;
+            hitRect = TRect{hitRect.Left - 1, hitRect.Top - 1, hitRect.Right + 1, hitRect.Bottom + 1};
+            EXPECT_TRUE(Contains(hitRect, ink)) << int(xAlign) << "," << int(yAlign);
+        }
+    }
+}
+
+TEST_F(TextRenderTest, QuarterTurnStandsTheTextUp) {
+    const TRect box{150, 40, 250, 260}; // taller than wide
+    auto text = TTextObject::CreateWithText("Rotated text");
+    text->FRect = UnitsFor(box.Left, box.Top, box.Right, box.Bottom);
+    text->FTextXAlign = taCenter;
+    text->FTextYAlign = tvCenter;
+    QImage flatImage;
+    {
+        text->FAngle = 0;
+        flatImage = Render(*text);
+    }
+    const TRect flat = InkBounds(flatImage);
+    text->FAngle = static_cast<float>(std::numbers::pi / 2);
+    QImage hitMap;
+    const QImage image = Render(*text, &hitMap);
+    const TRect ink = InkBounds(image);
+    ASSERT_FALSE(ink.IsEmpty());
+    // Turned clockwise about the centre (200, 150): the run of text becomes a column as tall as the
+    // flat run was wide.
+    EXPECT_GT(ink.Height(), 2 * ink.Width());
+    EXPECT_NEAR(ink.Height(), flat.Width(), 3);
+    EXPECT_NEAR((ink.Left + ink.Right) / 2.0, 200, 4);
+    EXPECT_NEAR((ink.Top + ink.Bottom) / 2.0, 150, 4);
+    EXPECT_TRUE(Contains(box, ink));
+    // The hit map holds the turned text rectangle in the object's colour.
+    const TRect hit = InkBounds(hitMap);
+    EXPECT_TRUE(Contains(TRect{hit.Left - 1, hit.Top - 1, hit.Right + 1, hit.Bottom + 1}, ink));
+    EXPECT_EQ(hitMap.pixel(200, 150) & 0xFFFFFF, ColorToPixel(9) & 0xFFFFFF);
+}
+
+TEST_F(TextRenderTest, HitMapMarksTheTextRectangle) {
+    auto text = TTextObject::CreateWithText("Hit me");
+    text->FRect = UnitsFor(40, 40, 360, 140);
+    QImage hitMap;
+    Render(*text, &hitMap);
+    const TRect r = text->FTextRect;
+    EXPECT_EQ(InkBounds(hitMap), r);
+    EXPECT_EQ(PixelToColor(hitMap.pixel((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2)), 9u);
+}
+
+} // namespace
+} // namespace markplate
