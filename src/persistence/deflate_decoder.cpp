@@ -1,0 +1,352 @@
+#include "persistence/deflate_decoder.h"
+
+#include "persistence/deflate_tables.h"
+#include "platform/errors.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace markplate {
+
+using namespace deflate;
+using Entry = THuffmanDecoder::Entry;
+using Meaning = THuffmanDecoder::SymbolMeaning;
+
+namespace {
+
+[[noreturn]] void DataError() {
+    throw EDeflateError("Error in compressed data");
+}
+[[noreturn]] void ShortInput() {
+    throw EInOutError("Read less than expected");
+}
+
+struct Meanings {
+    Meaning Literal[kLiteralLengthSymbols];
+    Meaning Distance[kDistanceSymbols];
+    Meaning CodeLength[kCodeLengthSymbols];
+    Meanings() {
+        for (int i = 0; i < 256; ++i)
+            Literal[i] = {THuffmanDecoder::kValue, uint16_t(i), 0};
+        Literal[kEndOfBlock] = {THuffmanDecoder::kEnd, 0, 0};
+        for (int i = 0; i < 29; ++i)
+            Literal[257 + i] = {THuffmanDecoder::kBase, kLengthBase[i], kLengthExtra[i]};
+        Literal[286] = Literal[287] = {THuffmanDecoder::kInvalid, 0, 0};
+        for (int i = 0; i < 30; ++i)
+            Distance[i] = {THuffmanDecoder::kBase, kDistanceBase[i], kDistanceExtra[i]};
+        Distance[30] = Distance[31] = {THuffmanDecoder::kInvalid, 0, 0};
+        for (int i = 0; i < kCodeLengthSymbols; ++i)
+            CodeLength[i] = {THuffmanDecoder::kValue, uint16_t(i), 0};
+    }
+};
+const Meanings& SymbolMeanings() {
+    static const Meanings m;
+    return m;
+}
+
+constexpr int kLiteralRootBits = 10;
+constexpr int kDistanceRootBits = 8;
+
+struct FixedDecoders {
+    THuffmanDecoder Literal;
+    THuffmanDecoder Distance;
+    FixedDecoders() {
+        auto lit = FixedLiteralLengths();
+        auto dist = FixedDistanceLengths();
+        Literal.Build(lit.data(), kLiteralLengthSymbols, SymbolMeanings().Literal, kLiteralRootBits);
+        Distance.Build(dist.data(), kDistanceSymbols, SymbolMeanings().Distance, kDistanceRootBits);
+    }
+};
+const FixedDecoders& Fixed() {
+    static const FixedDecoders decoders;
+    return decoders;
+}
+
+// Copies a match of Length bytes from Distance back; overlapping copies repeat the pattern. There are at
+// least 8 spare bytes after the match's end.
+inline void CopyMatch(uint8_t* To, size_t Distance, size_t Length) {
+    const uint8_t* from = To - Distance;
+    if (Distance >= 8) {
+        for (size_t n = 0; n < Length; n += 8)
+            std::memcpy(To + n, from + n, 8);
+    } else if (Distance == 1) {
+        std::memset(To, *from, Length);
+    } else {
+        for (size_t n = 0; n < Length; ++n)
+            To[n] = from[n];
+    }
+}
+
+} // namespace
+
+TDeflateDecoder::TDeflateDecoder(TBitReader& Input) : FIn(Input), FOut(new uint8_t[kBufferSize]()) {}
+
+size_t TDeflateDecoder::Read(uint8_t* Buffer, size_t Count) {
+    size_t done = 0;
+    while (done < Count) {
+        if (FState == kBroken) {
+            if (FBrokenIsData)
+                throw EDeflateError(FBrokenMessage);
+            throw EInOutError(FBrokenMessage);
+        }
+        if (FDeliverPos < FOutPos) {
+            size_t n = std::min(Count - done, FOutPos - FDeliverPos);
+            std::memcpy(Buffer + done, FOut.get() + FDeliverPos, n);
+            FDeliverPos += n;
+            done += n;
+            continue;
+        }
+        if (FState == kEnd)
+            break;
+        try {
+            Produce();
+        } catch (const EDeflateError& e) {
+            FState = kBroken;
+            FBrokenIsData = true;
+            FBrokenMessage = e.what();
+            throw;
+        } catch (const Exception& e) {
+            FState = kBroken;
+            FBrokenIsData = false;
+            FBrokenMessage = e.what();
+            throw;
+        }
+    }
+    return done;
+}
+
+uint32_t TDeflateDecoder::Bits(int Count) {
+    if (!FIn.TryEnsure(Count))
+        ShortInput();
+    uint32_t v = FIn.Peek(Count);
+    FIn.Drop(Count);
+    return v;
+}
+
+void TDeflateDecoder::Produce() {
+    // Everything has been delivered: keep only the history matches can reach.
+    if (FOutPos >= kLimit) {
+        std::memmove(FOut.get(), FOut.get() + FOutPos - kHistory, kHistory);
+        FOutPos = FDeliverPos = kHistory;
+    }
+    while (FOutPos < kLimit) {
+        switch (FState) {
+        case kHeader:
+            if (FLastBlock) {
+                FState = kEnd;
+                return;
+            }
+            ReadHeader();
+            break;
+        case kStored:
+            CopyStored();
+            break;
+        case kCodes:
+            DecodeCodes();
+            break;
+        case kEnd:
+        case kBroken:
+            return;
+        }
+    }
+}
+
+void TDeflateDecoder::ReadHeader() {
+    uint32_t header = Bits(3);
+    FLastBlock = (header & 1) != 0;
+    switch (header >> 1) {
+    case 0: {
+        FIn.AlignToByte();
+        uint32_t length = Bits(16);
+        uint32_t check = Bits(16);
+        if ((length ^ 0xFFFF) != check)
+            DataError();
+        FStoredLeft = length;
+        FState = kStored;
+        break;
+    }
+    case 1:
+        FLiterals = &Fixed().Literal;
+        FDistances = &Fixed().Distance;
+        FState = kCodes;
+        break;
+    case 2:
+        ReadDynamicCodes();
+        FLiterals = &FLiteralDecoder;
+        FDistances = &FDistanceDecoder;
+        FState = kCodes;
+        break;
+    default:
+        DataError();
+    }
+}
+
+void TDeflateDecoder::ReadDynamicCodes() {
+    const int hlit = int(Bits(5)) + 257;
+    const int hdist = int(Bits(5)) + 1;
+    const int hclen = int(Bits(4)) + 4;
+    uint8_t clLengths[kCodeLengthSymbols] = {};
+    for (int i = 0; i < hclen; ++i)
+        clLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(Bits(3));
+    THuffmanDecoder clDecoder;
+    clDecoder.Build(clLengths, kCodeLengthSymbols, SymbolMeanings().CodeLength, 7);
+
+    uint8_t lengths[kLiteralLengthSymbols + kDistanceSymbols] = {};
+    const int total = hlit + hdist;
+    for (int i = 0; i < total;) {
+        Entry e = ReadHuffmanSymbol(FIn, clDecoder);
+        int symbol = e.Value;
+        if (symbol < 16) {
+            lengths[i++] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        int repeat;
+        uint8_t value = 0;
+        if (symbol == 16) {
+            if (i == 0)
+                DataError();
+            value = lengths[i - 1];
+            repeat = 3 + int(Bits(2));
+        } else if (symbol == 17) {
+            repeat = 3 + int(Bits(3));
+        } else {
+            repeat = 11 + int(Bits(7));
+        }
+        if (i + repeat > total)
+            DataError();
+        std::memset(lengths + i, value, size_t(repeat));
+        i += repeat;
+    }
+    FLiteralDecoder.Build(lengths, hlit, SymbolMeanings().Literal, kLiteralRootBits);
+    FDistanceDecoder.Build(lengths + hlit, hdist, SymbolMeanings().Distance, kDistanceRootBits);
+}
+
+void TDeflateDecoder::CopyStored() {
+    uint8_t* out = FOut.get();
+    while (FStoredLeft > 0 && FOutPos < kLimit) {
+        // Whole bytes already in the bit accumulator come first.
+        if (FIn.BitCount >= 8) {
+            out[FOutPos++] = static_cast<uint8_t>(FIn.Peek(8));
+            FIn.Drop(8);
+            --FStoredLeft;
+            continue;
+        }
+        // Bits of the next byte that a fast refill left above the count go stale once bytes are taken
+        // straight from the buffer.
+        FIn.Acc = 0;
+        if (FIn.Pos == FIn.End && !FIn.Refill())
+            ShortInput();
+        size_t n = std::min({size_t(FStoredLeft), kLimit - FOutPos, FIn.End - FIn.Pos});
+        std::memcpy(out + FOutPos, FIn.Buffer() + FIn.Pos, n);
+        FIn.Pos += n;
+        FOutPos += n;
+        FStoredLeft -= static_cast<uint32_t>(n);
+    }
+    if (FStoredLeft == 0)
+        FState = kHeader;
+}
+
+void TDeflateDecoder::DecodeCodes() {
+    const Entry* lit = FLiterals->Table();
+    const Entry* dist = FDistances->Table();
+    const int litRoot = FLiterals->RootBits();
+    const int distRoot = FDistances->RootBits();
+    const uint64_t litMask = (uint64_t(1) << litRoot) - 1;
+    const uint64_t distMask = (uint64_t(1) << distRoot) - 1;
+    uint8_t* const out = FOut.get();
+    size_t op = FOutPos;
+
+    for (;;) {
+        if (op >= kLimit)
+            break;
+        // Fast path: plenty of input in the buffer for a whole length and distance.
+        if (FIn.End - FIn.Pos >= 8) {
+            uint64_t acc = FIn.Acc;
+            int bits = FIn.BitCount;
+            size_t pos = FIn.Pos;
+            const size_t end = FIn.End;
+            const uint8_t* in = FIn.Buffer();
+            bool endOfBlock = false;
+            while (op < kLimit && end - pos >= 8) {
+                uint64_t word;
+                std::memcpy(&word, in + pos, 8);
+                if constexpr (std::endian::native == std::endian::big)
+                    word = __builtin_bswap64(word);
+                acc |= word << bits;
+                pos += size_t(63 - bits) >> 3;
+                bits |= 56;
+
+                Entry e = lit[acc & litMask];
+                if (e.Kind == THuffmanDecoder::kSubtable) {
+                    acc >>= litRoot;
+                    bits -= litRoot;
+                    e = lit[e.Value + (acc & ((uint64_t(1) << e.Extra) - 1))];
+                }
+                acc >>= e.Bits;
+                bits -= e.Bits;
+                if (e.Kind == THuffmanDecoder::kValue) {
+                    out[op++] = static_cast<uint8_t>(e.Value);
+                    continue;
+                }
+                if (e.Kind != THuffmanDecoder::kBase) {
+                    if (e.Kind == THuffmanDecoder::kEnd) {
+                        endOfBlock = true;
+                        break;
+                    }
+                    FIn.Acc = acc, FIn.BitCount = bits, FIn.Pos = pos, FOutPos = op;
+                    DataError();
+                }
+                size_t length = e.Value + (acc & ((uint64_t(1) << e.Extra) - 1));
+                acc >>= e.Extra;
+                bits -= e.Extra;
+                Entry d = dist[acc & distMask];
+                if (d.Kind == THuffmanDecoder::kSubtable) {
+                    acc >>= distRoot;
+                    bits -= distRoot;
+                    d = dist[d.Value + (acc & ((uint64_t(1) << d.Extra) - 1))];
+                }
+                acc >>= d.Bits;
+                bits -= d.Bits;
+                size_t distance = d.Value + (acc & ((uint64_t(1) << d.Extra) - 1));
+                acc >>= d.Extra;
+                bits -= d.Extra;
+                if (d.Kind != THuffmanDecoder::kBase || distance > op) {
+                    FIn.Acc = acc, FIn.BitCount = bits, FIn.Pos = pos, FOutPos = op;
+                    DataError();
+                }
+                CopyMatch(out + op, distance, length);
+                op += length;
+            }
+            FIn.Acc = acc;
+            FIn.BitCount = bits;
+            FIn.Pos = pos;
+            if (endOfBlock) {
+                FState = kHeader;
+                break;
+            }
+            continue;
+        }
+
+        // Careful path near the end of the buffered input: one symbol at a time.
+        FOutPos = op;
+        Entry e = ReadHuffmanSymbol(FIn, *FLiterals);
+        if (e.Kind == THuffmanDecoder::kValue) {
+            out[op++] = static_cast<uint8_t>(e.Value);
+            continue;
+        }
+        if (e.Kind == THuffmanDecoder::kEnd) {
+            FState = kHeader;
+            break;
+        }
+        size_t length = e.Value + Bits(e.Extra);
+        Entry d = ReadHuffmanSymbol(FIn, *FDistances);
+        size_t distance = d.Value + Bits(d.Extra);
+        if (d.Kind != THuffmanDecoder::kBase || distance > op)
+            DataError();
+        CopyMatch(out + op, distance, length);
+        op += length;
+    }
+    FOutPos = op;
+}
+
+} // namespace markplate

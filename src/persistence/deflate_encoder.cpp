@@ -1,0 +1,422 @@
+#include "persistence/deflate_encoder.h"
+
+#include "persistence/deflate_tables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace markplate {
+
+using namespace deflate;
+
+namespace {
+
+// Empty slots hold this value (every byte 128), so their distance is always out of range.
+constexpr uint32_t kEmptySlot = 0x80808080u;
+
+struct LengthCodeTable {
+    uint8_t Code[kMaxMatch + 1]; // index into kLengthBase for each match length
+    constexpr LengthCodeTable() : Code{} {
+        for (int c = 0; c < 28; ++c)
+            for (int e = 0; e < (1 << kLengthExtra[c]); ++e)
+                if (kLengthBase[c] + e < kMaxMatch)
+                    Code[kLengthBase[c] + e] = static_cast<uint8_t>(c);
+        Code[kMaxMatch] = 28;
+    }
+};
+constexpr LengthCodeTable kLengthCodes;
+
+struct DistanceCodeTable {
+    uint8_t Small[256]; // distances 1..256
+    uint8_t Large[256]; // (distance - 1) >> 7 for distances above 256
+    constexpr DistanceCodeTable() : Small{}, Large{} {
+        for (int c = 0; c < 30; ++c)
+            for (int e = 0; e < (1 << kDistanceExtra[c]); ++e) {
+                int d = kDistanceBase[c] + e;
+                if (d <= 256)
+                    Small[d - 1] = static_cast<uint8_t>(c);
+                else
+                    Large[(d - 1) >> 7] = static_cast<uint8_t>(c);
+            }
+    }
+};
+constexpr DistanceCodeTable kDistanceCodes;
+
+inline int DistanceCode(uint32_t Distance) {
+    return Distance <= 256 ? kDistanceCodes.Small[Distance - 1] : kDistanceCodes.Large[(Distance - 1) >> 7];
+}
+
+struct FixedCodes {
+    THuffmanCode Literal[kLiteralLengthSymbols];
+    THuffmanCode Distance[kDistanceSymbols];
+    FixedCodes() {
+        auto lit = FixedLiteralLengths();
+        auto dist = FixedDistanceLengths();
+        uint16_t codes[kLiteralLengthSymbols];
+        AssignCanonicalCodes(lit.data(), kLiteralLengthSymbols, codes);
+        for (int i = 0; i < kLiteralLengthSymbols; ++i)
+            Literal[i] = {codes[i], lit[i]};
+        AssignCanonicalCodes(dist.data(), kDistanceSymbols, codes);
+        for (int i = 0; i < kDistanceSymbols; ++i)
+            Distance[i] = {codes[i], dist[i]};
+    }
+};
+
+const FixedCodes& Fixed() {
+    static const FixedCodes codes;
+    return codes;
+}
+
+inline uint32_t PairIndex(const uint8_t* At) {
+    return uint32_t(At[0]) << 8 | At[1];
+}
+
+// Length of the common run of A and B, at least From, below Limit (both within the mirrored window).
+inline uint32_t CommonLength(const uint8_t* A, const uint8_t* B, uint32_t From, uint32_t Limit) {
+    uint32_t n = From;
+    while (n < Limit) {
+        uint64_t x, y;
+        std::memcpy(&x, A + n, 8);
+        std::memcpy(&y, B + n, 8);
+        uint64_t diff = x ^ y;
+        if (diff != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                n += static_cast<uint32_t>(std::countr_zero(diff)) >> 3;
+            else
+                n += static_cast<uint32_t>(std::countl_zero(diff)) >> 3;
+            return std::min(n, Limit);
+        }
+        n += 8;
+    }
+    return Limit;
+}
+
+} // namespace
+
+void TDeflateEncoder::FreeDeleter::operator()(void* p) const {
+    std::free(p);
+}
+
+TDeflateEncoder::TDeflateEncoder(TBitWriter& Output)
+    : FOut(Output), FWindow(new uint8_t[kWindowSize + kMirror]()) {
+    // calloc hands out large zeroed blocks without touching them; see the encoding of empty slots.
+    FPairSlots.reset(static_cast<uint32_t*>(std::calloc(size_t(65536) * kSlots, sizeof(uint32_t))));
+    FPairCounters.reset(static_cast<uint8_t*>(std::calloc(65536, 1)));
+    if (!FPairSlots || !FPairCounters)
+        throw std::bad_alloc();
+    FTokens.reserve(kTokenLimit + 16);
+}
+
+TDeflateEncoder::~TDeflateEncoder() = default;
+
+void TDeflateEncoder::CopyIntoWindow(const uint8_t* Data, uint32_t Count) {
+    std::memcpy(FWindow.get() + FWritePos, Data, Count);
+    if (FWritePos < kMirror) {
+        uint32_t n = std::min(Count, kMirror - FWritePos);
+        std::memcpy(FWindow.get() + kWindowSize + FWritePos, Data, n);
+    }
+    FWritePos = (FWritePos + Count) & kWindowMask;
+    FPending += Count;
+}
+
+void TDeflateEncoder::Write(const uint8_t* Data, size_t Count) {
+    while (Count > 0 || FFlushRequested) {
+        const uint32_t limit = FMode == kStored ? 65535 : 32767;
+        size_t room = FPending < limit ? limit - FPending : 0;
+        uint32_t n = static_cast<uint32_t>(std::min({Count, room, size_t(kWindowSize - FWritePos)}));
+        if (n > 0) {
+            CopyIntoWindow(Data, n);
+            Data += n;
+            Count -= n;
+        }
+        if (FMode == kStored) {
+            if (FPending >= 65535 || FFlushRequested)
+                WriteStoredBlock();
+        } else if (FPending > 257 || FFlushRequested) {
+            Encode();
+        }
+    }
+}
+
+void TDeflateEncoder::Flush() {
+    while (FPending > 0 || FBlockOpen || FFinalBlock) {
+        FFlushRequested = true;
+        Write(nullptr, 0);
+    }
+}
+
+void TDeflateEncoder::Finish() {
+    FFinalBlock = true;
+    Flush();
+    FOut.AlignToByte();
+}
+
+void TDeflateEncoder::SetMode(int NewMode) {
+    if (NewMode < kDynamic || NewMode > kStored)
+        NewMode = kDynamic;
+    // Bytes taken in one mode are encoded in it: stored mode lets them fill more of the window than the
+    // matching modes keep free for their history.
+    if (NewMode != FMode && (FBlockOpen || FPending > 0))
+        Flush();
+    FMode = NewMode;
+}
+
+void TDeflateEncoder::Consume(uint32_t Count) {
+    uint8_t* w = FWindow.get();
+    uint32_t p = FReadPos;
+    for (uint32_t i = 0; i < Count; ++i) {
+        if (FFirstByte) {
+            FFirstByte = false;
+        } else {
+            uint32_t pair = uint32_t(w[(p - 1) & kWindowMask]) << 8 | w[p];
+            uint8_t& counter = FPairCounters[pair];
+            FPairSlots[size_t(pair) * kSlots + (counter & (kSlots - 1))] = FStreamPos ^ kEmptySlot;
+            ++counter;
+        }
+        ++FStreamPos;
+        p = (p + 1) & kWindowMask;
+    }
+    FReadPos = p;
+    FPending -= Count;
+}
+
+uint32_t TDeflateEncoder::FindMatch(uint32_t& Distance) const {
+    const uint8_t* w = FWindow.get();
+    const uint32_t q = FReadPos;
+    const uint32_t limit = std::min<uint32_t>(kMaxMatch, FPending);
+    const uint32_t pair = PairIndex(w + q);
+    const uint32_t* slots = FPairSlots.get() + size_t(pair) * kSlots;
+    const uint8_t counter = FPairCounters[pair];
+    uint32_t best = 2;
+    Distance = 0;
+    for (int i = 1; i <= kSlots; ++i) {
+        if (best >= limit)
+            break;
+        uint32_t s = slots[(counter - i) & (kSlots - 1)] ^ kEmptySlot;
+        uint32_t d = FStreamPos - s + 1;
+        if (d - 1 >= uint32_t(kMaxDistance))
+            break;
+        const uint8_t* c = w + ((q - d) & kWindowMask);
+        const uint8_t* here = w + q;
+        if (c[best] != here[best])
+            continue;
+        // The pair matches by construction; checking it costs little and keeps a stale slot harmless.
+        if (c[0] != here[0] || c[1] != here[1])
+            continue;
+        uint32_t length = CommonLength(c, here, 2, limit);
+        if (length > best) {
+            best = length;
+            Distance = d;
+        }
+    }
+    return best >= kMinMatch ? best : 0;
+}
+
+void TDeflateEncoder::Encode() {
+    if (FMode == kFixed)
+        EncodeSymbols<true>();
+    else
+        EncodeSymbols<false>();
+}
+
+template <bool IsFixed> void TDeflateEncoder::EncodeSymbols() {
+    const FixedCodes& fixed = Fixed();
+    if (!FBlockOpen) {
+        FBlockOpen = true;
+        if constexpr (IsFixed) {
+            FOut.Put(FFinalBlock ? 1 : 0, 1);
+            FFinalBlock = false;
+            FOut.Put(1, 2);
+        } else {
+            FTokens.clear();
+        }
+    }
+    auto literal = [&](uint8_t byte) {
+        if constexpr (IsFixed) {
+            const THuffmanCode& c = fixed.Literal[byte];
+            FOut.Put(c.Code, c.Length);
+        } else {
+            FTokens.push_back(byte);
+        }
+        Consume(1);
+    };
+    while (FBlockOpen && (FPending > 257 || (FFlushRequested && FPending > 2))) {
+        uint32_t distance;
+        uint32_t length = FindMatch(distance);
+        if (length == 0) {
+            literal(FWindow[FReadPos]);
+        } else {
+            int lc = kLengthCodes.Code[length];
+            int dc = DistanceCode(distance);
+            uint32_t lengthExtra = length - kLengthBase[lc];
+            uint32_t distanceExtra = distance - kDistanceBase[dc];
+            if constexpr (IsFixed) {
+                const THuffmanCode& l = fixed.Literal[257 + lc];
+                FOut.Put(l.Code, l.Length);
+                FOut.Put(lengthExtra, kLengthExtra[lc]);
+                const THuffmanCode& d = fixed.Distance[dc];
+                FOut.Put(d.Code, d.Length);
+                FOut.Put(distanceExtra, kDistanceExtra[dc]);
+            } else {
+                FTokens.push_back(257 + lc);
+                FTokens.push_back(lengthExtra | uint32_t(kLengthExtra[lc]) << 16);
+                FTokens.push_back(static_cast<uint32_t>(dc));
+                FTokens.push_back(distanceExtra | uint32_t(kDistanceExtra[dc]) << 16);
+            }
+            Consume(length);
+        }
+        if constexpr (!IsFixed) {
+            if (FTokens.size() > kTokenLimit)
+                WriteDynamicBlock();
+        }
+    }
+    if (FBlockOpen && FFlushRequested) {
+        while (FPending > 0)
+            literal(FWindow[FReadPos]);
+        if constexpr (IsFixed) {
+            const THuffmanCode& c = fixed.Literal[kEndOfBlock];
+            FOut.Put(c.Code, c.Length);
+            FBlockOpen = false;
+            FFlushRequested = false;
+        } else {
+            WriteDynamicBlock();
+        }
+    }
+}
+
+void TDeflateEncoder::WriteDynamicBlock() {
+    const bool final = FFinalBlock && FPending == 0;
+    if (final)
+        FFinalBlock = false;
+    FOut.Put(final ? 1 : 0, 1);
+    FOut.Put(2, 2);
+
+    FTokens.push_back(kEndOfBlock);
+    uint32_t litFreq[kLiteralLengthSymbols] = {};
+    uint32_t distFreq[kDistanceSymbols] = {};
+    for (size_t i = 0; i < FTokens.size(); ++i) {
+        uint32_t symbol = FTokens[i];
+        ++litFreq[symbol];
+        if (symbol > kEndOfBlock) {
+            ++distFreq[FTokens[i + 2]];
+            i += 3;
+        }
+    }
+    uint8_t litLen[kLiteralLengthSymbols];
+    uint8_t distLen[kDistanceSymbols];
+    BuildCodeLengths(litFreq, kLiteralLengthSymbols, 15, litLen);
+    BuildCodeLengths(distFreq, kDistanceSymbols, 15, distLen);
+    int hlit = kLiteralLengthSymbols;
+    while (hlit > 0 && litLen[hlit - 1] == 0)
+        --hlit;
+    int hdist = kDistanceSymbols;
+    while (hdist > 0 && distLen[hdist - 1] == 0)
+        --hdist;
+    hdist = std::max(hdist, 1);
+
+    // Run-length code both length lists as one sequence.
+    uint8_t sequence[kLiteralLengthSymbols + kDistanceSymbols];
+    std::memcpy(sequence, litLen, size_t(hlit));
+    std::memcpy(sequence + hlit, distLen, size_t(hdist));
+    const int total = hlit + hdist;
+    struct RunSymbol {
+        uint8_t Symbol;
+        uint8_t Extra;
+        uint8_t ExtraBits;
+    };
+    std::vector<RunSymbol> runs;
+    runs.reserve(size_t(total));
+    uint32_t clFreq[kCodeLengthSymbols] = {};
+    auto emit = [&](int symbol, int extra, int bits) {
+        runs.push_back({uint8_t(symbol), uint8_t(extra), uint8_t(bits)});
+        ++clFreq[symbol];
+    };
+    for (int i = 0; i < total;) {
+        const int v = sequence[i];
+        int n = 1;
+        while (i + n < total && sequence[i + n] == v)
+            ++n;
+        i += n;
+        if (v != 0) {
+            emit(v, 0, 0);
+            --n;
+        }
+        while (n > 2) {
+            if (v != 0) {
+                int r = std::min(n, 6);
+                emit(16, r - 3, 2);
+                n -= r;
+            } else if (n > 10) {
+                int r = std::min(n, 138);
+                emit(18, r - 11, 7);
+                n -= r;
+            } else {
+                emit(17, n - 3, 3);
+                n = 0;
+            }
+        }
+        while (n-- > 0)
+            emit(v, 0, 0);
+    }
+
+    uint8_t clLen[kCodeLengthSymbols];
+    BuildCodeLengths(clFreq, kCodeLengthSymbols, 7, clLen);
+    int hclen = kCodeLengthSymbols;
+    while (hclen > 4 && clLen[kCodeLengthOrder[hclen - 1]] == 0)
+        --hclen;
+    FOut.Put(uint32_t(hlit - 257), 5);
+    FOut.Put(uint32_t(hdist - 1), 5);
+    FOut.Put(uint32_t(hclen - 4), 4);
+    for (int i = 0; i < hclen; ++i)
+        FOut.Put(clLen[kCodeLengthOrder[i]], 3);
+
+    uint16_t clCodes[kCodeLengthSymbols];
+    AssignCanonicalCodes(clLen, kCodeLengthSymbols, clCodes);
+    for (const RunSymbol& r : runs) {
+        FOut.Put(clCodes[r.Symbol], clLen[r.Symbol]);
+        if (r.ExtraBits)
+            FOut.Put(r.Extra, r.ExtraBits);
+    }
+
+    uint16_t litCodes[kLiteralLengthSymbols];
+    uint16_t distCodes[kDistanceSymbols];
+    AssignCanonicalCodes(litLen, kLiteralLengthSymbols, litCodes);
+    AssignCanonicalCodes(distLen, kDistanceSymbols, distCodes);
+    for (size_t i = 0; i < FTokens.size(); ++i) {
+        uint32_t symbol = FTokens[i];
+        FOut.Put(litCodes[symbol], litLen[symbol]);
+        if (symbol > kEndOfBlock) {
+            uint32_t lengthExtra = FTokens[i + 1];
+            uint32_t dc = FTokens[i + 2];
+            uint32_t distanceExtra = FTokens[i + 3];
+            FOut.Put(lengthExtra & 0xFFFF, int(lengthExtra >> 16));
+            FOut.Put(distCodes[dc], distLen[dc]);
+            FOut.Put(distanceExtra & 0xFFFF, int(distanceExtra >> 16));
+            i += 3;
+        }
+    }
+    FTokens.clear();
+    FBlockOpen = false;
+    FFlushRequested = false;
+}
+
+void TDeflateEncoder::WriteStoredBlock() {
+    FOut.Put(FFinalBlock ? 1 : 0, 1);
+    FFinalBlock = false;
+    FOut.Put(0, 2);
+    FOut.AlignToByte();
+    const uint32_t length = FPending;
+    FOut.Put(length, 16);
+    FOut.Put(~length & 0xFFFF, 16);
+    FOut.AlignToByte();
+    std::vector<uint8_t>& bytes = FOut.Bytes();
+    uint32_t first = std::min(length, kWindowSize - FReadPos);
+    bytes.insert(bytes.end(), FWindow.get() + FReadPos, FWindow.get() + FReadPos + first);
+    bytes.insert(bytes.end(), FWindow.get(), FWindow.get() + (length - first));
+    Consume(length);
+    FFlushRequested = false;
+}
+
+} // namespace markplate

@@ -1,0 +1,77 @@
+// The compressing half of the deflate stream: greedy matching through a table of byte pairs, and
+// dynamic, fixed or stored blocks written into a bit writer.
+#pragma once
+
+#include "persistence/bit_stream.h"
+#include "persistence/huffman.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace markplate {
+
+class TDeflateEncoder {
+public:
+    enum Mode { kDynamic = 0, kFixed = 1, kStored = 2 };
+
+    explicit TDeflateEncoder(TBitWriter& Output);
+    ~TDeflateEncoder();
+    TDeflateEncoder(const TDeflateEncoder&) = delete;
+    TDeflateEncoder& operator=(const TDeflateEncoder&) = delete;
+
+    // Takes Count bytes; blocks are written as the pending bytes pile up.
+    void Write(const uint8_t* Data, size_t Count);
+    // Encodes everything pending and closes the open block; the next write starts a new one.
+    void Flush();
+    // Flushes with the last block marked final and completes the last byte.
+    void Finish();
+    // Changes the block type for the data that follows, closing the open block first.
+    void SetMode(int NewMode);
+    int GetMode() const { return FMode; }
+    // Bytes taken but not yet encoded.
+    uint32_t Pending() const { return FPending; }
+
+private:
+    static constexpr uint32_t kWindowSize = 65536;
+    static constexpr uint32_t kWindowMask = kWindowSize - 1;
+    // The window's first bytes repeat after its end, so matches can be compared without wrapping.
+    static constexpr uint32_t kMirror = 258 + 8;
+    static constexpr int kSlots = 64;
+    static constexpr size_t kTokenLimit = 65526;
+
+    void Encode();
+    template <bool Fixed> void EncodeSymbols();
+    uint32_t FindMatch(uint32_t& Distance) const;
+    void Consume(uint32_t Count);
+    void WriteDynamicBlock();
+    void WriteStoredBlock();
+    void CopyIntoWindow(const uint8_t* Data, uint32_t Count);
+
+    TBitWriter& FOut;
+    std::unique_ptr<uint8_t[]> FWindow;
+    uint32_t FWritePos = 0;
+    uint32_t FReadPos = 0;
+    uint32_t FPending = 0;
+    bool FFinalBlock = false;
+    bool FFlushRequested = false;
+    bool FBlockOpen = false;
+    int FMode = kDynamic;
+
+    // The pair table: 64 recent stream positions for each ordered pair of byte values, plus one
+    // insertion counter per pair. Positions are kept XOR kEmptySlot and counters offset by 128, so
+    // that freshly zeroed memory reads as empty slots and the table is only touched where used.
+    struct FreeDeleter {
+        void operator()(void* p) const;
+    };
+    std::unique_ptr<uint32_t[], FreeDeleter> FPairSlots;
+    std::unique_ptr<uint8_t[], FreeDeleter> FPairCounters;
+    uint32_t FStreamPos = 0;
+    bool FFirstByte = true;
+
+    // Dynamic blocks: symbols and extra bits in order; after a length symbol come its extra bits, the
+    // distance symbol and the distance's extra bits. Each token is a value and a bit count.
+    std::vector<uint32_t> FTokens;
+};
+
+} // namespace markplate
