@@ -160,15 +160,20 @@ void TDynamicList::LoadFromStream(TBaseStream& Stream) {
     if (count < 0 || static_cast<int64_t>(count) * FItemSize > INT32_MAX)
         throw EStreamError("Invalid list size");
     int32_t perPiece = std::max(1, LoadPieceBytes / FItemSize);
-    while (FCount < count) {
-        int32_t start = FCount;
-        int32_t piece = std::min(perPiece, count - start);
-        SetCount(start + piece);
-        int32_t got = Stream.Read(FItems + static_cast<size_t>(start) * FItemSize, piece * FItemSize);
-        if (got < piece * FItemSize) {
-            SetCount(start + std::max(got, 0) / FItemSize);
-            return;
+    try {
+        while (FCount < count) {
+            int32_t start = FCount;
+            int32_t piece = std::min(perPiece, count - start);
+            SetCount(start + piece);
+            int32_t got = Stream.Read(FItems + static_cast<size_t>(start) * FItemSize, piece * FItemSize);
+            if (got < piece * FItemSize) {
+                SetCount(start + std::max(got, 0) / FItemSize);
+                return;
+            }
         }
+    } catch (...) {
+        SetCapacity(0); // a failed load leaves no half-read items behind
+        throw;
     }
 }
 

@@ -26,7 +26,8 @@ public:
     // int32 count, then the raw items.
     void SaveToStream(TBaseStream& Stream) const override;
     // Empties the list; then, when a count can be read, reads that many items. Items that a lenient
-    // stream does not deliver are not added; a negative count raises "Invalid list size".
+    // stream does not deliver are not added; a negative count raises "Invalid list size"; after an
+    // error the list is empty.
     void LoadFromStream(TBaseStream& Stream) override;
     virtual void Clear() { SetCapacity(0); }
     virtual void Pack() { SetCapacity(FCount); }
