@@ -15,9 +15,9 @@ TLinearTable MakeLinearTable(float Gamma) {
 
 std::vector<uint8_t> MakeEncodeTable(float Gamma) {
     std::vector<uint8_t> table(EncodeTableSize, 0);
-    const long double exponent = 1.0L / static_cast<long double>(Gamma);
+    const double exponent = 1.0 / static_cast<double>(Gamma);
     for (int32_t k = 1; k < EncodeTableSize; ++k) {
-        int32_t value = Round(255.0L * std::pow(static_cast<long double>(k) / 65280.0L, exponent));
+        int32_t value = Round(255.0 * std::pow(static_cast<double>(k) / 65280.0, exponent));
         table[k] = static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
     }
     return table;
