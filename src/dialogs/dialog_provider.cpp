@@ -1,0 +1,102 @@
+#include "dialogs/dialog_provider.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <utility>
+
+namespace markplate {
+
+namespace {
+
+std::unique_ptr<DialogProvider>& InstalledProvider() {
+    static std::unique_ptr<DialogProvider> provider;
+    return provider;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+DialogProvider& CurrentDialogProvider() {
+    if (InstalledProvider())
+        return *InstalledProvider();
+    static QtDialogProvider qt;
+    return qt;
+}
+
+std::unique_ptr<DialogProvider> SetDialogProvider(std::unique_ptr<DialogProvider> Provider) {
+    return std::exchange(InstalledProvider(), std::move(Provider));
+}
+
+FileDialogRequest PrepareFileDialog(bool Save, const std::string& FileName, const std::string& Filter,
+                                    TOpenOptions Options) {
+    FileDialogRequest request;
+    request.Save = Save;
+    request.FileName = FileName;
+    request.Filter = Filter;
+    request.Options = Options;
+
+    std::string name = FileName;
+    size_t slash = FileName.find_last_of('/');
+    if (slash != std::string::npos) {
+        request.StartFolder = FileName.substr(0, slash + 1);
+        name = FileName.substr(slash + 1);
+    }
+    const bool folderUsable =
+        request.StartFolder.empty() || std::filesystem::is_directory(request.StartFolder);
+    const bool nameUsable = name.find_first_of("|<>\"") == std::string::npos;
+    if (folderUsable && nameUsable)
+        request.ProposedName = name;
+
+    if (Save) {
+        size_t dot = name.find_last_of('.');
+        std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+        if (dot != std::string::npos && !request.ProposedName.empty())
+            request.ProposedName.erase(dot); // shown without its extension
+        request.DefaultExtension = extension.empty() ? "A" : extension;
+        // The file type whose description or pattern first names the default extension.
+        std::string upperFilter = Upper(Filter);
+        size_t found = upperFilter.find("*." + Upper(request.DefaultExtension));
+        if (found != std::string::npos)
+            request.FilterIndex = static_cast<int32_t>(
+                std::count(upperFilter.begin(), upperFilter.begin() + found, '|') / 2 + 1);
+    }
+    return request;
+}
+
+ScriptedDialogProvider::Answer ScriptedDialogProvider::Take(Answer::Kind Kind, const std::string& What) {
+    if (FAnswers.empty())
+        throw EUnexpectedDialog("No answer scripted for the dialog: " + What);
+    if (FAnswers.front().Of != Kind)
+        throw EUnexpectedDialog("The script expected another kind of dialog than: " + What);
+    Answer answer = FAnswers.front();
+    FAnswers.pop_front();
+    return answer;
+}
+
+int32_t ScriptedDialogProvider::MessageBox(const MessageBoxRequest& Request) {
+    MessageBoxes.push_back(Request);
+    return Take(Answer::Kind::MessageBox, "message box \"" + Request.Text + "\"").Result;
+}
+
+int32_t ScriptedDialogProvider::ChoiceBox(const ChoiceBoxRequest& Request) {
+    ChoiceBoxes.push_back(Request);
+    return Take(Answer::Kind::ChoiceBox, "choice box \"" + Request.Text + "\"").Result;
+}
+
+std::optional<std::string> ScriptedDialogProvider::InputQuery(const InputQueryRequest& Request) {
+    InputQueries.push_back(Request);
+    return Take(Answer::Kind::InputQuery, "input prompt \"" + Request.Caption + "\"").Text;
+}
+
+std::optional<std::string> ScriptedDialogProvider::FileDialog(const FileDialogRequest& Request) {
+    FileDialogs.push_back(Request);
+    return Take(Answer::Kind::FileDialog, "file prompt for \"" + Request.FileName + "\"").Text;
+}
+
+} // namespace markplate
