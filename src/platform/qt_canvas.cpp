@@ -64,6 +64,8 @@ struct QtCanvas::Impl {
     QPainter* painter = nullptr;
     bool borrowed = false;
     QImage* image = nullptr;
+    // A device that records vectors (SVG, printer): thin lines are stroked as lines, not pixel runs.
+    bool vector = false;
     std::optional<QRect> clip;
     // The converted font, made again only when the font changes.
     std::optional<QFont> qfont;
@@ -90,9 +92,17 @@ QtCanvas::QtCanvas(QImage& image) : impl_(std::make_unique<Impl>()) {
     }
 }
 
+static bool IsVectorDevice(const QPaintDevice* device) {
+    if (!device)
+        return false;
+    int type = device->devType();
+    return type != QInternal::Image && type != QInternal::Pixmap && type != QInternal::Widget;
+}
+
 QtCanvas::QtCanvas(QPaintDevice* device) : impl_(std::make_unique<Impl>()) {
     if (device && device->devType() == QInternal::Image)
         impl_->image = static_cast<QImage*>(device);
+    impl_->vector = IsVectorDevice(device);
     if (device) {
         impl_->ownedPainter = std::make_unique<QPainter>();
         if (impl_->ownedPainter->begin(device))
@@ -108,6 +118,7 @@ QtCanvas::QtCanvas(QPainter& painter) : impl_(std::make_unique<Impl>()) {
         QPaintDevice* device = painter.device();
         if (device && device->devType() == QInternal::Image)
             impl_->image = static_cast<QImage*>(device);
+        impl_->vector = IsVectorDevice(device);
     }
 }
 
@@ -270,6 +281,15 @@ static QPen WidePen(const Pen& pen) {
     return result;
 }
 
+// The pen for stroking through Qt: one-pixel pens become hairlines.
+static QPen StrokePen(const Pen& pen) {
+    if (pen.Width > 1)
+        return WidePen(pen);
+    QPen hairline(ToQColor(pen.Color), 0);
+    hairline.setCosmetic(true);
+    return hairline;
+}
+
 static QBrush MakeBrush(const Brush& brush, TPoint origin, const XForm& transform) {
     switch (brush.Style) {
     case BrushStyle::Clear:
@@ -320,22 +340,22 @@ void QtCanvas::LineTo(int32_t x, int32_t y) {
     if (!p || pen_.Style == PenStyle::Clear)
         return;
     Prepare(p, impl_->clip, transform_);
-    if (IsThin(pen_)) {
+    if (IsThin(pen_) && !impl_->vector) {
         std::vector<TPoint> points = {TransformPoint(transform_, from.X, from.Y),
                                       TransformPoint(transform_, x, y)};
         ThinPolyline(p, impl_->DeviceBounds(), points, false, false, ToQColor(pen_.Color));
         return;
     }
-    p->setPen(WidePen(pen_));
+    p->setPen(StrokePen(pen_));
     p->setBrush(Qt::NoBrush);
     p->drawLine(Centre(from), Centre({x, y}));
 }
 
 static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, const QRect& bounds,
-                           const std::vector<QPointF>& centres, bool includeLast) {
+                           const std::vector<QPointF>& centres, bool includeLast, bool vector) {
     if (centres.empty())
         return;
-    if (pen.Width <= 1) {
+    if (pen.Width <= 1 && !vector) {
         std::vector<TPoint> device;
         device.reserve(centres.size());
         for (const QPointF& c : centres) {
@@ -349,7 +369,7 @@ static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, 
     QPainterPath path(centres[0]);
     for (size_t i = 1; i < centres.size(); ++i)
         path.lineTo(centres[i]);
-    p->setPen(WidePen(pen));
+    p->setPen(StrokePen(pen));
     p->setBrush(Qt::NoBrush);
     p->drawPath(path);
 }
@@ -362,7 +382,7 @@ void QtCanvas::Polyline(std::span<const TPoint> points) {
     std::vector<QPointF> centres;
     for (const TPoint& pt : points)
         centres.push_back(Centre(pt));
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, false);
+    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, false, impl_->vector);
 }
 
 void QtCanvas::PolyBezier(std::span<const TPoint> points) {
@@ -383,7 +403,7 @@ void QtCanvas::PolyBezier(std::span<const TPoint> points) {
             centres.push_back(q);
         }
     }
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, false);
+    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, false, impl_->vector);
 }
 
 void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t startX, int32_t startY,
@@ -418,7 +438,7 @@ void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int
         centres.emplace_back(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
     Prepare(p, impl_->clip, transform_);
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, true);
+    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, true, impl_->vector);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -544,7 +564,7 @@ void QtCanvas::Polygon(std::span<const TPoint> points) {
     }
     if (pen_.Style == PenStyle::Clear)
         return;
-    if (IsThin(pen_)) {
+    if (IsThin(pen_) && !impl_->vector) {
         std::vector<TPoint> device;
         for (const TPoint& pt : points)
             device.push_back(TransformPoint(transform_, pt.X, pt.Y));
@@ -554,7 +574,7 @@ void QtCanvas::Polygon(std::span<const TPoint> points) {
     QPolygonF centres;
     for (const TPoint& pt : points)
         centres << Centre(pt);
-    p->setPen(WidePen(pen_));
+    p->setPen(StrokePen(pen_));
     p->setBrush(Qt::NoBrush);
     p->drawPolygon(centres, Qt::OddEvenFill);
 }

@@ -118,3 +118,30 @@ TEST_F(MetafileTest, FinishingTwiceGivesAnEmptyPicture) {
 
 } // namespace
 } // namespace markplate
+
+namespace markplate {
+namespace {
+
+TEST_F(MetafileTest, ThinLinesAreRecordedAsLinesNotPixels) {
+    MetafileRecorder recorder(200, 150);
+    Canvas& canvas = recorder.GetCanvas();
+    canvas.SetPen(Pen{PenStyle::Solid, clBlack, 1});
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(200, 150);
+    Metafile metafile = recorder.Finish();
+    // One element for the line instead of one per pixel run.
+    EXPECT_LT(metafile.Bytes().size(), 2000u) << metafile.Bytes();
+
+    QImage image = WhiteImage(400, 300);
+    {
+        QtCanvas target(image);
+        target.DrawMetafile({0, 0, 400, 300}, metafile);
+    }
+    test::Ink ink = InkOf(image);
+    EXPECT_GT(ink.count, 400) << metafile.Bytes();
+    EXPECT_NEAR(ink.bounds.Right, 400, 2);
+    EXPECT_NEAR(ink.bounds.Bottom, 300, 2);
+}
+
+} // namespace
+} // namespace markplate

@@ -181,6 +181,23 @@ TEST_F(QtCanvasText, TransformMovesShapesToo) {
     }
     EXPECT_EQ(InkOf(image).bounds, (TRect{20, 25, 30, 30}));
     EXPECT_EQ(ColorAt(image, 28, 27), clRed);
+
+    // Under a slanted rotation the hit-map fills keep their exact colour, without blended edges.
+    QImage slanted = WhiteImage(60, 60);
+    {
+        QtCanvas canvas(slanted);
+        canvas.SetWorldTransform(XForm::Rotation(0.5, 30, 30));
+        canvas.SetBrush(Brush::SolidBrush(0x000005));
+        canvas.SetPen(Pen{PenStyle::Solid, 0x000005, 3});
+        canvas.FillRect({-20, -10, 20, 10});
+        canvas.Ellipse(-25, -25, 0, 0);
+    }
+    test::Ink ink = InkOf(slanted);
+    EXPECT_GT(ink.count, 800);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            ASSERT_TRUE(ColorAt(slanted, x, y) == 0x000005 || ColorAt(slanted, x, y) == clWhite)
+                << x << "," << y;
 }
 
 TEST_F(QtCanvasText, SymbolFontBytesDrawTheirGlyphs) {
