@@ -133,8 +133,7 @@ protected:
     void LoadObjectListRecord(TBaseStream& Stream, int Version);
 
 private:
-    // Only diagram objects go in, through Add.
-    using TDynamicObjectList::Add;
+    // Only diagram objects go in, through Add (which hides the base's Add).
     using TDynamicObjectList::Insert;
     using TDynamicObjectList::Put;
 

@@ -214,6 +214,14 @@ public:
     }
 };
 
+// An object with nothing beyond the base class.
+class TTestPlainObject : public TBaseObject {
+public:
+    std::string ClassName() const override { return "TTestPlainObject"; }
+    int ClassTag() const override { return 99; }
+    std::unique_ptr<TBaseObject> CreateBlank() const override { return std::make_unique<TTestPlainObject>(); }
+};
+
 // Members are kept selected, so selection-based list operations reach all of them.
 class TTestGroupObject : public TBaseObject {
 public:
