@@ -70,7 +70,7 @@ public:
     static constexpr size_t kPadding = 8;
 
     explicit TBitReader(FillFunction Fill)
-        : FFill(std::move(Fill)), FBuffer(new uint8_t[kBufferSize + kPadding]()) {}
+        : FFill(std::move(Fill)), FBuffer(new uint8_t[kBufferSize + kPadding]) {}
 
     uint8_t* Buffer() const { return FBuffer.get(); }
 

@@ -79,7 +79,7 @@ inline void CopyMatch(uint8_t* To, size_t Distance, size_t Length) {
 
 } // namespace
 
-TDeflateDecoder::TDeflateDecoder(TBitReader& Input) : FIn(Input), FOut(new uint8_t[kBufferSize]()) {}
+TDeflateDecoder::TDeflateDecoder(TBitReader& Input) : FIn(Input), FOut(new uint8_t[kBufferSize]) {}
 
 size_t TDeflateDecoder::Read(uint8_t* Buffer, size_t Count) {
     size_t done = 0;

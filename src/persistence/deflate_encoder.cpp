@@ -3,9 +3,11 @@
 #include "persistence/deflate_tables.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace markplate {
 
@@ -95,17 +97,71 @@ inline uint32_t CommonLength(const uint8_t* A, const uint8_t* B, uint32_t From, 
 
 } // namespace
 
-void TDeflateEncoder::FreeDeleter::operator()(void* p) const {
-    std::free(p);
+// The table lives in pages mapped zeroed from the system. Touching fresh pages is slow (a fault each),
+// so one table is kept for the next stream, cleared only where it was used.
+struct TDeflateEncoder::PairTable {
+    static constexpr size_t kSlotBytes = size_t(65536) * kSlots * sizeof(uint32_t);
+    static constexpr size_t kSize = kSlotBytes + 2 * 65536;
+
+    PairTable() {
+        void* memory = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        // Huge pages would be zeroed 2 MB at a time, which a short stream never needs.
+        madvise(memory, kSize, MADV_NOHUGEPAGE);
+        Memory = static_cast<uint8_t*>(memory);
+    }
+    ~PairTable() { munmap(Memory, kSize); }
+    PairTable(const PairTable&) = delete;
+    PairTable& operator=(const PairTable&) = delete;
+
+    uint32_t* Slots() const { return reinterpret_cast<uint32_t*>(Memory); }
+    uint8_t* Counters() const { return Memory + kSlotBytes; }
+    uint8_t* Used() const { return Memory + kSlotBytes + 65536; }
+
+    // Back to all empty, touching only the pairs that were used.
+    void Clear() {
+        uint8_t* used = Used();
+        for (uint32_t pair = 0; pair < 65536; ++pair)
+            if (used[pair]) {
+                std::memset(Slots() + size_t(pair) * kSlots, 0, kSlots * sizeof(uint32_t));
+                Counters()[pair] = 0;
+                used[pair] = 0;
+            }
+    }
+
+    uint8_t* Memory;
+};
+
+std::mutex& TDeflateEncoder::SpareTableLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::unique_ptr<TDeflateEncoder::PairTable>& TDeflateEncoder::SpareTable() {
+    static std::unique_ptr<PairTable> spare;
+    return spare;
+}
+
+void TDeflateEncoder::PairTableDeleter::operator()(PairTable* Table) const {
+    std::unique_ptr<PairTable> table(Table);
+    table->Clear();
+    std::lock_guard<std::mutex> lock(SpareTableLock());
+    if (!SpareTable())
+        SpareTable() = std::move(table);
 }
 
 TDeflateEncoder::TDeflateEncoder(TBitWriter& Output)
     : FOut(Output), FWindow(new uint8_t[kWindowSize + kMirror]()) {
-    // calloc hands out large zeroed blocks without touching them; see the encoding of empty slots.
-    FPairSlots.reset(static_cast<uint32_t*>(std::calloc(size_t(65536) * kSlots, sizeof(uint32_t))));
-    FPairCounters.reset(static_cast<uint8_t*>(std::calloc(65536, 1)));
-    if (!FPairSlots || !FPairCounters)
-        throw std::bad_alloc();
+    {
+        std::lock_guard<std::mutex> lock(SpareTableLock());
+        FPairs.reset(SpareTable().release());
+    }
+    if (!FPairs)
+        FPairs.reset(new PairTable());
+    FPairSlots = FPairs->Slots();
+    FPairCounters = FPairs->Counters();
+    FPairUsed = FPairs->Used();
     FTokens.reserve(kTokenLimit + 16);
 }
 
@@ -171,6 +227,7 @@ void TDeflateEncoder::Consume(uint32_t Count) {
             FFirstByte = false;
         } else {
             uint32_t pair = uint32_t(w[(p - 1) & kWindowMask]) << 8 | w[p];
+            FPairUsed[pair] = 1;
             uint8_t& counter = FPairCounters[pair];
             FPairSlots[size_t(pair) * kSlots + (counter & (kSlots - 1))] = FStreamPos ^ kEmptySlot;
             ++counter;
@@ -187,7 +244,9 @@ uint32_t TDeflateEncoder::FindMatch(uint32_t& Distance) const {
     const uint32_t q = FReadPos;
     const uint32_t limit = std::min<uint32_t>(kMaxMatch, FPending);
     const uint32_t pair = PairIndex(w + q);
-    const uint32_t* slots = FPairSlots.get() + size_t(pair) * kSlots;
+    if (!FPairUsed[pair])
+        return 0;
+    const uint32_t* slots = FPairSlots + size_t(pair) * kSlots;
     const uint8_t counter = FPairCounters[pair];
     uint32_t best = 2;
     Distance = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace markplate {
@@ -59,13 +60,18 @@ private:
     int FMode = kDynamic;
 
     // The pair table: 64 recent stream positions for each ordered pair of byte values, plus one
-    // insertion counter per pair. Positions are kept XOR kEmptySlot and counters offset by 128, so
-    // that freshly zeroed memory reads as empty slots and the table is only touched where used.
-    struct FreeDeleter {
-        void operator()(void* p) const;
+    // insertion counter per pair. Positions are kept XOR kEmptySlot and counters offset by 128, so that
+    // zeroed memory reads as empty slots.
+    struct PairTable;
+    struct PairTableDeleter {
+        void operator()(PairTable* Table) const;
     };
-    std::unique_ptr<uint32_t[], FreeDeleter> FPairSlots;
-    std::unique_ptr<uint8_t[], FreeDeleter> FPairCounters;
+    static std::mutex& SpareTableLock();
+    static std::unique_ptr<PairTable>& SpareTable();
+    std::unique_ptr<PairTable, PairTableDeleter> FPairs;
+    uint32_t* FPairSlots;
+    uint8_t* FPairCounters;
+    uint8_t* FPairUsed;
     uint32_t FStreamPos = 0;
     bool FFirstByte = true;
 
