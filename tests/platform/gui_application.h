@@ -3,6 +3,8 @@
 
 #include <QGuiApplication>
 
+#include <cstdlib>
+
 namespace markplate::test {
 
 inline void EnsureGuiApplication() {
@@ -14,7 +16,8 @@ inline void EnsureGuiApplication() {
     static char name[] = "test_platform";
     static char* argv[] = {name, nullptr};
     static QGuiApplication* application = new QGuiApplication(argc, argv);
-    (void)application;
+    // Torn down before exit so that the font system's caches are released too.
+    std::atexit([] { delete application; });
 }
 
 } // namespace markplate::test
