@@ -56,6 +56,8 @@ int32_t TDeflateStream::Read(void* Buffer, int32_t Count) {
 int32_t TDeflateStream::Available() {
     if (FDecoder) {
         // Once the last block is decoded only the undelivered bytes remain, whatever follows below.
+        if (FDecoder->Pending() == 0 && !FDecoder->Ended() && !FDecoder->FillAhead())
+            return 1; // the next read raises the error
         if (FDecoder->Ended())
             return static_cast<int32_t>(FDecoder->Pending());
         int64_t total = int64_t(THuffmanBitStream::Available()) + int64_t(FDecoder->Pending());

@@ -98,21 +98,36 @@ size_t TDeflateDecoder::Read(uint8_t* Buffer, size_t Count) {
         }
         if (FState == kEnd)
             break;
-        try {
-            Produce();
-        } catch (const EDeflateError& e) {
-            FState = kBroken;
-            FBrokenIsData = true;
-            FBrokenMessage = e.what();
-            throw;
-        } catch (const Exception& e) {
-            FState = kBroken;
-            FBrokenIsData = false;
-            FBrokenMessage = e.what();
-            throw;
-        }
+        ProduceGuarded();
     }
     return done;
+}
+
+bool TDeflateDecoder::FillAhead() {
+    if (FState != kBroken && FState != kEnd && FDeliverPos == FOutPos) {
+        try {
+            ProduceGuarded();
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+    return FState != kBroken;
+}
+
+void TDeflateDecoder::ProduceGuarded() {
+    try {
+        Produce();
+    } catch (const EDeflateError& e) {
+        FState = kBroken;
+        FBrokenIsData = true;
+        FBrokenMessage = e.what();
+        throw;
+    } catch (const Exception& e) {
+        FState = kBroken;
+        FBrokenIsData = false;
+        FBrokenMessage = e.what();
+        throw;
+    }
 }
 
 uint32_t TDeflateDecoder::Bits(int Count) {

@@ -21,6 +21,9 @@ public:
     // "Error in compressed data", input that ends too early "Read less than expected"; after either, the
     // decoder stays broken and raises the same again.
     size_t Read(uint8_t* Buffer, size_t Count);
+    // Decodes ahead when nothing is waiting, so that the end of the data shows before a read hits it.
+    // False when that fails (the next Read raises the error).
+    bool FillAhead();
     // Decoded bytes not yet delivered.
     size_t Pending() const { return FOutPos - FDeliverPos; }
     // The last block has been decoded completely.
@@ -35,6 +38,8 @@ private:
     static constexpr size_t kBufferSize = kLimit + 258 + 16;
 
     void Produce();
+    // Produce, remembering an error so that every later call raises it again.
+    void ProduceGuarded();
     void ReadHeader();
     void ReadDynamicCodes();
     void CopyStored();
