@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace markplate {
 
@@ -103,6 +105,9 @@ struct Measurements {
     std::array<int32_t, kLineSlots> Widths{};
     int32_t Widest = 0;
     int32_t TotalHeight = 0;
+    // Every text width the pass asked the canvas for, in order. Both passes scan alike, so the drawing
+    // pass reads them back instead of measuring each run again.
+    std::vector<int32_t> RunWidths;
 };
 
 // One scan of the text: measuring (nothing drawn, lines start at 0) or drawing (lines placed by the
@@ -134,11 +139,12 @@ public:
 
     void Run(std::string_view text);
 
-    Measurements Result() const {
+    Measurements Result() {
         Measurements m;
         m.Widths = widths_;
         m.Widest = widest_;
         m.TotalHeight = totalHeight_;
+        m.RunWidths = std::move(runWidths_);
         return m;
     }
     int32_t LastLineStartX() const { return lineStartX_; }
@@ -150,6 +156,7 @@ private:
 
     int32_t LineStartX(int32_t line) const;
     void ApplyFont() { canvas_.SetFont(font_); }
+    int32_t TextWidth(std::string_view text);
     void SetStyle(uint8_t bit, bool on);
     void SetSize(int32_t points);
     void BeginScript(bool superscript);
@@ -181,6 +188,8 @@ private:
     bool lineHasOutput_ = false;
     std::array<int32_t, kLineSlots> widths_{};
     int32_t widest_ = 0;
+    std::vector<int32_t> runWidths_; // recorded while measuring
+    size_t nextRunWidth_ = 0;        // read back while drawing
 
     bool inScript_ = false;
     bool scriptAnchored_ = false; // a position to stack on was taken on the current line
@@ -192,6 +201,16 @@ private:
     int32_t overlineY_ = 0;
     Pen overlinePen_;
 };
+
+int32_t LayoutPass::TextWidth(std::string_view text) {
+    if (!drawing_) {
+        runWidths_.push_back(canvas_.TextWidth(text));
+        return runWidths_.back();
+    }
+    if (nextRunWidth_ < measured_->RunWidths.size())
+        return measured_->RunWidths[nextRunWidth_++];
+    return canvas_.TextWidth(text);
+}
 
 int32_t LayoutPass::LineStartX(int32_t line) const {
     const int32_t left = box_.LineStart;
@@ -327,7 +346,7 @@ void LayoutPass::NewLine(int32_t advance) {
 void LayoutPass::Output(std::string_view run) {
     if (run.empty())
         return;
-    const int32_t width = canvas_.TextWidth(run);
+    const int32_t width = TextWidth(run);
     if (box_.AutoLineBreak && available_ > 0 && x_ + width - lineStartX_ > available_) {
         OutputBroken(run);
         return;
@@ -347,7 +366,7 @@ void LayoutPass::OutputBroken(std::string_view run) {
     int32_t pieceWidth = 0; // width of the piece when broken at breakAt (a trailing space not counted)
     int32_t consumed = 0;   // width up to and including the character at breakAt
     for (size_t i = 0; i < count; ++i) {
-        const int32_t charWidth = canvas_.TextWidth(run.substr(i, 1));
+        const int32_t charWidth = TextWidth(run.substr(i, 1));
         accumulated += charWidth;
         if (run[i] == ' ') {
             haveBreak = true;
