@@ -15,6 +15,10 @@ namespace {
 constexpr int kLineSlots = 256;
 const char* const kSymbolFontName = "Symbol";
 
+int32_t Saturate(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 bool IsDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
@@ -102,19 +106,19 @@ bool IsBreakCharacter(char ch) {
 
 // Line widths of a measuring pass, read back by the drawing pass for the alignment.
 struct Measurements {
-    std::array<int32_t, kLineSlots> Widths{};
-    int32_t Widest = 0;
-    int32_t TotalHeight = 0;
+    std::array<int64_t, kLineSlots> Widths{};
+    int64_t Widest = 0;
+    int64_t TotalHeight = 0;
     // Every text width the pass asked the canvas for, in order. Both passes scan alike, so the drawing
     // pass reads them back instead of measuring each run again.
-    std::vector<int32_t> RunWidths;
+    std::vector<int64_t> RunWidths;
 };
 
 // One scan of the text: measuring (nothing drawn, lines start at 0) or drawing (lines placed by the
 // alignment, using the widths a measuring pass found).
 class LayoutPass {
 public:
-    LayoutPass(Canvas& canvas, const TextBox& box, const Measurements* measured, int32_t blockTop)
+    LayoutPass(Canvas& canvas, const TextBox& box, const Measurements* measured, int64_t blockTop)
         : canvas_(canvas), box_(box), measured_(measured), drawing_(measured != nullptr) {
         size_ = box.BaseFont.Size();
         font_ = box.BaseFont;
@@ -134,7 +138,7 @@ public:
         }
         x_ = lineStartX_;
         currentBaseline_ = baseline_;
-        available_ = (box.LineEnd - box.LineStart) - box.PenExtent - box.BreakMargin;
+        available_ = (int64_t{box.LineEnd} - box.LineStart) - box.PenExtent - box.BreakMargin;
     }
 
     void Run(std::string_view text);
@@ -147,16 +151,23 @@ public:
         m.RunWidths = std::move(runWidths_);
         return m;
     }
-    int32_t LastLineStartX() const { return lineStartX_; }
+    int64_t LastLineStartX() const { return lineStartX_; }
 
 private:
     int32_t FullHeight() const { return -Round(static_cast<long double>(size_) * 889.0L * box_.ScaleY); }
     int32_t ScriptHeight() const { return -Round(static_cast<long double>(size_) * 533.4L * box_.ScaleY); }
-    int32_t OverlineY() const { return Round(font_.Height * 0.95L) + currentBaseline_; }
+    int64_t OverlineY() const { return Round(font_.Height * 0.95L) + currentBaseline_; }
 
-    int32_t LineStartX(int32_t line) const;
+    int64_t LineStartX(int64_t line) const;
     void ApplyFont() { canvas_.SetFont(font_); }
-    int32_t TextWidth(std::string_view text);
+    // Positions are kept in 64 bits so that far-away rectangles cannot overflow; the canvas gets them
+    // saturated to its 32-bit coordinates.
+    void TextOutAt(int64_t x, int64_t y, std::string_view text) {
+        canvas_.TextOut(Saturate(x), Saturate(y), text);
+    }
+    void MoveToAt(int64_t x, int64_t y) { canvas_.MoveTo(Saturate(x), Saturate(y)); }
+    void LineToAt(int64_t x, int64_t y) { canvas_.LineTo(Saturate(x), Saturate(y)); }
+    int64_t TextWidth(std::string_view text);
     void SetStyle(uint8_t bit, bool on);
     void SetSize(int32_t points);
     void BeginScript(bool superscript);
@@ -164,7 +175,7 @@ private:
     void BeginOverline();
     void EndOverline();
     void Separator();
-    void NewLine(int32_t advance);
+    void NewLine(int64_t advance);
     void Output(std::string_view run);
     void OutputBroken(std::string_view run);
     void OutputSymbol(char byte);
@@ -177,32 +188,32 @@ private:
 
     Font font_;
     int32_t size_ = 0;
-    int32_t lineHeight_ = 0; // K
-    int32_t totalHeight_ = 0;
-    int32_t lineStartX_ = 0; // x0
-    int32_t x_ = 0;
-    int32_t baseline_ = 0;        // J
-    int32_t currentBaseline_ = 0; // H
-    int32_t available_ = 0;
-    int32_t line_ = 0;
+    int64_t lineHeight_ = 0; // K
+    int64_t totalHeight_ = 0;
+    int64_t lineStartX_ = 0; // x0
+    int64_t x_ = 0;
+    int64_t baseline_ = 0;        // J
+    int64_t currentBaseline_ = 0; // H
+    int64_t available_ = 0;
+    int64_t line_ = 0;
     bool lineHasOutput_ = false;
-    std::array<int32_t, kLineSlots> widths_{};
-    int32_t widest_ = 0;
-    std::vector<int32_t> runWidths_; // recorded while measuring
+    std::array<int64_t, kLineSlots> widths_{};
+    int64_t widest_ = 0;
+    std::vector<int64_t> runWidths_; // recorded while measuring
     size_t nextRunWidth_ = 0;        // read back while drawing
 
     bool inScript_ = false;
     bool scriptAnchored_ = false; // a position to stack on was taken on the current line
-    int32_t scriptX_ = 0;
-    int32_t scriptReach_ = 0; // the furthest x any stacked script reached
+    int64_t scriptX_ = 0;
+    int64_t scriptReach_ = 0; // the furthest x any stacked script reached
 
     bool overline_ = false;
-    int32_t overlineStart_ = 0;
-    int32_t overlineY_ = 0;
+    int64_t overlineStart_ = 0;
+    int64_t overlineY_ = 0;
     Pen overlinePen_;
 };
 
-int32_t LayoutPass::TextWidth(std::string_view text) {
+int64_t LayoutPass::TextWidth(std::string_view text) {
     if (!drawing_) {
         runWidths_.push_back(canvas_.TextWidth(text));
         return runWidths_.back();
@@ -212,11 +223,11 @@ int32_t LayoutPass::TextWidth(std::string_view text) {
     return canvas_.TextWidth(text);
 }
 
-int32_t LayoutPass::LineStartX(int32_t line) const {
-    const int32_t left = box_.LineStart;
-    const int32_t right = box_.LineEnd;
-    const int32_t width = measured_ ? measured_->Widths[line % kLineSlots] : 0;
-    const int32_t widest = measured_ ? measured_->Widest : 0;
+int64_t LayoutPass::LineStartX(int64_t line) const {
+    const int64_t left = box_.LineStart;
+    const int64_t right = box_.LineEnd;
+    const int64_t width = measured_ ? measured_->Widths[line % kLineSlots] : 0;
+    const int64_t widest = measured_ ? measured_->Widest : 0;
     switch (box_.XAlign) {
     case taLeft:
         return left + box_.AlignMargin;
@@ -240,7 +251,7 @@ void LayoutPass::SetStyle(uint8_t bit, bool on) {
 }
 
 void LayoutPass::SetSize(int32_t points) {
-    const int32_t oldAscent = drawing_ && !lineHasOutput_ ? canvas_.GetTextMetrics().Ascent : 0;
+    const int64_t oldAscent = drawing_ && !lineHasOutput_ ? canvas_.GetTextMetrics().Ascent : 0;
     size_ = points;
     font_.Height = inScript_ ? ScriptHeight() : FullHeight();
     ApplyFont();
@@ -248,11 +259,11 @@ void LayoutPass::SetSize(int32_t points) {
         overlineY_ = std::min(overlineY_, OverlineY());
     if (!lineHasOutput_) {
         // A size at the start of a line sets that line's height and moves its baseline.
-        const int32_t newHeight = canvas_.TextHeight("A");
+        const int64_t newHeight = canvas_.TextHeight("A");
         totalHeight_ += newHeight - lineHeight_;
         lineHeight_ = newHeight;
         if (drawing_) {
-            const int32_t shift = canvas_.GetTextMetrics().Ascent - oldAscent;
+            const int64_t shift = canvas_.GetTextMetrics().Ascent - oldAscent;
             baseline_ += shift;
             currentBaseline_ += shift;
         }
@@ -302,8 +313,8 @@ void LayoutPass::BeginOverline() {
 void LayoutPass::EndOverline() {
     if (drawing_) {
         canvas_.SetPen(overlinePen_);
-        canvas_.MoveTo(overlineStart_, overlineY_);
-        canvas_.LineTo(x_, overlineY_);
+        MoveToAt(overlineStart_, overlineY_);
+        LineToAt(x_, overlineY_);
     }
     overline_ = false;
 }
@@ -318,15 +329,15 @@ void LayoutPass::Separator() {
         if (pen.Color == clNone)
             pen.Style = PenStyle::Clear; // an owner without an outline shows no rule
         canvas_.SetPen(pen);
-        const int32_t y = afterText ? baseline_ + lineHeight_ / 4 : baseline_ + (lineHeight_ * -2) / 4;
-        canvas_.MoveTo(box_.LineStart, y);
-        canvas_.LineTo(box_.LineEnd, y);
+        const int64_t y = afterText ? baseline_ + lineHeight_ / 4 : baseline_ + (lineHeight_ * -2) / 4;
+        MoveToAt(box_.LineStart, y);
+        LineToAt(box_.LineEnd, y);
     }
     NewLine(afterText ? lineHeight_ * 6 / 4 : lineHeight_ * 3 / 4);
 }
 
-void LayoutPass::NewLine(int32_t advance) {
-    const int32_t width = x_ - lineStartX_;
+void LayoutPass::NewLine(int64_t advance) {
+    const int64_t width = x_ - lineStartX_;
     widths_[line_ % kLineSlots] = width;
     widest_ = std::max(widest_, width);
     ++line_;
@@ -337,7 +348,7 @@ void LayoutPass::NewLine(int32_t advance) {
     currentBaseline_ = baseline_;
     scriptAnchored_ = false;
     // The block grows by the advance, and the new line's height replaces the old one's at its bottom.
-    const int32_t newHeight = canvas_.TextHeight("A");
+    const int64_t newHeight = canvas_.TextHeight("A");
     totalHeight_ += advance - lineHeight_ + newHeight;
     lineHeight_ = newHeight;
     lineHasOutput_ = false;
@@ -346,13 +357,13 @@ void LayoutPass::NewLine(int32_t advance) {
 void LayoutPass::Output(std::string_view run) {
     if (run.empty())
         return;
-    const int32_t width = TextWidth(run);
+    const int64_t width = TextWidth(run);
     if (box_.AutoLineBreak && available_ > 0 && x_ + width - lineStartX_ > available_) {
         OutputBroken(run);
         return;
     }
     if (drawing_)
-        canvas_.TextOut(x_, currentBaseline_, run);
+        TextOutAt(x_, currentBaseline_, run);
     x_ += width;
     lineHasOutput_ = true;
 }
@@ -360,13 +371,13 @@ void LayoutPass::Output(std::string_view run) {
 void LayoutPass::OutputBroken(std::string_view run) {
     const size_t count = run.size();
     size_t pieceStart = 0;
-    int32_t accumulated = 0; // width from the piece start
+    int64_t accumulated = 0; // width from the piece start
     bool haveBreak = false;
     size_t breakAt = 0;
-    int32_t pieceWidth = 0; // width of the piece when broken at breakAt (a trailing space not counted)
-    int32_t consumed = 0;   // width up to and including the character at breakAt
+    int64_t pieceWidth = 0; // width of the piece when broken at breakAt (a trailing space not counted)
+    int64_t consumed = 0;   // width up to and including the character at breakAt
     for (size_t i = 0; i < count; ++i) {
-        const int32_t charWidth = TextWidth(run.substr(i, 1));
+        const int64_t charWidth = TextWidth(run.substr(i, 1));
         accumulated += charWidth;
         if (run[i] == ' ') {
             haveBreak = true;
@@ -381,7 +392,7 @@ void LayoutPass::OutputBroken(std::string_view run) {
         }
         if (haveBreak && x_ - lineStartX_ + accumulated > available_) {
             if (drawing_)
-                canvas_.TextOut(x_, currentBaseline_, run.substr(pieceStart, breakAt - pieceStart + 1));
+                TextOutAt(x_, currentBaseline_, run.substr(pieceStart, breakAt - pieceStart + 1));
             x_ += pieceWidth;
             lineHasOutput_ = true;
             NewLine(lineHeight_);
@@ -392,7 +403,7 @@ void LayoutPass::OutputBroken(std::string_view run) {
     }
     if (pieceStart < count) {
         if (drawing_)
-            canvas_.TextOut(x_, currentBaseline_, run.substr(pieceStart));
+            TextOutAt(x_, currentBaseline_, run.substr(pieceStart));
         lineHasOutput_ = true;
     }
     x_ += accumulated;
@@ -408,7 +419,7 @@ void LayoutPass::OutputSymbol(char byte) {
 }
 
 void LayoutPass::Finish() {
-    const int32_t width = x_ - lineStartX_;
+    const int64_t width = x_ - lineStartX_;
     widths_[line_ % kLineSlots] = width;
     widest_ = std::max(widest_, width);
     if (overline_)
@@ -537,14 +548,16 @@ void LayoutPass::Run(std::string_view text) {
 }
 
 // The block's top edge for the vertical placement.
-int32_t BlockTop(const TextBox& box, int32_t totalHeight) {
+int64_t BlockTop(const TextBox& box, int64_t totalHeight) {
+    const int64_t start = box.BlockStart;
+    const int64_t end = box.BlockEnd;
     switch (box.YAlign) {
     case tvTop:
-        return box.BlockStart + box.PlaceMargin;
+        return start + box.PlaceMargin;
     case tvBottom:
-        return box.BlockEnd - box.PlaceMargin - totalHeight;
+        return end - box.PlaceMargin - totalHeight;
     default:
-        return box.BlockStart + (box.BlockEnd - box.BlockStart - totalHeight) / 2;
+        return start + (end - start - totalHeight) / 2;
     }
 }
 
@@ -555,8 +568,8 @@ TextLayout MeasureMarkupText(Canvas& canvas, std::string_view text, const TextBo
     pass.Run(text);
     const Measurements m = pass.Result();
     TextLayout layout;
-    layout.WidestLine = m.Widest;
-    layout.TotalHeight = m.TotalHeight;
+    layout.WidestLine = Saturate(m.Widest);
+    layout.TotalHeight = Saturate(m.TotalHeight);
     return layout;
 }
 
@@ -567,28 +580,31 @@ TextLayout DrawMarkupText(Canvas& canvas, std::string_view text, const TextBox& 
         measuring.Run(text);
         measured = measuring.Result();
     }
-    const int32_t top = BlockTop(box, measured.TotalHeight);
+    const int64_t top = BlockTop(box, measured.TotalHeight);
     LayoutPass drawing(canvas, box, &measured, top);
     drawing.Run(text);
     const Measurements drawn = drawing.Result();
 
-    TextLayout layout;
-    layout.WidestLine = drawn.Widest;
-    layout.TotalHeight = drawn.TotalHeight;
-    layout.BlockTop = top;
-    int32_t left;
+    const int64_t lineStart = box.LineStart;
+    const int64_t lineEnd = box.LineEnd;
+    int64_t left;
     switch (box.XAlign) {
     case taLeft:
         left = drawing.LastLineStartX();
         break;
     case taRight:
-        left = box.LineEnd - box.AlignMargin - drawn.Widest;
+        left = lineEnd - box.AlignMargin - drawn.Widest;
         break;
     default:
-        left = box.LineStart + (box.LineEnd - box.LineStart - drawn.Widest) / 2;
+        left = lineStart + (lineEnd - lineStart - drawn.Widest) / 2;
         break;
     }
-    layout.TextRect = TRect{left, top, left + drawn.Widest + 1, top + drawn.TotalHeight + 1};
+    TextLayout layout;
+    layout.WidestLine = Saturate(drawn.Widest);
+    layout.TotalHeight = Saturate(drawn.TotalHeight);
+    layout.BlockTop = Saturate(top);
+    layout.TextRect = TRect{Saturate(left), Saturate(top), Saturate(left + drawn.Widest + 1),
+                            Saturate(top + drawn.TotalHeight + 1)};
     return layout;
 }
 

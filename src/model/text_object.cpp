@@ -8,6 +8,8 @@
 #include "platform/font.h"
 #include "platform/rounding.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -23,6 +25,15 @@ Font ViewFont(const TDrawView& View) {
     Font font;
     font.SetSize(10);
     return font;
+}
+
+int32_t Saturate(int64_t Value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
+}
+
+// The middle of two coordinates, rounded towards zero as div does, without overflowing.
+int32_t Midpoint(int32_t A, int32_t B) {
+    return static_cast<int32_t>((static_cast<int64_t>(A) + B) / 2);
 }
 
 // A damaged file may hold an angle that is no number; such text is drawn unrotated.
@@ -216,7 +227,8 @@ void TTextObject::Draw(Canvas& C, const TDrawView& View, int Index) {
     TRect r = RectToDevice(View, FRect);
     if (FText.empty()) {
         if (View.HitCanvas)
-            View.HitCanvas->SetPixel((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, HitColor(Index, 0));
+            View.HitCanvas->SetPixel(Midpoint(r.Left, r.Right), Midpoint(r.Top, r.Bottom),
+                                     HitColor(Index, 0));
         return;
     }
 
@@ -228,12 +240,15 @@ void TTextObject::Draw(Canvas& C, const TDrawView& View, int Index) {
     // Rotated text is laid out around the origin and turned about the rectangle's centre.
     XForm transform;
     if (angle != 0) {
-        const double cx = static_cast<double>(FRect.Right - FRect.Left) * View.ScaleX / 2 + r.Left;
-        const double cy = static_cast<double>(FRect.Bottom - FRect.Top) * View.ScaleY / 2 + r.Top;
+        const double width = static_cast<double>(FRect.Right) - FRect.Left;
+        const double height = static_cast<double>(FRect.Bottom) - FRect.Top;
+        const double cx = width * View.ScaleX / 2 + r.Left;
+        const double cy = height * View.ScaleY / 2 + r.Top;
         transform = XForm::Rotation(angle, cx, cy);
-        const int32_t dx = Round(cx);
-        const int32_t dy = Round(cy);
-        r = TRect{r.Left - dx, r.Top - dy, r.Right - dx, r.Bottom - dy};
+        const int64_t dx = Round(cx);
+        const int64_t dy = Round(cy);
+        r = TRect{Saturate(r.Left - dx), Saturate(r.Top - dy), Saturate(r.Right - dx),
+                  Saturate(r.Bottom - dy)};
     }
 
     TextBox box = MakeTextBox(View);
