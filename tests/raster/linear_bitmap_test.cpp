@@ -225,8 +225,9 @@ TEST(LinearBitmapTest, PlatformBitmapRoundTrips) {
         TLinearBitmap back(image);
         EXPECT_EQ(back.PixelFormat(), format);
         EXPECT_EQ(BytesOf(back), BytesOf(source));
-        if (format == pf8bit)
+        if (format == pf8bit) {
             EXPECT_EQ(PaletteOf(back), PaletteOf(source));
+        }
     }
     // 24 bits reach the platform as blue, green, red bytes, so the colours survive.
     TLinearBitmap colour = ImageFromBytes(1, 1, pf24bit, {10, 20, 30});

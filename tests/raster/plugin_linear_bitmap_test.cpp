@@ -59,8 +59,9 @@ TEST(PluginLinearBitmapTest, AttachesToTheHostsMemoryWithoutCopying) {
         EXPECT_EQ(adapter.BytesPerLine(), host.Record.BytesPerLine);
         EXPECT_EQ(adapter.Size(), host.Record.BytesPerLine * 2);
         EXPECT_EQ(adapter.ScanLine(1), host.Row(1));
-        if (c.Format == pf8bit)
+        if (c.Format == pf8bit) {
             EXPECT_EQ(adapter.Palette(), host.PaletteMemory->data());
+        }
         adapter.Clear(0x5A); // all Size bytes, inside the host's block
         EXPECT_EQ(host.Pixels.back(), 0x5A);
     }

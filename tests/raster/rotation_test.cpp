@@ -64,10 +64,11 @@ TEST(RotationTest, MirrorFlipAndQuarterTurns) {
             EXPECT_EQ(image.Height(), c.Height) << c.Name;
             EXPECT_EQ(image.PixelFormat(), format);
             EXPECT_EQ(Values(image), c.Expected) << c.Name << " in format " << format;
-            if (format == pf24bit)
+            if (format == pf24bit) {
                 EXPECT_EQ(image.GetPixel(0, 0), RGB(c.Expected[0] + 20, c.Expected[0] + 10, c.Expected[0]));
-            else
+            } else {
                 EXPECT_EQ(PaletteOf(image), palette) << c.Name;
+            }
         }
     }
     TLinearBitmap empty;
