@@ -152,11 +152,12 @@ void QtCanvas::SetFont(const Font& font) {
 }
 
 void QtCanvas::SetClipRect(const TRect& rect) {
+    // Far beyond any surface, so clamping changes nothing drawn and keeps QRect arithmetic in range.
+    constexpr int32_t kLimit = 1 << 30;
     TRect r = rect.Normalized();
-    int64_t width = static_cast<int64_t>(r.Right) - r.Left;
-    int64_t height = static_cast<int64_t>(r.Bottom) - r.Top;
-    impl_->clip = QRect(r.Left, r.Top, static_cast<int>(std::min<int64_t>(width, INT32_MAX)),
-                        static_cast<int>(std::min<int64_t>(height, INT32_MAX)));
+    int32_t left = std::clamp(r.Left, -kLimit, kLimit), right = std::clamp(r.Right, -kLimit, kLimit);
+    int32_t top = std::clamp(r.Top, -kLimit, kLimit), bottom = std::clamp(r.Bottom, -kLimit, kLimit);
+    impl_->clip = QRect(left, top, right - left, bottom - top);
 }
 
 void QtCanvas::ResetClip() {
@@ -331,6 +332,73 @@ static void ThinPolyline(QPainter* p, const QRect& bounds, const std::vector<TPo
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Far-reaching figures. Qt's aliased rasteriser is exact only within a limited coordinate range (beyond
+// it, edge pixels come out blended), so figures reaching further are cut to the surface first.
+
+static constexpr double kSafeExtent = 1 << 20;
+
+static bool WithinSafeRange(const QPainter* p, const QRectF& logical, double grow) {
+    QRectF d = p->worldTransform().mapRect(logical).adjusted(-grow, -grow, grow, grow);
+    return d.left() > -kSafeExtent && d.top() > -kSafeExtent && d.right() < kSafeExtent &&
+           d.bottom() < kSafeExtent;
+}
+
+// The part of a device path that can touch the surface (a margin keeps cut edges off it).
+static QPainterPath CutToSurface(const QPainterPath& device, const QRect& bounds) {
+    QPainterPath keep;
+    keep.addRect(QRectF(bounds).adjusted(-8, -8, 8, 8));
+    return device.intersected(keep);
+}
+
+static void FillShape(QPainter* p, const QPainterPath& path, const QBrush& brush, const QRect& bounds) {
+    if (brush.style() == Qt::NoBrush)
+        return;
+    if (WithinSafeRange(p, path.controlPointRect(), 2)) {
+        p->fillPath(path, brush);
+        return;
+    }
+    QTransform world = p->worldTransform();
+    QBrush deviceBrush = brush;
+    if (brush.style() == Qt::TexturePattern)
+        deviceBrush.setTransform(brush.transform() * world);
+    QPainterPath cut = CutToSurface(world.map(path), bounds);
+    p->save();
+    p->resetTransform();
+    p->fillPath(cut, deviceBrush);
+    p->restore();
+}
+
+static void FillRectF(QPainter* p, const QRectF& rect, const QBrush& brush, const QRect& bounds) {
+    if (WithinSafeRange(p, rect, 2)) {
+        p->fillRect(rect, brush);
+        return;
+    }
+    QPainterPath path;
+    path.addRect(rect);
+    FillShape(p, path, brush, bounds);
+}
+
+static void StrokeShape(QPainter* p, const QPainterPath& path, const QPen& pen, const QRect& bounds) {
+    bool hairline = pen.isCosmetic() || pen.widthF() == 0;
+    QTransform world = p->worldTransform();
+    double scale = std::sqrt(std::abs(world.determinant()));
+    double width = hairline ? 1.0 : pen.widthF() * scale;
+    if (WithinSafeRange(p, path.controlPointRect(), width + 2)) {
+        p->strokePath(path, pen);
+        return;
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(hairline ? Qt::FlatCap : pen.capStyle());
+    stroker.setJoinStyle(hairline ? Qt::MiterJoin : pen.joinStyle());
+    QPainterPath cut = CutToSurface(stroker.createStroke(world.map(path)), bounds);
+    p->save();
+    p->resetTransform();
+    p->fillPath(cut, pen.color());
+    p->restore();
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Lines.
 
 void QtCanvas::LineTo(int32_t x, int32_t y) {
@@ -346,9 +414,9 @@ void QtCanvas::LineTo(int32_t x, int32_t y) {
         ThinPolyline(p, impl_->DeviceBounds(), points, false, false, ToQColor(pen_.Color));
         return;
     }
-    p->setPen(StrokePen(pen_));
-    p->setBrush(Qt::NoBrush);
-    p->drawLine(Centre(from), Centre({x, y}));
+    QPainterPath path(Centre(from));
+    path.lineTo(Centre({x, y}));
+    StrokeShape(p, path, StrokePen(pen_), impl_->DeviceBounds());
 }
 
 static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, const QRect& bounds,
@@ -369,9 +437,7 @@ static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, 
     QPainterPath path(centres[0]);
     for (size_t i = 1; i < centres.size(); ++i)
         path.lineTo(centres[i]);
-    p->setPen(StrokePen(pen));
-    p->setBrush(Qt::NoBrush);
-    p->drawPath(path);
+    StrokeShape(p, path, StrokePen(pen), bounds);
 }
 
 void QtCanvas::Polyline(std::span<const TPoint> points) {
@@ -468,7 +534,7 @@ QPainterPath FigurePath(Figure figure, const QRectF& r, double cornerWidth, doub
 } // namespace
 
 static void DrawFigure(QPainter* p, Figure figure, TRect box, double cornerWidth, double cornerHeight,
-                       const Pen& pen, const QBrush& brush) {
+                       const Pen& pen, const QBrush& brush, const QRect& bounds) {
     box = box.Normalized();
     double width = static_cast<double>(box.Right) - box.Left;
     double height = static_cast<double>(box.Bottom) - box.Top;
@@ -481,42 +547,30 @@ static void DrawFigure(QPainter* p, Figure figure, TRect box, double cornerWidth
         // Without a pen the figure is one pixel smaller to the right and at the bottom.
         if (width <= 1 || height <= 1 || brush.style() == Qt::NoBrush)
             return;
-        p->setPen(Qt::NoPen);
-        p->setBrush(brush);
         if (figure == Figure::Rectangle)
-            p->fillRect(QRectF(box.Left, box.Top, width - 1, height - 1), brush);
+            FillRectF(p, QRectF(box.Left, box.Top, width - 1, height - 1), brush, bounds);
         else
-            p->drawPath(FigurePath(figure, QRectF(box.Left, box.Top, width - 1, height - 1), cornerWidth,
-                                   cornerHeight));
+            FillShape(p,
+                      FigurePath(figure, QRectF(box.Left, box.Top, width - 1, height - 1), cornerWidth,
+                                 cornerHeight),
+                      brush, bounds);
         return;
     }
     // The outline runs through the centres of the box's outer pixels.
     QRectF centres(box.Left + 0.5, box.Top + 0.5, width - 1, height - 1);
     if (figure == Figure::Rectangle && pen.Width <= 1) {
         if (brush.style() != Qt::NoBrush && width > 2 && height > 2)
-            p->fillRect(QRectF(box.Left + 1, box.Top + 1, width - 2, height - 2), brush);
-        QColor color = ToQColor(pen.Color);
-        p->fillRect(QRectF(box.Left, box.Top, width, 1), color);
-        p->fillRect(QRectF(box.Left, box.Bottom - 1, width, 1), color);
-        p->fillRect(QRectF(box.Left, box.Top, 1, height), color);
-        p->fillRect(QRectF(box.Right - 1, box.Top, 1, height), color);
+            FillRectF(p, QRectF(box.Left + 1, box.Top + 1, width - 2, height - 2), brush, bounds);
+        QBrush color(ToQColor(pen.Color));
+        FillRectF(p, QRectF(box.Left, box.Top, width, 1), color, bounds);
+        FillRectF(p, QRectF(box.Left, box.Bottom - 1, width, 1), color, bounds);
+        FillRectF(p, QRectF(box.Left, box.Top, 1, height), color, bounds);
+        FillRectF(p, QRectF(box.Right - 1, box.Top, 1, height), color, bounds);
         return;
     }
     QPainterPath path = FigurePath(figure, centres, cornerWidth, cornerHeight);
-    if (brush.style() != Qt::NoBrush) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(brush);
-        p->drawPath(path);
-    }
-    if (pen.Width <= 1) {
-        QPen thin(ToQColor(pen.Color), 0);
-        thin.setCosmetic(true);
-        p->setPen(thin);
-    } else {
-        p->setPen(WidePen(pen));
-    }
-    p->setBrush(Qt::NoBrush);
-    p->drawPath(path);
+    FillShape(p, path, brush, bounds);
+    StrokeShape(p, path, StrokePen(pen), bounds);
 }
 
 void QtCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -525,7 +579,7 @@ void QtCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t botto
         return;
     Prepare(p, impl_->clip, transform_);
     DrawFigure(p, Figure::Rectangle, {left, top, right, bottom}, 0, 0, pen_,
-               MakeBrush(brush_, brushOrigin_, transform_));
+               MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
 }
 
 void QtCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
@@ -535,8 +589,8 @@ void QtCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t botto
         return;
     Prepare(p, impl_->clip, transform_);
     DrawFigure(p, Figure::RoundRect, {left, top, right, bottom}, std::abs(static_cast<double>(cornerWidth)),
-               std::abs(static_cast<double>(cornerHeight)), pen_,
-               MakeBrush(brush_, brushOrigin_, transform_));
+               std::abs(static_cast<double>(cornerHeight)), pen_, MakeBrush(brush_, brushOrigin_, transform_),
+               impl_->DeviceBounds());
 }
 
 void QtCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -545,7 +599,7 @@ void QtCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
         return;
     Prepare(p, impl_->clip, transform_);
     DrawFigure(p, Figure::Ellipse, {left, top, right, bottom}, 0, 0, pen_,
-               MakeBrush(brush_, brushOrigin_, transform_));
+               MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
 }
 
 void QtCanvas::Polygon(std::span<const TPoint> points) {
@@ -558,9 +612,11 @@ void QtCanvas::Polygon(std::span<const TPoint> points) {
         QPolygonF corners;
         for (const TPoint& pt : points)
             corners << QPointF(pt.X, pt.Y);
-        p->setPen(Qt::NoPen);
-        p->setBrush(brush);
-        p->drawPolygon(corners, Qt::OddEvenFill);
+        QPainterPath path;
+        path.addPolygon(corners);
+        path.closeSubpath();
+        path.setFillRule(Qt::OddEvenFill);
+        FillShape(p, path, brush, impl_->DeviceBounds());
     }
     if (pen_.Style == PenStyle::Clear)
         return;
@@ -574,9 +630,10 @@ void QtCanvas::Polygon(std::span<const TPoint> points) {
     QPolygonF centres;
     for (const TPoint& pt : points)
         centres << Centre(pt);
-    p->setPen(StrokePen(pen_));
-    p->setBrush(Qt::NoBrush);
-    p->drawPolygon(centres, Qt::OddEvenFill);
+    QPainterPath outline;
+    outline.addPolygon(centres);
+    outline.closeSubpath();
+    StrokeShape(p, outline, StrokePen(pen_), impl_->DeviceBounds());
 }
 
 void QtCanvas::FillRect(const TRect& rect) {
@@ -587,9 +644,10 @@ void QtCanvas::FillRect(const TRect& rect) {
     if (brush.style() == Qt::NoBrush)
         return;
     Prepare(p, impl_->clip, transform_);
-    p->fillRect(QRectF(rect.Left, rect.Top, static_cast<double>(rect.Right) - rect.Left,
-                       static_cast<double>(rect.Bottom) - rect.Top),
-                brush);
+    FillRectF(p,
+              QRectF(rect.Left, rect.Top, static_cast<double>(rect.Right) - rect.Left,
+                     static_cast<double>(rect.Bottom) - rect.Top),
+              brush, impl_->DeviceBounds());
 }
 
 void QtCanvas::FrameRect(const TRect& rect) {
@@ -602,13 +660,14 @@ void QtCanvas::FrameRect(const TRect& rect) {
     Prepare(p, impl_->clip, transform_);
     double width = static_cast<double>(rect.Right) - rect.Left;
     double height = static_cast<double>(rect.Bottom) - rect.Top;
-    p->fillRect(QRectF(rect.Left, rect.Top, width, 1), brush);
+    QRect bounds = impl_->DeviceBounds();
+    FillRectF(p, QRectF(rect.Left, rect.Top, width, 1), brush, bounds);
     if (height > 1)
-        p->fillRect(QRectF(rect.Left, rect.Bottom - 1, width, 1), brush);
+        FillRectF(p, QRectF(rect.Left, rect.Bottom - 1, width, 1), brush, bounds);
     if (height > 2) {
-        p->fillRect(QRectF(rect.Left, rect.Top + 1, 1, height - 2), brush);
+        FillRectF(p, QRectF(rect.Left, rect.Top + 1, 1, height - 2), brush, bounds);
         if (width > 1)
-            p->fillRect(QRectF(rect.Right - 1, rect.Top + 1, 1, height - 2), brush);
+            FillRectF(p, QRectF(rect.Right - 1, rect.Top + 1, 1, height - 2), brush, bounds);
     }
 }
 
@@ -650,6 +709,8 @@ void QtCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
     if (!p)
         return;
     TPoint d = TransformPoint(transform_, x, y);
+    if (!impl_->DeviceBounds().contains(d.X, d.Y))
+        return;
     Prepare(p, impl_->clip, XForm{});
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->fillRect(QRect(d.X, d.Y, 1, 1), ToQColor(color));
