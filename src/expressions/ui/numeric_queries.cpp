@@ -1,0 +1,100 @@
+#include "expressions/ui/numeric_queries.h"
+
+#include "dialogs/message_dialogs.h"
+#include "expressions/symbols.h"
+#include "expressions/ui/value_edit.h"
+#include "platform/codepage.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace markplate {
+
+void ReportExpressionError(const std::string& Message) {
+    std::string text = Message;
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    ShowMessageBox(text, mtError, mbOK);
+}
+
+TNumberQueryForm::TNumberQueryForm(const std::string& Caption, const std::string& Prompt, TValueEdit* Edit,
+                                   int32_t Width, QWidget* parent)
+    : QDialog(parent ? parent : QApplication::activeWindow()), FEdit(Edit) {
+    setWindowTitle(Cp1252ToQString(Caption));
+    setFont(MessageFont());
+    DialogUnits units = MeasureDialogUnits(font());
+    int clientWidth = DialogScale(Width, units.cx, 4);
+    int margin = DialogScale(units.cx, 8, 4);
+
+    FLabel = new QLabel(Cp1252ToQString(Prompt), this);
+    FLabel->move(margin, DialogScale(units.cy, 8, 8));
+    FLabel->adjustSize();
+
+    FEdit->setParent(this);
+    int editTop = FLabel->geometry().bottom() + 1 + DialogScale(units.cy, 3, 8);
+    FEdit->setGeometry(margin, editTop, clientWidth - 2 * margin, FEdit->sizeHint().height());
+
+    int buttonTop = FEdit->geometry().bottom() + 1 + DialogScale(units.cy, 9, 8);
+    int buttonWidth = DialogScale(units.cx, 50, 4), buttonHeight = DialogScale(units.cy, 14, 8);
+    int centre = clientWidth / 2, gap = DialogScale(units.cx, 2, 4);
+    FOk = new QPushButton(QStringLiteral("OK"), this);
+    FOk->setDefault(true);
+    FOk->setGeometry(centre - gap - buttonWidth, buttonTop, buttonWidth, buttonHeight);
+    FCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    FCancel->setGeometry(centre + gap, buttonTop, buttonWidth, buttonHeight);
+    connect(FOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    setFixedSize(clientWidth, buttonTop + buttonHeight + DialogScale(units.cy, 8, 8));
+    FEdit->setFocus();
+    FEdit->selectAll();
+}
+
+void TNumberQueryForm::accept() {
+    if (!FEdit->IsValid()) {
+        try {
+            if (auto* integer = qobject_cast<TIntegerEdit*>(FEdit))
+                integer->RaiseExplanation();
+            else if (auto* real = qobject_cast<TFloatEdit*>(FEdit))
+                real->RaiseExplanation();
+        } catch (const EExpressionError& error) {
+            ReportExpressionError(error.what());
+        }
+        // Asked again until the field is valid or the prompt is cancelled.
+        FEdit->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+bool IntegerQuery(const std::string& Caption, const std::string& Prompt, int32_t& Value, int32_t Min,
+                  int32_t Max, int32_t Width, int32_t SpinIncrement, std::function<void()> OnChangeValue) {
+    auto* edit = new TIntegerEdit;
+    edit->SetMin(Min);
+    edit->SetMax(Max);
+    edit->SetValue(Value);
+    edit->SetSpinIncrement(SpinIncrement);
+    edit->OnChangeValue = std::move(OnChangeValue);
+    TNumberQueryForm form(Caption, Prompt, edit, Width);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    Value = edit->Value();
+    return true;
+}
+
+bool FloatQuery(const std::string& Caption, const std::string& Prompt, long double& Value, long double Min,
+                long double Max, int32_t Width, long double SpinIncrement) {
+    auto* edit = new TFloatEdit;
+    edit->SetMin(Min);
+    edit->SetMax(Max);
+    edit->SetValue(Value);
+    edit->SetSpinIncrement(SpinIncrement);
+    TNumberQueryForm form(Caption, Prompt, edit, Width);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    Value = edit->Value();
+    return true;
+}
+
+} // namespace markplate
