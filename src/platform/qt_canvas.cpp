@@ -67,6 +67,8 @@ struct QtCanvas::Impl {
     // A device that records vectors (SVG, printer): thin lines are stroked as lines, not pixel runs.
     bool vector = false;
     std::optional<QRect> clip;
+    // The clipping a borrowed painter came with (device coordinates); drawing stays inside it.
+    std::optional<QRegion> baseClip;
     // The converted font, made again only when the font changes.
     std::optional<QFont> qfont;
     std::optional<QFontMetrics> metrics;
@@ -79,6 +81,8 @@ struct QtCanvas::Impl {
         QRect bounds = device ? QRect(0, 0, device->width(), device->height()) : QRect(0, 0, 0, 0);
         if (clip)
             bounds = bounds.intersected(*clip);
+        if (baseClip)
+            bounds = bounds.intersected(baseClip->boundingRect());
         return bounds;
     }
 };
@@ -115,6 +119,8 @@ QtCanvas::QtCanvas(QPainter& painter) : impl_(std::make_unique<Impl>()) {
     impl_->borrowed = true;
     if (painter.isActive()) {
         painter.save();
+        if (painter.hasClipping())
+            impl_->baseClip = painter.transform().map(painter.clipRegion());
         QPaintDevice* device = painter.device();
         if (device && device->devType() == QInternal::Image)
             impl_->image = static_cast<QImage*>(device);
@@ -167,16 +173,22 @@ void QtCanvas::ResetClip() {
 // ---------------------------------------------------------------------------------------------------
 // Painter set-up and pixel helpers.
 
-static QPainter* Prepare(QPainter* p, const std::optional<QRect>& clip, const XForm& transform) {
+static QPainter* Prepare(QPainter* p, const std::optional<QRegion>& baseClip,
+                         const std::optional<QRect>& clip, const XForm& transform) {
     p->setRenderHint(QPainter::Antialiasing, false);
     p->setRenderHint(QPainter::SmoothPixmapTransform, false);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setOpacity(1.0);
     p->resetTransform();
-    if (clip)
+    if (baseClip) {
+        p->setClipRegion(*baseClip);
+        if (clip)
+            p->setClipRect(*clip, Qt::IntersectClip);
+    } else if (clip) {
         p->setClipRect(*clip);
-    else
+    } else {
         p->setClipping(false);
+    }
     p->setWorldTransform(ToQTransform(transform));
     p->setBrushOrigin(0, 0);
     return p;
@@ -407,7 +419,7 @@ void QtCanvas::LineTo(int32_t x, int32_t y) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear)
         return;
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     if (IsThin(pen_) && !impl_->vector) {
         std::vector<TPoint> points = {TransformPoint(transform_, from.X, from.Y),
                                       TransformPoint(transform_, x, y)};
@@ -444,7 +456,7 @@ void QtCanvas::Polyline(std::span<const TPoint> points) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear || points.size() < 2)
         return;
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     std::vector<QPointF> centres;
     for (const TPoint& pt : points)
         centres.push_back(Centre(pt));
@@ -455,7 +467,7 @@ void QtCanvas::PolyBezier(std::span<const TPoint> points) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear || points.size() < 4)
         return;
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     std::vector<QPointF> centres = {Centre(points[0])};
     for (size_t i = 0; i + 3 < points.size(); i += 3) {
         QPointF p0 = Centre(points[i]), p1 = Centre(points[i + 1]), p2 = Centre(points[i + 2]),
@@ -503,7 +515,7 @@ void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int
         double a = a0 + sweep * s / steps;
         centres.emplace_back(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, true, impl_->vector);
 }
 
@@ -577,7 +589,7 @@ void QtCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t botto
     QPainter* p = impl_->Active();
     if (!p)
         return;
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     DrawFigure(p, Figure::Rectangle, {left, top, right, bottom}, 0, 0, pen_,
                MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
 }
@@ -587,7 +599,7 @@ void QtCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t botto
     QPainter* p = impl_->Active();
     if (!p)
         return;
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     DrawFigure(p, Figure::RoundRect, {left, top, right, bottom}, std::abs(static_cast<double>(cornerWidth)),
                std::abs(static_cast<double>(cornerHeight)), pen_, MakeBrush(brush_, brushOrigin_, transform_),
                impl_->DeviceBounds());
@@ -597,7 +609,7 @@ void QtCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
     QPainter* p = impl_->Active();
     if (!p)
         return;
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     DrawFigure(p, Figure::Ellipse, {left, top, right, bottom}, 0, 0, pen_,
                MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
 }
@@ -606,7 +618,7 @@ void QtCanvas::Polygon(std::span<const TPoint> points) {
     QPainter* p = impl_->Active();
     if (!p || points.size() < 2)
         return;
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
     if (brush.style() != Qt::NoBrush && points.size() >= 3) {
         QPolygonF corners;
@@ -643,7 +655,7 @@ void QtCanvas::FillRect(const TRect& rect) {
     QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
     if (brush.style() == Qt::NoBrush)
         return;
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     FillRectF(p,
               QRectF(rect.Left, rect.Top, static_cast<double>(rect.Right) - rect.Left,
                      static_cast<double>(rect.Bottom) - rect.Top),
@@ -657,7 +669,7 @@ void QtCanvas::FrameRect(const TRect& rect) {
     QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
     if (brush.style() == Qt::NoBrush)
         return;
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     double width = static_cast<double>(rect.Right) - rect.Left;
     double height = static_cast<double>(rect.Bottom) - rect.Top;
     QRect bounds = impl_->DeviceBounds();
@@ -676,7 +688,7 @@ void QtCanvas::DrawFocusRect(const TRect& rect) {
     TRect r = rect.Normalized();
     if (!p || r.IsEmpty())
         return;
-    Prepare(p, impl_->clip, XForm{});
+    Prepare(p, impl_->baseClip, impl_->clip, XForm{});
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     QRect bounds = impl_->DeviceBounds();
     QColor white(255, 255, 255);
@@ -711,7 +723,7 @@ void QtCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
     TPoint d = TransformPoint(transform_, x, y);
     if (!impl_->DeviceBounds().contains(d.X, d.Y))
         return;
-    Prepare(p, impl_->clip, XForm{});
+    Prepare(p, impl_->baseClip, impl_->clip, XForm{});
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->fillRect(QRect(d.X, d.Y, 1, 1), ToQColor(color));
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -747,7 +759,7 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     const QFont& font = CachedFont(impl_->qfont, impl_->metrics, font_);
     const QFontMetrics& metrics = *impl_->metrics;
     QString string = DecodeForFont(text, font_.Name);
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     int baseline = textAlign_ == TextAlign::Baseline ? y : y + metrics.ascent();
     if (brush_.Style == BrushStyle::Solid) {
         // An opaque text background, as the platform draws it under a solid brush.
@@ -821,7 +833,7 @@ void QtCanvas::StretchDraw(const TRect& dest, const QImage& image, bool smooth) 
     if (placement.rect.isEmpty())
         return;
     QImage source = Mirrored(OpaqueView(image), placement);
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     p->setCompositionMode(QPainter::CompositionMode_Source);
     const QRectF& r = placement.rect;
     bool shrinking = r.width() < source.width() || r.height() < source.height();
@@ -846,7 +858,7 @@ void QtCanvas::AlphaBlend(const TRect& dest, const QImage& image, uint8_t opacit
     if (placement.rect.isEmpty())
         return;
     QImage source = Mirrored(perPixelAlpha ? PremultipliedView(image) : OpaqueView(image), placement);
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     p->setOpacity(opacity / 255.0);
     p->drawImage(placement.rect, source);
     p->setOpacity(1.0);
@@ -856,7 +868,7 @@ void QtCanvas::DrawMetafile(const TRect& dest, const Metafile& metafile) {
     QPainter* p = impl_->Active();
     if (!p || metafile.IsEmpty())
         return;
-    Prepare(p, impl_->clip, transform_);
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
     p->save();
     metafile.Render(*p, QRectF(dest.Left, dest.Top, static_cast<double>(dest.Right) - dest.Left,
                                static_cast<double>(dest.Bottom) - dest.Top));

@@ -356,6 +356,22 @@ TEST(QtCanvasShapes, BorrowedPainterKeepsItsState) {
     EXPECT_EQ(painter.transform(), QTransform::fromTranslate(3, 3));
     painter.end();
     EXPECT_EQ(ColorAt(image, 0, 0), clRed);
+
+    // A painter that clips keeps clipping: a paint event's region is respected.
+    QImage clipped = WhiteImage(10, 10);
+    QPainter clipping(&clipped);
+    clipping.setClipRect(QRect(2, 2, 3, 3));
+    {
+        QtCanvas canvas(clipping);
+        canvas.SetBrush(Brush::SolidBrush(clRed));
+        canvas.FillRect({0, 0, 10, 10});
+        canvas.SetPen(Pen{PenStyle::Solid, clRed, 1});
+        canvas.MoveTo(0, 8);
+        canvas.LineTo(10, 8);
+    }
+    clipping.end();
+    EXPECT_EQ(InkOf(clipped).bounds, (TRect{2, 2, 5, 5}));
+    EXPECT_EQ(InkOf(clipped).count, 9);
 }
 
 } // namespace
