@@ -16,9 +16,12 @@ class QtCanvas : public Canvas {
 public:
     // Draws on the image, which must outlive the canvas. GetPixel reads it back (32-bit formats).
     explicit QtCanvas(QImage& image);
-    // Draws on any paint device; GetPixel answers clInvalid unless the device is a QImage.
+    // Draws on any paint device; GetPixel answers clInvalid unless the device is a QImage. On devices that
+    // record vectors (SVG generator, printer) one-pixel lines are stroked as hairlines instead of being
+    // set pixel by pixel, so they stay lines when the recording is scaled.
     explicit QtCanvas(QPaintDevice* device);
-    // Draws through a painter that is already active; the painter's state is restored afterwards.
+    // Draws through a painter that is already active, in device coordinates (the painter's own transform is
+    // not applied) and inside the painter's clipping; the painter's state is restored afterwards.
     explicit QtCanvas(QPainter& painter);
     ~QtCanvas() override;
     QtCanvas(const QtCanvas&) = delete;
