@@ -87,8 +87,11 @@ TEST_F(EvalForm, UsingRowsInsertsNames) {
     form->ExpressionMemo->moveCursor(QTextCursor::End);
     QModelIndex pi = form->Model()->index(Row("pi"), 0);
     form->ListView->scrollTo(pi);
-    QTest::mouseDClick(form->ListView->viewport(), Qt::LeftButton, {},
-                       form->ListView->visualRect(pi).center());
+    QPoint centre = form->ListView->visualRect(pi).center();
+    // A double click follows a first click on the same row.
+    QTest::mousePress(form->ListView->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(form->ListView->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(form->ListView->viewport(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(form->ExpressionMemo->toPlainText(), "2*pi");
     form->ListView->setFocus();
     form->ListView->setCurrentIndex(form->Model()->index(Row("sin"), 0));

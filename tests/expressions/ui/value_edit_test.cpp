@@ -242,11 +242,15 @@ TEST(ValueEdit, RightAlignedFieldTurnsLeftWhileTheTextOverflows) {
     edit->setGeometry(0, 0, 70, 24);
     form.show();
     EXPECT_TRUE(edit->alignment() & Qt::AlignRight);
-    Retype(*edit, "1+2+3+4+5+6+7+8+9+10");
+    Paste(*edit, "1+2+3+4+5+6+7+8+9+10");
     EXPECT_TRUE(edit->alignment() & Qt::AlignLeft);
     EXPECT_EQ(edit->cursorPosition(), edit->text().size());
-    QTest::keyClick(edit, Qt::Key_Backspace); // shorter than at the switch
+    QTest::keyClicks(edit, "+1");
+    EXPECT_TRUE(edit->alignment() & Qt::AlignLeft);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(edit, Qt::Key_Backspace); // now shorter than when it switched
     EXPECT_TRUE(edit->alignment() & Qt::AlignRight);
+    EXPECT_EQ(edit->cursorPosition(), edit->text().size());
 }
 
 // Runs `step` on the prompt once it is open.
