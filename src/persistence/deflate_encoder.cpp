@@ -4,19 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace markplate {
 
 using namespace deflate;
 
 namespace {
-
-// Empty slots hold this value (every byte 128), so their distance is always out of range.
-constexpr uint32_t kEmptySlot = 0x80808080u;
 
 struct LengthCodeTable {
     uint8_t Code[kMaxMatch + 1]; // index into kLengthBase for each match length
@@ -97,71 +91,11 @@ inline uint32_t CommonLength(const uint8_t* A, const uint8_t* B, uint32_t From, 
 
 } // namespace
 
-// The table lives in pages mapped zeroed from the system. Touching fresh pages is slow (a fault each),
-// so one table is kept for the next stream, cleared only where it was used.
-struct TDeflateEncoder::PairTable {
-    static constexpr size_t kSlotBytes = size_t(65536) * kSlots * sizeof(uint32_t);
-    static constexpr size_t kSize = kSlotBytes + 2 * 65536;
-
-    PairTable() {
-        void* memory = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
-            throw std::bad_alloc();
-        // Huge pages would be zeroed 2 MB at a time, which a short stream never needs.
-        madvise(memory, kSize, MADV_NOHUGEPAGE);
-        Memory = static_cast<uint8_t*>(memory);
-    }
-    ~PairTable() { munmap(Memory, kSize); }
-    PairTable(const PairTable&) = delete;
-    PairTable& operator=(const PairTable&) = delete;
-
-    uint32_t* Slots() const { return reinterpret_cast<uint32_t*>(Memory); }
-    uint8_t* Counters() const { return Memory + kSlotBytes; }
-    uint8_t* Used() const { return Memory + kSlotBytes + 65536; }
-
-    // Back to all empty, touching only the pairs that were used.
-    void Clear() {
-        uint8_t* used = Used();
-        for (uint32_t pair = 0; pair < 65536; ++pair)
-            if (used[pair]) {
-                std::memset(Slots() + size_t(pair) * kSlots, 0, kSlots * sizeof(uint32_t));
-                Counters()[pair] = 0;
-                used[pair] = 0;
-            }
-    }
-
-    uint8_t* Memory;
-};
-
-std::mutex& TDeflateEncoder::SpareTableLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::unique_ptr<TDeflateEncoder::PairTable>& TDeflateEncoder::SpareTable() {
-    static std::unique_ptr<PairTable> spare;
-    return spare;
-}
-
-void TDeflateEncoder::PairTableDeleter::operator()(PairTable* Table) const {
-    std::unique_ptr<PairTable> table(Table);
-    table->Clear();
-    std::lock_guard<std::mutex> lock(SpareTableLock());
-    if (!SpareTable())
-        SpareTable() = std::move(table);
-}
-
 TDeflateEncoder::TDeflateEncoder(TBitWriter& Output)
-    : FOut(Output), FWindow(new uint8_t[kWindowSize + kMirror]()) {
-    {
-        std::lock_guard<std::mutex> lock(SpareTableLock());
-        FPairs.reset(SpareTable().release());
-    }
-    if (!FPairs)
-        FPairs.reset(new PairTable());
-    FPairSlots = FPairs->Slots();
-    FPairCounters = FPairs->Counters();
-    FPairUsed = FPairs->Used();
+    : FOut(Output), FWindow(new uint8_t[kWindowSize + kMirror]()), FNewest(new uint32_t[65536]),
+      FPrevious(new uint32_t[kMaxDistance]) {
+    std::fill(FNewest.get(), FNewest.get() + 65536, kNoPosition);
+    std::fill(FPrevious.get(), FPrevious.get() + kMaxDistance, kNoPosition);
     FTokens.reserve(kTokenLimit + 16);
 }
 
@@ -220,21 +154,27 @@ void TDeflateEncoder::SetMode(int NewMode) {
 }
 
 void TDeflateEncoder::Consume(uint32_t Count) {
-    uint8_t* w = FWindow.get();
+    const uint8_t* w = FWindow.get();
+    uint32_t* newest = FNewest.get();
+    uint32_t* previous = FPrevious.get();
     uint32_t p = FReadPos;
-    for (uint32_t i = 0; i < Count; ++i) {
-        if (FFirstByte) {
-            FFirstByte = false;
-        } else {
-            uint32_t pair = uint32_t(w[(p - 1) & kWindowMask]) << 8 | w[p];
-            FPairUsed[pair] = 1;
-            uint8_t& counter = FPairCounters[pair];
-            FPairSlots[size_t(pair) * kSlots + (counter & (kSlots - 1))] = FStreamPos ^ kEmptySlot;
-            ++counter;
-        }
-        ++FStreamPos;
+    uint32_t position = FStreamPos;
+    uint32_t i = 0;
+    if (Count > 0 && FFirstByte) {
+        // The first byte has no byte before it to make a pair with.
+        FFirstByte = false;
+        ++position;
+        p = (p + 1) & kWindowMask;
+        ++i;
+    }
+    for (; i < Count; ++i) {
+        uint32_t pair = uint32_t(w[(p - 1) & kWindowMask]) << 8 | w[p];
+        previous[position & (kMaxDistance - 1)] = newest[pair];
+        newest[pair] = position;
+        ++position;
         p = (p + 1) & kWindowMask;
     }
+    FStreamPos = position;
     FReadPos = p;
     FPending -= Count;
 }
@@ -242,33 +182,25 @@ void TDeflateEncoder::Consume(uint32_t Count) {
 uint32_t TDeflateEncoder::FindMatch(uint32_t& Distance) const {
     const uint8_t* w = FWindow.get();
     const uint32_t q = FReadPos;
+    const uint8_t* here = w + q;
     const uint32_t limit = std::min<uint32_t>(kMaxMatch, FPending);
-    const uint32_t pair = PairIndex(w + q);
-    if (!FPairUsed[pair])
-        return 0;
-    const uint32_t* slots = FPairSlots + size_t(pair) * kSlots;
-    const uint8_t counter = FPairCounters[pair];
+    uint32_t s = FNewest[PairIndex(here)];
     uint32_t best = 2;
     Distance = 0;
-    for (int i = 1; i <= kSlots; ++i) {
-        if (best >= limit)
-            break;
-        uint32_t s = slots[(counter - i) & (kSlots - 1)] ^ kEmptySlot;
-        uint32_t d = FStreamPos - s + 1;
+    for (int i = 0; i < kCandidates && s != kNoPosition && best < limit; ++i) {
+        // The pair started at the byte before s.
+        const uint32_t d = FStreamPos - s + 1;
         if (d - 1 >= uint32_t(kMaxDistance))
             break;
         const uint8_t* c = w + ((q - d) & kWindowMask);
-        const uint8_t* here = w + q;
-        if (c[best] != here[best])
-            continue;
-        // The pair matches by construction; checking it costs little and keeps a stale slot harmless.
-        if (c[0] != here[0] || c[1] != here[1])
-            continue;
-        uint32_t length = CommonLength(c, here, 2, limit);
-        if (length > best) {
-            best = length;
-            Distance = d;
+        if (c[best] == here[best] && c[0] == here[0] && c[1] == here[1]) {
+            uint32_t length = CommonLength(c, here, 2, limit);
+            if (length > best) {
+                best = length;
+                Distance = d;
+            }
         }
+        s = FPrevious[s & (kMaxDistance - 1)];
     }
     return best >= kMinMatch ? best : 0;
 }

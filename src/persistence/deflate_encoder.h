@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace markplate {
@@ -38,7 +37,7 @@ private:
     static constexpr uint32_t kWindowMask = kWindowSize - 1;
     // The window's first bytes repeat after its end, so matches can be compared without wrapping.
     static constexpr uint32_t kMirror = 258 + 8;
-    static constexpr int kSlots = 64;
+    static constexpr int kCandidates = 64;
     static constexpr size_t kTokenLimit = 65526;
 
     void Encode();
@@ -59,19 +58,14 @@ private:
     bool FBlockOpen = false;
     int FMode = kDynamic;
 
-    // The pair table: 64 recent stream positions for each ordered pair of byte values, plus one
-    // insertion counter per pair. Positions are kept XOR kEmptySlot and counters offset by 128, so that
-    // zeroed memory reads as empty slots.
-    struct PairTable;
-    struct PairTableDeleter {
-        void operator()(PairTable* Table) const;
-    };
-    static std::mutex& SpareTableLock();
-    static std::unique_ptr<PairTable>& SpareTable();
-    std::unique_ptr<PairTable, PairTableDeleter> FPairs;
-    uint32_t* FPairSlots;
-    uint8_t* FPairCounters;
-    uint8_t* FPairUsed;
+    // The pair table: for each ordered pair of byte values the 64 most recent stream positions where it
+    // ended, newest first. Kept as the newest position per pair plus, per position, the pair's position
+    // before it: walking that chain visits exactly the positions a 64-slot bucket would hold, in the
+    // same order, in a few hundred kilobytes that stay in the cache. Positions more than a window back
+    // are never followed, so the ring of 32768 links is enough.
+    static constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+    std::unique_ptr<uint32_t[]> FNewest;   // 65536 pairs
+    std::unique_ptr<uint32_t[]> FPrevious; // 32768 positions, by position modulo 32768
     uint32_t FStreamPos = 0;
     bool FFirstByte = true;
 
