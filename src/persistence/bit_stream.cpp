@@ -45,12 +45,11 @@ size_t TBitStream::FillFromSource(uint8_t* Buffer, size_t Max) {
 }
 
 void TBitStream::SendBytes() {
-    std::vector<uint8_t>& bytes = FWriter.Bytes();
-    if (bytes.empty())
+    if (FWriter.Size() == 0)
         return;
-    int32_t size = static_cast<int32_t>(bytes.size());
-    int32_t written = Source->Write(bytes.data(), size);
-    bytes.clear();
+    int32_t size = static_cast<int32_t>(FWriter.Size());
+    int32_t written = Source->Write(FWriter.Data(), size);
+    FWriter.Clear();
     if (written != size)
         throw EInOutError("Error writing to stream - " + ClassName());
 }

@@ -3,6 +3,7 @@
 
 #include "persistence/stream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -15,25 +16,28 @@ namespace markplate {
 // Collects bits into bytes in memory; the owner hands the finished bytes on in pieces.
 class TBitWriter {
 public:
+    TBitWriter() : FBytes(4096) {}
+
     // Appends the Count (at most 32) low bits of Value.
     void Put(uint32_t Value, int Count) {
         FAcc |= uint64_t(Value & LowMask(Count)) << FCount;
         FCount += Count;
         if (FCount >= 32) {
+            if (FSize + 4 > FBytes.size())
+                Grow(4);
             uint32_t word = static_cast<uint32_t>(FAcc);
             if constexpr (std::endian::native == std::endian::big)
                 word = __builtin_bswap32(word);
-            size_t at = FBytes.size();
-            FBytes.resize(at + 4);
-            std::memcpy(FBytes.data() + at, &word, 4);
+            std::memcpy(FBytes.data() + FSize, &word, 4);
+            FSize += 4;
             FAcc >>= 32;
             FCount -= 32;
         }
     }
-    // Moves every completed byte into Bytes(); a partial byte stays.
+    // Moves every completed byte into the finished bytes; a partial byte stays.
     void MoveWholeBytes() {
         while (FCount >= 8) {
-            FBytes.push_back(static_cast<uint8_t>(FAcc));
+            PutByte(static_cast<uint8_t>(FAcc));
             FAcc >>= 8;
             FCount -= 8;
         }
@@ -42,21 +46,71 @@ public:
     void AlignToByte() {
         MoveWholeBytes();
         if (FCount > 0) {
-            FBytes.push_back(static_cast<uint8_t>(FAcc));
+            PutByte(static_cast<uint8_t>(FAcc));
             FAcc = 0;
             FCount = 0;
         }
     }
+    // Appends whole bytes; the bit position must be at a byte boundary (after AlignToByte).
+    void PutBytes(const uint8_t* Data, size_t Count) {
+        if (FSize + Count > FBytes.size())
+            Grow(Count);
+        std::memcpy(FBytes.data() + FSize, Data, Count);
+        FSize += Count;
+    }
+    // A copy of the bit state for long runs of writes: kept in registers, with room reserved up front
+    // (at most MaxBytes bytes may be written through it), then handed back with EndRun.
+    struct Run {
+        uint64_t Acc;
+        int Count;
+        uint8_t* Out;
+        void Put(uint32_t Value, int Bits) {
+            Acc |= uint64_t(Value) << Count;
+            Count += Bits;
+            if (Count >= 32) {
+                uint32_t word = static_cast<uint32_t>(Acc);
+                if constexpr (std::endian::native == std::endian::big)
+                    word = __builtin_bswap32(word);
+                std::memcpy(Out, &word, 4);
+                Out += 4;
+                Acc >>= 32;
+                Count -= 32;
+            }
+        }
+    };
+    Run BeginRun(size_t MaxBytes) {
+        if (FSize + MaxBytes + 4 > FBytes.size())
+            Grow(MaxBytes + 4);
+        return Run{FAcc, FCount, FBytes.data() + FSize};
+    }
+    void EndRun(const Run& R) {
+        FAcc = R.Acc;
+        FCount = R.Count;
+        FSize = static_cast<size_t>(R.Out - FBytes.data());
+    }
+
     // Bits collected that do not fill a byte yet (after MoveWholeBytes).
     int PendingBits() const { return FCount; }
-    std::vector<uint8_t>& Bytes() { return FBytes; }
+
+    // The finished bytes, until Clear.
+    const uint8_t* Data() const { return FBytes.data(); }
+    size_t Size() const { return FSize; }
+    void Clear() { FSize = 0; }
 
     static uint32_t LowMask(int Count) { return Count >= 32 ? 0xFFFFFFFFu : (1u << Count) - 1; }
 
 private:
+    void PutByte(uint8_t Byte) {
+        if (FSize + 1 > FBytes.size())
+            Grow(1);
+        FBytes[FSize++] = Byte;
+    }
+    void Grow(size_t Extra) { FBytes.resize(std::max(FBytes.size() * 2, FSize + Extra)); }
+
     uint64_t FAcc = 0;
     int FCount = 0;
-    std::vector<uint8_t> FBytes;
+    std::vector<uint8_t> FBytes; // its size is the capacity; FSize bytes are used
+    size_t FSize = 0;
 };
 
 // Reads bits from a byte source through an input buffer. The members are public so that the decoder's

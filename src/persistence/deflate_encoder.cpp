@@ -65,6 +65,12 @@ const FixedCodes& Fixed() {
     return codes;
 }
 
+inline uint16_t Load16(const uint8_t* At) {
+    uint16_t v;
+    std::memcpy(&v, At, 2);
+    return v;
+}
+
 inline uint32_t PairIndex(const uint8_t* At) {
     return uint32_t(At[0]) << 8 | At[1];
 }
@@ -179,7 +185,7 @@ void TDeflateEncoder::Consume(uint32_t Count) {
     FPending -= Count;
 }
 
-uint32_t TDeflateEncoder::FindMatch(uint32_t& Distance) const {
+inline uint32_t TDeflateEncoder::FindMatch(uint32_t& Distance) const {
     const uint8_t* w = FWindow.get();
     const uint32_t q = FReadPos;
     const uint8_t* here = w + q;
@@ -193,7 +199,9 @@ uint32_t TDeflateEncoder::FindMatch(uint32_t& Distance) const {
         if (d - 1 >= uint32_t(kMaxDistance))
             break;
         const uint8_t* c = w + ((q - d) & kWindowMask);
-        if (c[best] == here[best] && c[0] == here[0] && c[1] == here[1]) {
+        // Only a candidate that agrees up to and including byte best can be longer; the two bytes
+        // ending there, then the pair itself, are checked first.
+        if (Load16(c + best - 1) == Load16(here + best - 1) && Load16(c) == Load16(here)) {
             uint32_t length = CommonLength(c, here, 2, limit);
             if (length > best) {
                 best = length;
@@ -375,19 +383,24 @@ void TDeflateEncoder::WriteDynamicBlock() {
     uint16_t distCodes[kDistanceSymbols];
     AssignCanonicalCodes(litLen, kLiteralLengthSymbols, litCodes);
     AssignCanonicalCodes(distLen, kDistanceSymbols, distCodes);
-    for (size_t i = 0; i < FTokens.size(); ++i) {
-        uint32_t symbol = FTokens[i];
-        FOut.Put(litCodes[symbol], litLen[symbol]);
+    // A token takes at most 15 + 13 bits (a match's four tokens at most 48).
+    TBitWriter::Run run = FOut.BeginRun(FTokens.size() * 4 + 16);
+    const uint32_t* token = FTokens.data();
+    const uint32_t* const end = token + FTokens.size();
+    while (token < end) {
+        uint32_t symbol = *token++;
+        run.Put(litCodes[symbol], litLen[symbol]);
         if (symbol > kEndOfBlock) {
-            uint32_t lengthExtra = FTokens[i + 1];
-            uint32_t dc = FTokens[i + 2];
-            uint32_t distanceExtra = FTokens[i + 3];
-            FOut.Put(lengthExtra & 0xFFFF, int(lengthExtra >> 16));
-            FOut.Put(distCodes[dc], distLen[dc]);
-            FOut.Put(distanceExtra & 0xFFFF, int(distanceExtra >> 16));
-            i += 3;
+            uint32_t lengthExtra = token[0];
+            uint32_t dc = token[1];
+            uint32_t distanceExtra = token[2];
+            token += 3;
+            run.Put(lengthExtra & 0xFFFF, int(lengthExtra >> 16));
+            run.Put(distCodes[dc], distLen[dc]);
+            run.Put(distanceExtra & 0xFFFF, int(distanceExtra >> 16));
         }
     }
+    FOut.EndRun(run);
     FTokens.clear();
     FBlockOpen = false;
     FFlushRequested = false;
@@ -402,10 +415,9 @@ void TDeflateEncoder::WriteStoredBlock() {
     FOut.Put(length, 16);
     FOut.Put(~length & 0xFFFF, 16);
     FOut.AlignToByte();
-    std::vector<uint8_t>& bytes = FOut.Bytes();
     uint32_t first = std::min(length, kWindowSize - FReadPos);
-    bytes.insert(bytes.end(), FWindow.get() + FReadPos, FWindow.get() + FReadPos + first);
-    bytes.insert(bytes.end(), FWindow.get(), FWindow.get() + (length - first));
+    FOut.PutBytes(FWindow.get() + FReadPos, first);
+    FOut.PutBytes(FWindow.get(), length - first);
     Consume(length);
     FFlushRequested = false;
 }

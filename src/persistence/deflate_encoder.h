@@ -42,7 +42,7 @@ private:
 
     void Encode();
     template <bool Fixed> void EncodeSymbols();
-    uint32_t FindMatch(uint32_t& Distance) const;
+    [[gnu::always_inline]] uint32_t FindMatch(uint32_t& Distance) const;
     void Consume(uint32_t Count);
     void WriteDynamicBlock();
     void WriteStoredBlock();

@@ -26,7 +26,7 @@ constexpr int kMaxCodeLength = 15;
 void BuildCodeLengths(const uint32_t* Frequencies, int N, int MaxLength, uint8_t* Lengths) {
     std::fill(Lengths, Lengths + N, uint8_t(0));
     std::vector<uint64_t> weight(Frequencies, Frequencies + N);
-    std::vector<int> active; // symbols and group leaders with weight, in increasing order
+    std::vector<int> active; // the symbols in use
     for (int i = 0; i < N; ++i)
         if (weight[i] != 0)
             active.push_back(i);
@@ -37,35 +37,41 @@ void BuildCodeLengths(const uint32_t* Frequencies, int N, int MaxLength, uint8_t
         return;
     }
 
-    // Unlimited lengths by repeated merging; each group is a chain of symbols linked through next.
-    std::vector<int> next(N, -1);
-    std::vector<int> size(N, 0);
-    while (active.size() > 1) {
-        // The lightest, then the second lightest; "<=" lets the later of equal weights win.
-        size_t first = 0;
-        for (size_t k = 1; k < active.size(); ++k)
-            if (weight[active[k]] <= weight[active[first]])
-                first = k;
-        size_t second = active.size();
-        for (size_t k = 0; k < active.size(); ++k)
-            if (k != first && (second == active.size() || weight[active[k]] <= weight[active[second]]))
-                second = k;
-        int c1 = active[first];
-        int c2 = active[second];
-        weight[c1] += weight[c2];
-        weight[c2] = 0;
-        int s = c1;
-        for (;;) {
-            ++size[s];
-            if (next[s] < 0)
-                break;
-            s = next[s];
-        }
-        next[s] = c2;
-        for (s = c2; s >= 0; s = next[s])
-            ++size[s];
-        active.erase(active.begin() + static_cast<std::ptrdiff_t>(second));
+    // Unlimited lengths by repeated merging. A group keeps the symbol number of the first group it was
+    // merged into, and that number breaks ties between equal weights (the higher counts as lighter).
+    // Each merge makes a tree node; a symbol's length is its depth in that tree.
+    struct Group {
+        uint64_t Weight;
+        int Leader;
+        int Node;
+    };
+    // The heap's top is the lightest group, the later leader among equal weights.
+    auto heavier = [](const Group& a, const Group& b) {
+        return a.Weight != b.Weight ? a.Weight > b.Weight : a.Leader < b.Leader;
+    };
+    std::vector<Group> heap;
+    heap.reserve(active.size());
+    for (int symbol : active)
+        heap.push_back({weight[symbol], symbol, symbol});
+    std::make_heap(heap.begin(), heap.end(), heavier);
+    std::vector<int> parent(static_cast<size_t>(2 * N), -1);
+    int nextNode = N;
+    while (heap.size() > 1) {
+        std::pop_heap(heap.begin(), heap.end(), heavier);
+        Group first = heap.back();
+        heap.pop_back();
+        std::pop_heap(heap.begin(), heap.end(), heavier);
+        Group second = heap.back();
+        heap.pop_back();
+        parent[first.Node] = parent[second.Node] = nextNode;
+        heap.push_back({first.Weight + second.Weight, first.Leader, nextNode++});
+        std::push_heap(heap.begin(), heap.end(), heavier);
     }
+    std::vector<int> depth(static_cast<size_t>(2 * N), 0);
+    for (int node = nextNode - 2; node >= 0; --node)
+        if (parent[node] >= 0)
+            depth[node] = depth[parent[node]] + 1;
+    std::vector<int> size(depth.begin(), depth.begin() + N);
 
     // Count the lengths, then fold everything above the limit back (ITU-T T.81 Annex K.3).
     int longest = 0;
