@@ -100,9 +100,9 @@ inline uint32_t CommonLength(const uint8_t* A, const uint8_t* B, uint32_t From, 
 TDeflateEncoder::TDeflateEncoder(TBitWriter& Output)
     : FOut(Output), FWindow(new uint8_t[kWindowSize + kMirror]()), FNewest(new uint32_t[65536]),
       FPrevious(new uint32_t[kMaxDistance]) {
-    std::fill(FNewest.get(), FNewest.get() + 65536, kNoPosition);
-    std::fill(FPrevious.get(), FPrevious.get() + kMaxDistance, kNoPosition);
-    FTokens.reserve(kTokenLimit + 16);
+    static_assert(kNoPosition == 0xFFFFFFFFu, "filled bytewise");
+    std::memset(FNewest.get(), 0xFF, 65536 * sizeof(uint32_t));
+    std::memset(FPrevious.get(), 0xFF, kMaxDistance * sizeof(uint32_t));
 }
 
 TDeflateEncoder::~TDeflateEncoder() = default;
@@ -230,6 +230,7 @@ template <bool IsFixed> void TDeflateEncoder::EncodeSymbols() {
             FOut.Put(1, 2);
         } else {
             FTokens.clear();
+            FTokens.reserve(kTokenLimit + 16);
         }
     }
     auto literal = [&](uint8_t byte) {
