@@ -70,6 +70,8 @@ std::string RecordedCall::TextWithState() const {
     result += "," + Hex6(BrushState.Color);
     result += " font=" + FontState.Name + "," + std::to_string(FontState.Height) + "," +
               std::to_string(FontState.Style) + "," + Hex6(FontState.Color);
+    if (Align == TextAlign::Top)
+        result += " align=top";
     if (BrushOrigin != TPoint{})
         result += " origin=" + Ints({BrushOrigin.X, BrushOrigin.Y});
     if (!Transform.IsIdentity())

@@ -16,8 +16,8 @@
 //   DrawMetafile(l,t,r,b,WxH)
 // Colours are written as the colour value in six hex digits ($0000FF is red), clNone as "none".
 // TextWithState() appends " pen=solid|clear,$COLOUR,W brush=solid|clear|pattern,$COLOUR
-// font=NAME,HEIGHT,STYLE,$COLOUR" and, when set, " origin=x,y" (brush origin not 0,0), "
-// xform=m11,m12,m21,m22,dx,dy" and " clip=l,t,r,b".
+// font=NAME,HEIGHT,STYLE,$COLOUR" and, when set, " align=top" (text placed by its top), " origin=x,y"
+// (brush origin not 0,0), " xform=m11,m12,m21,m22,dx,dy" and " clip=l,t,r,b".
 #pragma once
 
 #include "platform/canvas.h"

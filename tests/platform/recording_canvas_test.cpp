@@ -80,9 +80,11 @@ TEST(RecordingCanvas, RecordsTheStateEachCallWasMadeIn) {
     canvas.SetBrushStyle(BrushStyle::Clear);
     canvas.SetBrushOrigin({0, 0});
     canvas.LineTo(1, 1);
+    canvas.SetTextAlign(TextAlign::Top);
+    canvas.TextOut(0, 0, "x");
 
     std::vector<std::string> lines = canvas.LinesWithState();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(
         lines[0],
         "Rectangle(0,0,1,1) pen=solid,$0000FF,3 brush=solid,$123456 font=Times New Roman,-20,3,$FF0000");
@@ -91,6 +93,9 @@ TEST(RecordingCanvas, RecordsTheStateEachCallWasMadeIn) {
               "origin=2,3 xform=6.12323e-17,1,-1,6.12323e-17,10,20 clip=0,0,50,60");
     EXPECT_EQ(lines[2],
               "LineTo(1,1) pen=clear,none,3 brush=clear,$FFFFFF font=Times New Roman,-20,3,$00FF00");
+    EXPECT_EQ(lines[3],
+              "TextOut(0,0,\"x\") pen=clear,none,3 brush=clear,$FFFFFF font=Times New Roman,-20,3,$00FF00 "
+              "align=top");
     EXPECT_EQ(canvas.Calls()[1].BrushState, Brush::HandleBrush());
     EXPECT_EQ(canvas.Calls()[1].Clip, (TRect{0, 0, 50, 60}));
     EXPECT_NE(canvas.Log().find("LineTo(1,1)"), std::string::npos);
