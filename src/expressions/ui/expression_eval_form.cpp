@@ -1,10 +1,10 @@
 #include "expressions/ui/expression_eval_form.h"
 
+#include "dialogs/error_handler.h"
 #include "dialogs/message_dialogs.h"
 #include "expressions/evaluator.h"
 #include "expressions/float_environment.h"
 #include "expressions/number_text.h"
-#include "expressions/ui/numeric_queries.h"
 #include "platform/codepage.h"
 
 #include <QAction>
@@ -224,12 +224,8 @@ void TExpressionEvalForm::UseRow(int Row) {
         std::string text = FormatFloat(parameter->Value, "0.############");
         if (!InputQuery("Change value", name + " =", text, 180))
             return;
-        try {
-            long double value = Evaluate(text, &FTable, true);
-            parameter->Value = value;
-        } catch (const EExpressionError& error) {
-            ReportExpressionError(error.what());
-        }
+        // An error leaves the value as it was and goes to the general error report.
+        RunReportingErrors([&] { parameter->Value = Evaluate(text, &FTable, true); });
         FModel->Refresh();
         return;
     }

@@ -1,5 +1,6 @@
 #include "expressions/ui/numeric_queries.h"
 
+#include "dialogs/error_handler.h"
 #include "dialogs/message_dialogs.h"
 #include "expressions/symbols.h"
 #include "expressions/ui/value_edit.h"
@@ -10,13 +11,6 @@
 #include <QPushButton>
 
 namespace markplate {
-
-void ReportExpressionError(const std::string& Message) {
-    std::string text = Message;
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    ShowMessageBox(text, mtError, mbOK);
-}
 
 TNumberQueryForm::TNumberQueryForm(const std::string& Caption, const std::string& Prompt, TValueEdit* Edit,
                                    int32_t Width, QWidget* parent)
@@ -53,14 +47,13 @@ TNumberQueryForm::TNumberQueryForm(const std::string& Caption, const std::string
 
 void TNumberQueryForm::accept() {
     if (!FEdit->IsValid()) {
-        try {
+        // The explanation is raised as an error and reported like any unhandled one.
+        RunReportingErrors([this] {
             if (auto* integer = qobject_cast<TIntegerEdit*>(FEdit))
                 integer->RaiseExplanation();
             else if (auto* real = qobject_cast<TFloatEdit*>(FEdit))
                 real->RaiseExplanation();
-        } catch (const EExpressionError& error) {
-            ReportExpressionError(error.what());
-        }
+        });
         // Asked again until the field is valid or the prompt is cancelled.
         FEdit->setFocus();
         return;

@@ -35,10 +35,6 @@ private:
     QPushButton* FCancel;
 };
 
-// Shows an error the way unhandled errors are reported: an error box with the message, a final "."
-// added when the text ends in a character after "." in character order.
-void ReportExpressionError(const std::string& Message);
-
 bool IntegerQuery(const std::string& Caption, const std::string& Prompt, int32_t& Value, int32_t Min,
                   int32_t Max, int32_t Width = 180, int32_t SpinIncrement = 0,
                   std::function<void()> OnChangeValue = {});

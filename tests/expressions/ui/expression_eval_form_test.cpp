@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,6 +40,10 @@ protected:
 
 TEST_F(EvalForm, ResultLines) {
     EXPECT_EQ(form->windowTitle(), "Expression evaluator");
+    EXPECT_EQ(form->HelpLabel->text(), QString::fromLatin1(TExpressionEvalForm::HelpText));
+    EXPECT_TRUE(form->HelpLabel->text().startsWith("Operators:\n&\tLogical AND\n|\tLogical OR\n"));
+    EXPECT_TRUE(
+        form->HelpLabel->text().endsWith("\n\nDefining symbols:\n:Name = Value;\n:Func(x) = Expression;"));
     EXPECT_EQ(Evaluate("255"), "255     Hex: FF     Bin: 11111111");
     EXPECT_EQ(Evaluate("256"), "256     Hex: 100");
     EXPECT_EQ(Evaluate("1e-5"), "1.00000000000000E-5");
