@@ -14,7 +14,9 @@ namespace markplate {
 
 class QtCanvas : public Canvas {
 public:
-    // Draws on the image, which must outlive the canvas. GetPixel reads it back (32-bit formats).
+    // Draws on the image, which must outlive the canvas. GetPixel reads it back (32-bit formats). Only
+    // one canvas can paint on a device at a time (Qt allows one active painter); a second draws nothing,
+    // so end or destroy the first before painting the same image again. A null image draws nothing.
     explicit QtCanvas(QImage& image);
     // Draws on any paint device; GetPixel answers clInvalid unless the device is a QImage. On devices that
     // record vectors (SVG generator, printer) one-pixel lines are stroked as hairlines instead of being
