@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace markplate {
@@ -308,7 +309,20 @@ TInputQueryForm::TInputQueryForm(const QString& Caption, const QString& Prompt, 
 
 // --- the Qt provider --------------------------------------------------------------------------------------
 
+namespace {
+// Without a widget application (a command-line run) a dialog cannot open: the text goes to stderr and the
+// dialog counts as closed.
+bool CanShowDialogs(const std::string& text) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return true;
+    std::fprintf(stderr, "markplate: %s\n", text.c_str());
+    return false;
+}
+} // namespace
+
 int32_t QtDialogProvider::MessageBox(const MessageBoxRequest& Request) {
+    if (!CanShowDialogs(Request.Text))
+        return mrCancel;
     std::vector<TMessageForm::Button> buttons;
     int defaultIndex = -1, cancelIndex = -1;
     int okIndex = -1, yesIndex = -1, retryIndex = -1, cancelButton = -1, noIndex = -1;
@@ -340,6 +354,8 @@ int32_t QtDialogProvider::MessageBox(const MessageBoxRequest& Request) {
 }
 
 int32_t QtDialogProvider::ChoiceBox(const ChoiceBoxRequest& Request) {
+    if (!CanShowDialogs(Request.Text))
+        return 0;
     std::vector<TMessageForm::Button> buttons;
     for (size_t i = 0; i < Request.Captions.size(); ++i)
         buttons.push_back({Cp1252ToQString(Request.Captions[i]), static_cast<int32_t>(i + 1), false});
@@ -349,6 +365,8 @@ int32_t QtDialogProvider::ChoiceBox(const ChoiceBoxRequest& Request) {
 }
 
 std::optional<std::string> QtDialogProvider::InputQuery(const InputQueryRequest& Request) {
+    if (!CanShowDialogs(Request.Prompt))
+        return std::nullopt;
     TInputQueryForm form(Cp1252ToQString(Request.Caption), Cp1252ToQString(Request.Prompt),
                          Cp1252ToQString(Request.Value), Request.Width, Request.Password, DialogOwner());
     if (Request.OnChange) {
@@ -403,6 +421,8 @@ QString FilterExtension(const QString& nameFilter) {
 } // namespace
 
 std::optional<std::string> QtDialogProvider::FileDialog(const FileDialogRequest& Request) {
+    if (!CanShowDialogs(Request.FileName))
+        return std::nullopt;
     QFileDialog dialog(DialogOwner());
     dialog.setObjectName(QStringLiteral("FileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

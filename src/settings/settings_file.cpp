@@ -376,7 +376,9 @@ bool NormalizeKeyPath(std::string_view Path, std::string& Normalized) {
         Path.remove_prefix(1);
     while (!Path.empty() && Path.back() == '\\')
         Path.remove_suffix(1);
-    if (Path.empty() || Path.find("\\\\") != std::string_view::npos)
+    // Outer blanks would not survive the trip through the file, where key lines are trimmed.
+    if (Path.empty() || Path.find("\\\\") != std::string_view::npos || Path.front() == ' ' ||
+        Path.back() == ' ')
         return false;
     for (char c : Path) {
         auto byte = static_cast<unsigned char>(c);

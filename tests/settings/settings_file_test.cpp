@@ -73,7 +73,7 @@ TEST(SettingsFormat, KeyPathsAreNormalisedOrRefused) {
     std::string path;
     EXPECT_TRUE(NormalizeKeyPath("\\Software\\Quorvex\\", path));
     EXPECT_EQ(path, "Software\\Quorvex");
-    for (const char* bad : {"", "\\", "A\\\\B", "A]B", "A\"B", "A\nB"})
+    for (const char* bad : {"", "\\", "A\\\\B", "A]B", "A\"B", "A\nB", "A \\", " A"})
         EXPECT_FALSE(NormalizeKeyPath(bad, path)) << bad;
 }
 
