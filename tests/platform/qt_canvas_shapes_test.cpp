@@ -340,6 +340,23 @@ TEST(QtCanvasShapes, NullImageAndEndedCanvasDrawNothing) {
     ended.SetBrush(Brush::SolidBrush(clBlack));
     ended.FillRect({0, 0, 4, 4});
     EXPECT_EQ(InkOf(image).count, 0);
+
+    // A second canvas on a device that is still being painted draws nothing; once the first is gone,
+    // painting works again.
+    QImage shared = WhiteImage(4, 4);
+    {
+        QtCanvas first(shared);
+        QtCanvas second(shared);
+        second.SetBrush(Brush::SolidBrush(clBlack));
+        second.FillRect({0, 0, 4, 4});
+    }
+    EXPECT_EQ(InkOf(shared).count, 0);
+    {
+        QtCanvas again(shared);
+        again.SetBrush(Brush::SolidBrush(clBlack));
+        again.FillRect({0, 0, 4, 4});
+    }
+    EXPECT_EQ(InkOf(shared).count, 16);
 }
 
 TEST(QtCanvasShapes, BorrowedPainterKeepsItsState) {
