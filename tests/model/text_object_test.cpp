@@ -379,6 +379,42 @@ public:
     }
 };
 
+// An object with an outline: separators take its line width and colour.
+class OutlinedLabel : public TTextObject {
+public:
+    int32_t lineWidth = 3 * kPixel;
+    TColor lineColor = clBlue;
+    TPropertyMask GetPropertyMask() const override {
+        return TTextObject::GetPropertyMask() | PropertyBit(propLineWidth) | PropertyBit(propLineColor);
+    }
+    TPropertyValue GetProperty(int Id) const override {
+        if (Id == propLineWidth)
+            return lineWidth;
+        if (Id == propLineColor)
+            return lineColor;
+        return TTextObject::GetProperty(Id);
+    }
+};
+
+TEST(TextObjectTest, SeparatorsTakeTheOutlineOfTheirObject) {
+    TextViewFixture f;
+    OutlinedLabel label;
+    label.FRect = TRect{100 * kPixel, 50 * kPixel, 300 * kPixel, 150 * kPixel};
+    label.FTextXAlign = taLeft;
+    label.FTextYAlign = tvTop;
+    label.FTextMargin = 0;
+    label.FText = "ab\\_cd";
+    RecordingCanvas canvas;
+    label.Draw(canvas, f.view, 0);
+    ASSERT_EQ(canvas.Lines().at(2), "LineTo(300,65)");
+    EXPECT_EQ(canvas.Calls().at(2).PenState, (Pen{PenStyle::Solid, clBlue, 3}));
+
+    label.lineColor = clNone; // no outline: no visible rule either
+    RecordingCanvas unlined;
+    label.Draw(unlined, f.view, 0);
+    EXPECT_EQ(unlined.Calls().at(2).PenState.Style, PenStyle::Clear);
+}
+
 TEST(TextObjectTest, FinePassRedrawsOnlyTheOutline) {
     TextViewFixture f;
     OutlinedText shape;
