@@ -1,6 +1,8 @@
 #include "raster/linear_bitmap.h"
 
 #include "platform/canvas.h"
+#include "platform/metafile.h"
+#include "platform/qt_canvas.h"
 #include "platform/rounding.h"
 #include "raster/fast_bitmap.h"
 
@@ -259,6 +261,27 @@ void TLinearBitmap::Assign(const QImage& Source) {
 
 void TLinearBitmap::Assign(const TFastBitmap& Source) {
     Assign(Source.Image());
+}
+
+void TLinearBitmap::Assign(const Metafile& Source) {
+    // A picture without a size fails as New would, leaving the image empty.
+    if (Source.Width() <= 0 || Source.Height() <= 0) {
+        Dispose();
+        Raise(InvalidBitmapSizeText);
+    }
+    if (int64_t{Source.Width()} * Source.Height() > MaxBlockSize / 4) {
+        Dispose();
+        Raise(OutOfMemoryText);
+    }
+    QImage image(Source.Width(), Source.Height(), QImage::Format_RGB32);
+    if (image.isNull())
+        Raise(OutOfMemoryText);
+    image.fill(Qt::white);
+    {
+        QtCanvas canvas(image);
+        Source.Draw(canvas, TRect{0, 0, Source.Width(), Source.Height()});
+    }
+    Assign(image.convertToFormat(QImage::Format_BGR888));
 }
 
 void TLinearBitmap::AssignTo(QImage& Dest) const {

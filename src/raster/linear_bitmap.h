@@ -15,6 +15,7 @@ class QImage;
 namespace markplate {
 
 class Canvas;
+class Metafile;
 class TFastBitmap;
 
 // Errors of raster images; the texts are the three below.
@@ -57,6 +58,8 @@ public:
     void Assign(const TAssignObject& Source) override;
     virtual void Assign(const QImage& Source);
     virtual void Assign(const TFastBitmap& Source);
+    // A vector picture is drawn at its own size into a white 24-bit image.
+    virtual void Assign(const Metafile& Source);
     using TAssignObject::AssignTo;
     // Copies this image into a platform bitmap; an empty image leaves it unchanged.
     virtual void AssignTo(QImage& Dest) const;

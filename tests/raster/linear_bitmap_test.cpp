@@ -1,5 +1,6 @@
 #include "raster/linear_bitmap.h"
 
+#include "platform/metafile.h"
 #include "platform/qt_canvas.h"
 #include "platform/recording_canvas.h"
 #include "raster/fast_bitmap.h"
@@ -280,6 +281,22 @@ TEST(LinearBitmapTest, PlatformPalettesAreReadWithBlackAndGreyDefaults) {
     EXPECT_EQ(converted.GetPixel(1, 1), RGB(255, 0, 0));
 
     ExpectBitmapError([] { TLinearBitmap fromNothing{QImage()}; }, "Invalid bitmap size");
+}
+
+TEST(LinearBitmapTest, VectorPicturesAreDrawnIntoAWhiteColourImage) {
+    MetafileRecorder recorder(4, 3);
+    recorder.GetCanvas().SetBrushColor(RGB(255, 0, 0));
+    recorder.GetCanvas().FillRect(TRect{0, 0, 2, 3});
+    const Metafile picture = recorder.Finish();
+    TLinearBitmap image;
+    image.Assign(picture);
+    EXPECT_EQ(image.PixelFormat(), pf24bit);
+    EXPECT_EQ(image.Width(), 4);
+    EXPECT_EQ(image.Height(), 3);
+    EXPECT_EQ(image.GetPixel(1, 2), RGB(255, 0, 0));
+    EXPECT_EQ(image.GetPixel(3, 0), clWhite);
+    ExpectBitmapError([&] { image.Assign(Metafile()); }, "Invalid bitmap size");
+    ExpectEmpty(image);
 }
 
 TEST(LinearBitmapTest, TakeOverMovesTheBlocks) {
