@@ -60,20 +60,41 @@ void GetDefaultLinkPoints(const TDesignerSetup& Setup, SetupPointArray& Points);
 
 // The same for any point type with double members X and Y (the model's TFloatPoint).
 template <typename Point>
-requires requires(Point p) {
+concept SetupPointLike = requires(Point p) {
     p.X = 0.0;
     p.Y = 0.0;
-}
-void GetDefaultLinkPoints(const TDesignerSetup& Setup, std::vector<Point>& Points) {
-    SetupPointArray points;
-    GetDefaultLinkPoints(Setup, points);
-    Points.clear();
-    for (const SetupPoint& point : points) {
+};
+
+namespace detail {
+template <SetupPointLike Point> void AssignPoints(const SetupPointArray& From, std::vector<Point>& To) {
+    To.clear();
+    for (const SetupPoint& point : From) {
         Point converted{};
         converted.X = point.X;
         converted.Y = point.Y;
-        Points.push_back(converted);
+        To.push_back(converted);
     }
+}
+} // namespace detail
+
+template <SetupPointLike Point> std::string FormatLinkPoints(const std::vector<Point>& Points) {
+    SetupPointArray points;
+    for (const Point& point : Points)
+        points.push_back({static_cast<double>(point.X), static_cast<double>(point.Y)});
+    return FormatLinkPoints(points);
+}
+
+template <SetupPointLike Point> void ParseLinkPoints(const std::string& Text, std::vector<Point>& Points) {
+    SetupPointArray points;
+    ParseLinkPoints(Text, points);
+    detail::AssignPoints(points, Points);
+}
+
+template <SetupPointLike Point>
+void GetDefaultLinkPoints(const TDesignerSetup& Setup, std::vector<Point>& Points) {
+    SetupPointArray points;
+    GetDefaultLinkPoints(Setup, points);
+    detail::AssignPoints(points, Points);
 }
 
 class ELinkPointsFormat : public Exception {

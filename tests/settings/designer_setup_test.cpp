@@ -156,7 +156,7 @@ TEST(LinkPointText, ParsesWhatItCanAndStopsWhereTheFormEnds) {
 
 TEST(LinkPointText, ConvertsIntoAnyPointType) {
     struct OtherPoint {
-        double X, Y;
+        double X = 0, Y = 0;
     };
     TDesignerSetup setup;
     setup.DefaultLinks = "0.1  0.9\r";
@@ -165,6 +165,10 @@ TEST(LinkPointText, ConvertsIntoAnyPointType) {
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].X, 0.1);
     EXPECT_EQ(points[0].Y, 0.9);
+    EXPECT_EQ(FormatLinkPoints(points), "0.1000  0.9000\r");
+    ParseLinkPoints("1  2\r3  4\r", points);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1].Y, 4);
 }
 
 } // namespace
