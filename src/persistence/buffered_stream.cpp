@@ -134,6 +134,10 @@ int32_t TBufferedStream::Available() {
     return Source->Available() + (ReadFill - ReadPos);
 }
 
+bool TBufferedStream::EndOfStream() {
+    return ReadFill == ReadPos && Source->EndOfStream();
+}
+
 void TBufferedStream::FlushWriteBuffer() {
     if (WriteFill == 0)
         return;

@@ -22,6 +22,8 @@ public:
     int32_t Write(const void* Buffer, int32_t Count) override;
     int32_t Read(void* Buffer, int32_t Count) override;
     int32_t Available() override;
+    // Answered from the buffer while it holds unread bytes, without asking the source.
+    bool EndOfStream() override;
     // Writes the collected bytes to the source.
     void Flush() override;
     void Finish() override;

@@ -99,6 +99,7 @@ TEST(BufferedStreamTest, ReadsInAnyPiecesDeliverTheSourceBytes) {
             ASSERT_EQ(stream.Read(buffer.data(), piece), piece);
             back += buffer;
             ASSERT_EQ(stream.Available(), static_cast<int32_t>(data.size() - back.size()));
+            ASSERT_EQ(stream.EndOfStream(), back.size() == data.size());
         }
         EXPECT_EQ(back, data) << bufferSize;
         EXPECT_TRUE(stream.EndOfStream());
