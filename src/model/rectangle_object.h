@@ -1,0 +1,24 @@
+// Rectangles with optional rounded corners and editable link points.
+#pragma once
+
+#include "model/shape_object.h"
+
+namespace markplate {
+
+class TRectangleObject : public TShapeObject {
+public:
+    int32_t FCornerRadius = 0; // units; 0 = sharp corners
+
+    std::string ClassName() const override { return "TRectangleObject"; }
+
+    void SaveToStream(TBaseStream& Stream) const override;
+    TPropertyValue GetProperty(int Id) const override;
+    void SetProperty(int Id, const TPropertyValue& Value) override;
+    std::unique_ptr<TBaseObject> CreateBlank() const override;
+    void Draw(Canvas& C, const TDrawView& View, int Index) override;
+    TPropertyMask GetPropertyMask() const override;
+    int ClassTag() const override { return 2; }
+    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+};
+
+} // namespace markplate

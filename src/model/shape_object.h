@@ -1,0 +1,104 @@
+// Closed, filled figures with a label: fill colour, two-colour gradients, shadows, the square-keeping
+// resize, and the outline and fill drawing shared by rectangles, ellipses, flowchart symbols and polygons.
+#pragma once
+
+#include "model/base_line_object.h"
+#include "model/draw_view.h"
+#include "platform/canvas.h"
+#include "platform/rounding.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <climits>
+#include <span>
+
+namespace markplate {
+
+// Bit 31 of a gradient colour: the gradient runs vertically.
+constexpr TColor GradientVerticalBit = 0x80000000u;
+// The corner size that makes the rounded figure routine draw an ellipse.
+constexpr int32_t EllipseCorners = INT32_MAX;
+// The fill of a shadow and the distance a shadow lies to the lower right (0.75 mm).
+constexpr TColor ShadowColor = RGB(80, 80, 80);
+constexpr int32_t ShadowOffset = 1890;
+// The outline width of a new shape (0.26 mm).
+constexpr int32_t DefaultShapeLineWidth = 666;
+
+class TShapeObject : public TBaseLineObject {
+public:
+    TColor FFillColor = clBlack;     // clNone: not filled
+    TColor FGradientColor = clBlack; // clNone: plain fill; bit 31: vertical
+
+    // Create: shares the program-wide default link points.
+    TShapeObject();
+
+    std::string ClassName() const override { return "TShapeObject"; }
+
+    // As the base, and a shape that shares the default link points passes that state on to a shape that
+    // reports link points.
+    void Assign(const TAssignObject& Source) override;
+    void SaveToStream(TBaseStream& Stream) const override;
+    TPropertyValue GetProperty(int Id) const override;
+    void SetProperty(int Id, const TPropertyValue& Value) override;
+    // White fill, no gradient, a thin black outline, the default name and margin, then Template.
+    void InitNew(const TBaseObject* Template) override;
+    std::unique_ptr<TBaseObject> CreateBlank() const override;
+    // A filled shape draws a grey copy of itself without outline and text; the caller has shifted the view.
+    void DrawShadow(Canvas& C, const TDrawView& View) override;
+    TPropertyMask GetPropertyMask() const override;
+    // With Ctrl (mfCtrl) on a corner handle the height follows the new width.
+    void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
+    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+
+    // The five link points all shapes share until they get their own: centre, left, right, top, bottom.
+    static const TFloatPointArray& DefaultLinkPoints();
+    bool SharesDefaultLinkPoints() const { return FSharedLinkPoints; }
+    // Returns to the shared default link points (a state of its own, kept in rectangle records).
+    void ShareDefaultLinkPoints();
+
+    // The cached gradient strip (null until a gradient has been drawn).
+    const QImage& GradientStrip() const { return FGradientBitmap; }
+
+protected:
+    // The outline pen and the fill brush for a figure covering Figure (device pixels). Returns the pen
+    // width in pixels, or -1 without an outline. SetPenExtent stores twice the pen width in FPenExtent.
+    int32_t SetupPenAndBrush(Canvas& C, const TDrawView& View, const TRect& Figure, bool SetPenExtent);
+    // Rectangle, rounded rectangle or ellipse (CornerWidth == EllipseCorners) in R, by the drawing mode.
+    void DrawRoundedFigure(Canvas& C, const TDrawView& View, const TRect& R, int32_t CornerWidth,
+                           int32_t CornerHeight);
+    // A polygon through device points; Vertices, when given, are the exact vertices the points came from.
+    void DrawPolygonFigure(Canvas& C, const TDrawView& View, std::span<const TPoint> Points,
+                           const TFloatPointArray* Vertices = nullptr);
+    // Paints the hit area in the object's colour: the figure drawn by Paint with a wide pen when outlined.
+    template <class PaintFigure> void PaintHitArea(const TDrawView& View, int Index, PaintFigure Paint) const;
+
+    bool FSharedLinkPoints = true;
+
+private:
+    // Resets the pattern brush origin that a gradient fill moved.
+    void EndFill(Canvas& C) const;
+    // The gradient strip for n pixels, rebuilt when its size changed.
+    const QImage& GradientStripFor(int32_t Pixels);
+
+    QImage FGradientBitmap;
+};
+
+// Whether the document being drawn casts object shadows.
+bool DocumentCastsShadows(const TDrawView& View);
+
+template <class PaintFigure>
+void TShapeObject::PaintHitArea(const TDrawView& View, int Index, PaintFigure Paint) const {
+    if (View.HitCanvas == nullptr)
+        return;
+    Canvas& hit = *View.HitCanvas;
+    const TColor color = HitColor(Index, 0);
+    int32_t width = 0;
+    if (FLineColor != clNone)
+        width = std::max<int32_t>(Round(static_cast<long double>(FLineWidth) * View.ScaleX), 3);
+    hit.SetPen(Pen{PenStyle::Solid, color, width});
+    hit.SetBrush(FFillColor == clNone ? Brush::ClearBrush() : Brush::SolidBrush(color));
+    Paint(hit);
+}
+
+} // namespace markplate
