@@ -18,14 +18,11 @@ std::vector<uint8_t> MakeEncodeTable(float Gamma);
 
 // Rounds a non-negative value to the nearest integer, halves to even (the system's rounding, for the
 // per-pixel loops).
+// Branch-free: the fractions of image data fall either side of a half at random.
 inline int32_t RoundNonNegative(double value) {
     auto whole = static_cast<int32_t>(value); // truncation is floor here
     double fraction = value - whole;
-    if (fraction > 0.5)
-        return whole + 1;
-    if (fraction < 0.5)
-        return whole;
-    return whole + (whole & 1);
+    return whole + static_cast<int32_t>(fraction > 0.5) + (static_cast<int32_t>(fraction == 0.5) & whole & 1);
 }
 
 } // namespace markplate

@@ -30,6 +30,14 @@ TEST(GammaTablesTest, LinearAndEncodeTablesHaveTheirEnds) {
     EXPECT_EQ(plain[256 * 101 + 128], 102); // 101.5
 }
 
+TEST(GammaTablesTest, PixelRoundingTakesHalvesToEven) {
+    const std::pair<double, int32_t> cases[] = {{0, 0},           {0.5, 0},         {1.5, 2},
+                                                {2.5, 2},         {2.4999, 2},      {2.5001, 3},
+                                                {65279.5, 65280}, {65278.5, 65278}, {19512.192, 19512}};
+    for (auto [value, expected] : cases)
+        EXPECT_EQ(RoundNonNegative(value), expected) << value;
+}
+
 TEST(GreyConversionTest, GammaCorrectLuminanceOfThePrimaries) {
     struct Case {
         uint8_t Blue, Green, Red, Grey;
