@@ -4,6 +4,7 @@
 // pixels high.
 #include "model/diagram.h"
 #include "model/draw_view.h"
+#include "model/object_list.h"
 #include "model/property_object.h"
 #include "model/text_object.h"
 #include "persistence/mem_stream.h"
@@ -324,6 +325,28 @@ TEST(TextObjectTest, RecordRoundTrip) {
     TMemStream again;
     loaded.SaveToStream(again);
     EXPECT_EQ(again.ToBytes(), stream.ToBytes());
+}
+
+TEST(TextObjectTest, TravelsThroughALayerRecord) {
+    const TObjectFactory previous = SetObjectFactory([](int Tag) -> std::unique_ptr<TBaseObject> {
+        return Tag == 1 ? std::make_unique<TTextObject>() : nullptr;
+    });
+    TDiagramLayer layer;
+    layer.Add(MakeText("first\\nsecond line\\Nnote"));
+    layer.Add(MakeText("\\BSecond"));
+    TMemStream stream;
+    layer.SaveToStream(stream);
+    stream.Seek(0);
+    TDiagramLayer loaded;
+    loaded.LoadFromStreamVersion(stream, 26);
+    SetObjectFactory(previous);
+    ASSERT_EQ(loaded.Count(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* text = dynamic_cast<TTextObject*>(loaded.Object(i));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->FText, static_cast<TTextObject*>(layer.Object(i))->FText);
+        EXPECT_EQ(text->FName, layer.Object(i)->FName);
+    }
 }
 
 TEST(TextObjectTest, OlderRecordsGetTheirDefaults) {
