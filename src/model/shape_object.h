@@ -19,9 +19,8 @@ namespace markplate {
 constexpr TColor GradientVerticalBit = 0x80000000u;
 // The corner size that makes the rounded figure routine draw an ellipse.
 constexpr int32_t EllipseCorners = INT32_MAX;
-// The fill of a shadow and the distance a shadow lies to the lower right (0.75 mm).
+// The fill of a shadow (the page drawing shifts the view by the shadow distance).
 constexpr TColor ShadowColor = RGB(80, 80, 80);
-constexpr int32_t ShadowOffset = 1890;
 // The outline width of a new shape (0.26 mm).
 constexpr int32_t DefaultShapeLineWidth = 666;
 
