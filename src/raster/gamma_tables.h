@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,16 @@ inline int32_t RoundNonNegative(double value) {
     auto whole = static_cast<int32_t>(value); // truncation is floor here
     double fraction = value - whole;
     return whole + static_cast<int32_t>(fraction > 0.5) + (static_cast<int32_t>(fraction == 0.5) & whole & 1);
+}
+
+// Rounds a value of either sign within the 32-bit range to the nearest integer, halves to even, the
+// same as Round, without its long double steps (for the per-pixel loops).
+inline int32_t RoundPixel(double value) {
+    double whole = std::floor(value);
+    double fraction = value - whole;
+    auto result = static_cast<int64_t>(whole);
+    return static_cast<int32_t>(result + static_cast<int64_t>(fraction > 0.5) +
+                                (static_cast<int64_t>(fraction == 0.5) & result & 1));
 }
 
 } // namespace markplate

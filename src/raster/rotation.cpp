@@ -54,8 +54,8 @@ void RotateNearest(const TLinearBitmap& Source, TLinearBitmap& Target, const TRo
             const double y2 = 2.0 * (j - s.TargetCentreY) + 1;
             for (int32_t i = 0; i < Target.Width(); ++i) {
                 const double x2 = 2.0 * (i - s.TargetCentreX) + 1;
-                int32_t x = (Round(x2 * s.Cos - y2 * s.Sin) - 1) / 2 + s.SourceCentreX;
-                int32_t y = (Round(x2 * s.Sin + y2 * s.Cos) - 1) / 2 + s.SourceCentreY;
+                int32_t x = (RoundPixel(x2 * s.Cos - y2 * s.Sin) - 1) / 2 + s.SourceCentreX;
+                int32_t y = (RoundPixel(x2 * s.Sin + y2 * s.Cos) - 1) / 2 + s.SourceCentreY;
                 if (x >= 0 && y >= 0 && x < s.SourceWidth && y < s.SourceHeight)
                     row[i] = *Source.PixelAddress(x, y);
             }

@@ -1,5 +1,6 @@
 #include "raster/grey_conversion.h"
 
+#include "platform/rounding.h"
 #include "raster/gamma_tables.h"
 #include "raster/parallel_for.h"
 #include "raster_test_helpers.h"
@@ -34,8 +35,13 @@ TEST(GammaTablesTest, PixelRoundingTakesHalvesToEven) {
     const std::pair<double, int32_t> cases[] = {{0, 0},           {0.5, 0},         {1.5, 2},
                                                 {2.5, 2},         {2.4999, 2},      {2.5001, 3},
                                                 {65279.5, 65280}, {65278.5, 65278}, {19512.192, 19512}};
-    for (auto [value, expected] : cases)
+    for (auto [value, expected] : cases) {
         EXPECT_EQ(RoundNonNegative(value), expected) << value;
+        EXPECT_EQ(RoundPixel(value), expected) << value;
+        EXPECT_EQ(RoundPixel(-value), -expected) << -value;
+    }
+    for (double value : {-3.5, -2.5, -0.5, 0.49999999, 1e6 + 0.5, -7.25, 123456.75})
+        EXPECT_EQ(RoundPixel(value), Round(value)) << value;
 }
 
 TEST(GreyConversionTest, GammaCorrectLuminanceOfThePrimaries) {
