@@ -98,7 +98,10 @@ TBaseObject* TBaseObjectList::SelectInRect(const TRect& DeviceRect, const QImage
     TRect band = DeviceRect.Normalized();
     TRect clipped{std::max(band.Left, 0), std::max(band.Top, 0), std::min(band.Right, HitMap.width() - 1),
                   std::min(band.Bottom, HitMap.height() - 1)};
-    bool readable = HitMap.depth() == 32;
+    // Pixels are read as 0x??RRGGBB words; other layouts are converted first.
+    QImage::Format format = HitMap.format();
+    bool readable = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                    format == QImage::Format_ARGB32_Premultiplied;
     QImage converted;
     const QImage* map = &HitMap;
     if (!readable && !HitMap.isNull()) {

@@ -249,7 +249,10 @@ TEST(ObjectListSelectInRect, HandlesSelectTheirObjectAndStaleColoursAreIgnored) 
     EXPECT_EQ(list.SelectInRect(TRect{270, 60, 299, 79}, map, UnitView()), nullptr);
     EXPECT_EQ(Pattern(list), "AB");
 
-    // An empty or odd-format hit map is read safely.
+    // Other pixel layouts are read by their colours, and an empty map is read safely.
+    QImage bytes = map.convertToFormat(QImage::Format_RGBA8888);
+    list.DeselectAll();
+    EXPECT_EQ(list.SelectInRect(TRect{152, 0, 153, 1}, bytes, UnitView()), Named(list, 'B'));
     EXPECT_EQ(list.SelectInRect(TRect{0, 0, 100, 100}, QImage(), UnitView()), nullptr);
     QImage grey(300, 80, QImage::Format_Grayscale8);
     grey.fill(255);
