@@ -18,11 +18,11 @@ void Decode(const uint8_t* Data, size_t Size) {
     TMemBlockStream source(const_cast<uint8_t*>(Data), static_cast<int32_t>(Size));
     TDeflateStream inflate(&source, TDeflateStream::kDecompress);
     inflate.SetStrict(false);
-    uint8_t buffer[4096];
+    uint8_t buffer[9001];
     size_t total = 0;
     try {
         // Vary the read sizes so that deliveries split at many places.
-        for (int32_t piece = 1;; piece = piece * 3 % 4093 + 1) {
+        for (int32_t piece = 1;; piece = piece * 3 % 9001 + 1) {
             int32_t got = inflate.Read(buffer, piece);
             total += static_cast<size_t>(got);
             if (got < piece || total > (size_t(1) << 20))

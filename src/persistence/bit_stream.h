@@ -127,6 +127,8 @@ public:
         : FFill(std::move(Fill)), FBuffer(new uint8_t[kBufferSize + kPadding]) {}
 
     uint8_t* Buffer() const { return FBuffer.get(); }
+    // Reads source bytes straight into Buffer, past the input buffer (which must be empty).
+    size_t FillDirect(uint8_t* Buffer, size_t Max) { return FFill(Buffer, Max); }
 
     // Loads more input into the buffer; false when the source is used up.
     bool Refill() {

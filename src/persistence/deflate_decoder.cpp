@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace markplate {
@@ -83,6 +84,14 @@ TDeflateDecoder::TDeflateDecoder(TBitReader& Input) : FIn(Input), FOut(new uint8
 
 size_t TDeflateDecoder::Read(uint8_t* Buffer, size_t Count) {
     size_t done = 0;
+    // Start in Buffer of bytes delivered straight from stored blocks, not yet kept as history.
+    size_t directFrom = SIZE_MAX;
+    auto keepDirect = [&] {
+        if (directFrom != SIZE_MAX) {
+            KeepHistory(Buffer + directFrom, done - directFrom);
+            directFrom = SIZE_MAX;
+        }
+    };
     while (done < Count) {
         if (FState == kBroken) {
             if (FBrokenIsData)
@@ -98,9 +107,71 @@ size_t TDeflateDecoder::Read(uint8_t* Buffer, size_t Count) {
         }
         if (FState == kEnd)
             break;
+        if (Count - done >= kDirectMinimum) {
+            if (FState == kStored) {
+                if (directFrom == SIZE_MAX)
+                    directFrom = done;
+                Guarded([&] { done += CopyStoredDirect(Buffer + done, Count - done); });
+                continue;
+            }
+            // Read the next header alone, so that a stored block after a stored block goes direct too.
+            if (FState == kHeader && directFrom != SIZE_MAX) {
+                if (FLastBlock)
+                    FState = kEnd;
+                else
+                    Guarded([&] { ReadHeader(); });
+                continue;
+            }
+        }
+        keepDirect();
         ProduceGuarded();
     }
+    keepDirect();
     return done;
+}
+
+size_t TDeflateDecoder::CopyStoredDirect(uint8_t* Buffer, size_t Count) {
+    const size_t want = std::min(Count, size_t(FStoredLeft));
+    size_t n = 0;
+    while (n < want && FIn.BitCount >= 8) {
+        Buffer[n++] = static_cast<uint8_t>(FIn.Peek(8));
+        FIn.Drop(8);
+    }
+    if (FIn.BitCount == 0)
+        FIn.Acc = 0; // see CopyStored
+    while (n < want) {
+        if (FIn.Pos < FIn.End) {
+            size_t k = std::min(want - n, FIn.End - FIn.Pos);
+            std::memcpy(Buffer + n, FIn.Buffer() + FIn.Pos, k);
+            FIn.Pos += k;
+            n += k;
+            continue;
+        }
+        size_t k = FIn.FillDirect(Buffer + n, want - n);
+        if (k == 0)
+            ShortInput();
+        n += k;
+    }
+    FStoredLeft -= static_cast<uint32_t>(n);
+    if (FStoredLeft == 0)
+        FState = kHeader;
+    return n;
+}
+
+void TDeflateDecoder::KeepHistory(const uint8_t* Data, size_t Count) {
+    uint8_t* out = FOut.get();
+    if (Count >= kHistory) {
+        std::memcpy(out, Data + Count - kHistory, kHistory);
+        FOutPos = FDeliverPos = kHistory;
+        return;
+    }
+    if (FOutPos + Count > kLimit) {
+        std::memmove(out, out + FOutPos - kHistory, kHistory);
+        FOutPos = kHistory;
+    }
+    std::memcpy(out + FOutPos, Data, Count);
+    FOutPos += Count;
+    FDeliverPos = FOutPos;
 }
 
 bool TDeflateDecoder::FillAhead() {
@@ -114,9 +185,9 @@ bool TDeflateDecoder::FillAhead() {
     return FState != kBroken;
 }
 
-void TDeflateDecoder::ProduceGuarded() {
+template <class Step> void TDeflateDecoder::Guarded(Step&& S) {
     try {
-        Produce();
+        S();
     } catch (const EDeflateError& e) {
         FState = kBroken;
         FBrokenIsData = true;
@@ -128,6 +199,10 @@ void TDeflateDecoder::ProduceGuarded() {
         FBrokenMessage = e.what();
         throw;
     }
+}
+
+void TDeflateDecoder::ProduceGuarded() {
+    Guarded([this] { Produce(); });
 }
 
 uint32_t TDeflateDecoder::Bits(int Count) {

@@ -37,6 +37,12 @@ private:
     // A match may start just below the limit; 8-byte copies may run a little further.
     static constexpr size_t kBufferSize = kLimit + 258 + 16;
 
+    // Delivers a long stored run straight to the caller (no trip through the window) and keeps
+    // only its end as history.
+    size_t CopyStoredDirect(uint8_t* Buffer, size_t Count);
+    void KeepHistory(const uint8_t* Data, size_t Count);
+    static constexpr size_t kDirectMinimum = 4096;
+    template <class Step> void Guarded(Step&& S);
     void Produce();
     // Produce, remembering an error so that every later call raises it again.
     void ProduceGuarded();
