@@ -147,7 +147,7 @@ void MessageTextView::paintEvent(QPaintEvent*) {
 
 TMessageForm::TMessageForm(const QString& Text, TMsgDlgType Kind, const std::vector<Button>& Buttons,
                            int DefaultIndex, int CancelIndex, int32_t CloseResult, QWidget* Parent)
-    : QDialog(Parent), FSpecs(Buttons), FCancelIndex(CancelIndex), FCloseResult(CloseResult) {
+    : QDialog(Parent), FEntries(Buttons), FCancelIndex(CancelIndex), FCloseResult(CloseResult) {
     setObjectName(QStringLiteral("TMessageForm"));
     setWindowTitle(KindTitle(Kind));
     setFont(MessageFont());
@@ -214,13 +214,13 @@ TMessageForm::TMessageForm(const QString& Text, TMsgDlgType Kind, const std::vec
         x += buttonWidth + buttonSpacing;
         FButtons.push_back(push);
         connect(push, &QPushButton::clicked, this, [this, i] {
-            const Button& spec = FSpecs[static_cast<size_t>(i)];
-            if (spec.ShowsHelp) {
+            const Button& entry = FEntries[static_cast<size_t>(i)];
+            if (entry.ShowsHelp) {
                 if (HelpCell())
                     HelpCell()(FHelpContext, FHelpFile);
                 return;
             }
-            done(spec.Result);
+            done(entry.Result);
         });
     }
     if (DefaultIndex >= 0 && DefaultIndex < count) {

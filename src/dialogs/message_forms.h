@@ -57,7 +57,7 @@ protected:
 
 private:
     std::vector<QPushButton*> FButtons;
-    std::vector<Button> FSpecs;
+    std::vector<Button> FEntries;
     int FCancelIndex = -1;
     int32_t FCloseResult = 0;
     int32_t FHelpContext = 0;
