@@ -1,0 +1,40 @@
+#include "objects/class_table.h"
+
+#include "model/ellipse_object.h"
+#include "model/flowchart_object.h"
+#include "model/group_object.h"
+#include "model/object_list.h"
+#include "model/polygon_object.h"
+#include "model/rectangle_object.h"
+#include "model/text_object.h"
+
+namespace markplate {
+
+std::unique_ptr<TBaseObject> CreateObjectOfClass(int Tag) {
+    switch (Tag) {
+    case 1:
+        return std::make_unique<TTextObject>();
+    case 2:
+        return std::make_unique<TRectangleObject>();
+    case 3:
+        return std::make_unique<TEllipseObject>();
+    case 8:
+        return std::make_unique<TGroupObject>();
+    case 9:
+        return std::make_unique<TPolygonObject>();
+    case 10:
+        return std::make_unique<TFlowchartObject>();
+    default:
+        return nullptr;
+    }
+}
+
+void InstallClassTable() {
+    static const bool installed = [] {
+        SetObjectFactory(&CreateObjectOfClass);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace markplate
