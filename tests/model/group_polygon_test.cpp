@@ -206,6 +206,29 @@ TEST(Group, RecordKeepsMembersLinkPointsAndInnerBounds) {
     EXPECT_EQ(clone->FRect, group->FRect);
 }
 
+TEST(Group, RotationKeepsTheLinkPointsOnThePageAndMirroringFlipsThem) {
+    std::vector<std::unique_ptr<TBaseObject>> members;
+    members.push_back(Box(TRect{0, 0, 100, 100}));
+    members.push_back(Box(TRect{100, 0, 200, 100}));
+    auto group = GroupOf(std::move(members));
+    group->SetProperty(propLinkPoints, TFloatPointArray{{1, 0.5}, {0, 0}});
+    const TFloatPoint center{100, 50};
+    const double angle = std::numbers::pi / 2;
+    std::vector<TPoint> expected;
+    for (int index = 0; index < 2; ++index)
+        expected.push_back(
+            RoundFloatPoint(RotatePoint(IntToFloatPoint(group->LinkPointPosition(index)), center, angle)));
+    group->RotateFlip(false, false, TPoint{100, 50}, angle);
+    EXPECT_EQ(group->FRect, (TRect{50, -50, 150, 150}));
+    EXPECT_EQ(group->FMembers.Object(0)->FRect.Width(), 100);
+    for (int index = 0; index < 2; ++index)
+        EXPECT_EQ(group->LinkPointPosition(index), expected[static_cast<size_t>(index)]) << index;
+
+    const double before = group->FLinkPoints[1].X;
+    group->RotateFlip(true, false, TPoint{100, 50}, 0);
+    EXPECT_DOUBLE_EQ(group->FLinkPoints[1].X, 1 - before);
+}
+
 TEST(Group, EditTextFindsThePlainTextMemberFirst) {
     auto rectangle = TBaseObject::CreateNew<TRectangleObject>();
     rectangle->SetText("in the box");
