@@ -17,6 +17,8 @@ fi
 scripts/setup-deps.sh
 
 jobs=$(nproc)
+# Compiler cache hits across checkouts in different folders (CI clones afresh each time).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_options[@]}" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
