@@ -1,0 +1,13 @@
+// The line classes' entries of the table of classes that object records are read through.
+#pragma once
+
+#include "model/base_object.h"
+
+#include <memory>
+
+namespace markplate {
+
+// A blank straight line (tag 4), axis line (tag 5) or curve (tag 11); null for any other tag.
+std::unique_ptr<TBaseObject> CreateLineObjectFromTag(int Tag);
+
+} // namespace markplate
