@@ -116,8 +116,9 @@ TEST(HuffmanCode, LengthLimitKeepsTheCodeComplete) {
             x = rng() % 3 == 0 ? 0 : 1u << (rng() % 16);
         std::vector<int> l = Lengths(f, 15);
         EXPECT_LE(*std::max_element(l.begin(), l.end()), 15);
-        if (std::count_if(f.begin(), f.end(), [](uint32_t x) { return x != 0; }) > 1)
+        if (std::count_if(f.begin(), f.end(), [](uint32_t x) { return x != 0; }) > 1) {
             EXPECT_EQ(KraftSum(l), 32768);
+        }
     }
 }
 
