@@ -121,7 +121,7 @@ void TCurveLineObject::SaveToStream(TBaseStream& Stream) const {
 
 void TCurveLineObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
     TBaseLineObject::LoadFromStreamVersion(Stream, Version);
-    FCurveType = Version >= 16 ? Stream.ReadUInt8() : ctLegacy;
+    FCurveType = Version >= 16 ? Stream.ReadUInt8() : uint8_t{ctLegacy};
     uint16_t count = Stream.ReadUInt16();
     std::vector<TPoint> points;
     points.reserve(count);
