@@ -7,6 +7,9 @@
 #include "model/polygon_object.h"
 #include "model/rectangle_object.h"
 #include "model/text_object.h"
+#include "objects/bitmap_object.h"
+#include "objects/inherited_layer_object.h"
+#include "objects/metafile_object.h"
 
 namespace markplate {
 
@@ -18,12 +21,18 @@ std::unique_ptr<TBaseObject> CreateObjectOfClass(int Tag) {
         return std::make_unique<TRectangleObject>();
     case 3:
         return std::make_unique<TEllipseObject>();
+    case 6:
+        return std::make_unique<TBitmapObject>();
+    case 7:
+        return std::make_unique<TMetafileObject>();
     case 8:
         return std::make_unique<TGroupObject>();
     case 9:
         return std::make_unique<TPolygonObject>();
     case 10:
         return std::make_unique<TFlowchartObject>();
+    case 12:
+        return std::make_unique<TInheritedLayerObject>();
     default:
         return nullptr;
     }

@@ -1,0 +1,318 @@
+#include "objects/bitmap_object.h"
+
+#include "model/draw_view.h"
+#include "model/units.h"
+#include "persistence/stream.h"
+#include "platform/canvas.h"
+#include "platform/rounding.h"
+#include "raster/alpha_drawing.h"
+#include "raster/grey_conversion.h"
+#include "raster/rotation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace markplate {
+
+namespace {
+
+constexpr int32_t kShadowDistance = 1890;
+constexpr TColor kShadowColor = 0x505050;
+
+// The largest picture a record may announce: the pixel block must fit the raster image's 32-bit size.
+constexpr int64_t kMaxRecordBytes = int64_t{1} << 30;
+
+void ReadExactly(TBaseStream& Stream, uint8_t* Buffer, int32_t Count) {
+    if (Count > 0 && Stream.Read(Buffer, Count) < Count)
+        throw EStreamError("Read less than expected");
+}
+
+std::shared_ptr<TLinearBitmap> ImageCopy(const TLinearBitmap& Image) {
+    auto copy = std::make_shared<TLinearBitmap>(Image);
+    if (copy->PixelFormat() == pf16bit)
+        copy->SetPixelFormat(pf8bit);
+    return copy;
+}
+
+} // namespace
+
+std::shared_ptr<TLinearBitmap> MakeOpacityMask(const TLinearBitmap& Image) {
+    auto mask = std::make_shared<TLinearBitmap>();
+    if (!Image.Present())
+        return mask;
+    if (Image.PixelFormat() == pf16bit) {
+        mask->Assign(Image);
+        mask->SetPixelFormat(pf8bit);
+    } else if (Image.PixelFormat() == pf8bit && IsGreyRamp(Image.Palette())) {
+        mask->Assign(Image);
+    } else {
+        ConvertToGrey(Image, *mask, 1.0f);
+    }
+    return mask;
+}
+
+TBitmapObject::TBitmapObject() : FBitmap(std::make_shared<TLinearBitmap>()) {}
+
+std::unique_ptr<TBitmapObject> TBitmapObject::CreateFromImage(const TLinearBitmap& Image,
+                                                              const TLinearBitmap* Mask) {
+    auto object = std::make_unique<TBitmapObject>();
+    object->FName = "Bitmap";
+    object->FHalftone = true;
+    object->FBitmap = ImageCopy(Image);
+    if (Mask != nullptr)
+        object->FMask = MakeOpacityMask(*Mask);
+    return object;
+}
+
+std::unique_ptr<TBaseObject> TBitmapObject::CreateBlank() const {
+    return std::make_unique<TBitmapObject>();
+}
+
+bool TBitmapObject::HasUsableMask() const {
+    return FMask && FMask->Present() && FMask->PixelFormat() == pf8bit &&
+           FMask->Width() == FBitmap->Width() && FMask->Height() == FBitmap->Height();
+}
+
+void TBitmapObject::SaveToStream(TBaseStream& Stream) const {
+    TPictureObject::SaveToStream(Stream);
+    // Only 8-bit indexed and 24-bit pixels have a record form; anything else is written as 24 bits.
+    const TLinearBitmap* picture = FBitmap.get();
+    TLinearBitmap converted;
+    if (picture->Present() && picture->PixelFormat() != pf8bit && picture->PixelFormat() != pf24bit) {
+        converted.Assign(*picture);
+        converted.SetPixelFormat(pf24bit);
+        picture = &converted;
+    }
+    const bool present = picture->Present();
+    const bool hasMask = present && FMask && FMask->Present();
+    const int32_t width = present ? picture->Width() : 0;
+    const int32_t height = present ? picture->Height() : 0;
+    const bool eightBit = present && picture->PixelFormat() == pf8bit;
+    Stream.WriteUInt8(FHalftone ? 1 : 0);
+    Stream.WriteUInt8(hasMask ? 1 : 0);
+    Stream.WriteInt32(width);
+    Stream.WriteInt32(height);
+    Stream.WriteUInt8(eightBit ? 8 : 24);
+    if (eightBit)
+        Stream.Write(picture->Palette(), PaletteBytes);
+    const int32_t rowBytes = width * (eightBit ? 1 : 3);
+    for (int32_t y = 0; y < height; ++y)
+        Stream.Write(picture->ScanLine(y), rowBytes);
+    if (hasMask) {
+        // A mask of another size than the picture is written for the picture's size: its overlap, and
+        // opaque where it has no pixels.
+        std::vector<uint8_t> row(static_cast<size_t>(width));
+        const bool sameSize = HasUsableMask();
+        for (int32_t y = 0; y < height; ++y) {
+            if (sameSize) {
+                Stream.Write(FMask->ScanLine(y), width);
+                continue;
+            }
+            std::fill(row.begin(), row.end(), uint8_t{255});
+            if (y < FMask->Height() && FMask->PixelFormat() == pf8bit)
+                std::memcpy(row.data(), FMask->ScanLine(y),
+                            static_cast<size_t>(std::min(width, FMask->Width())));
+            Stream.Write(row.data(), width);
+        }
+    }
+    Stream.WriteUInt8(FAlpha);
+}
+
+void TBitmapObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
+    TPictureObject::LoadFromStreamVersion(Stream, Version);
+    FDrawCache.reset();
+    FHalftone = Stream.ReadUInt8() != 0;
+    const bool hasMask = Stream.ReadUInt8() == 1;
+    const int32_t width = Stream.ReadInt32();
+    const int32_t height = Stream.ReadInt32();
+    const int bits = Stream.ReadUInt8();
+    if (bits != 8 && bits != 24)
+        throw ELinearBitmap(UnsupportedPixelFormatText);
+    if (width < 0 || height < 0 || int64_t{width} * height * (bits / 8) > kMaxRecordBytes)
+        throw ELinearBitmap(InvalidBitmapSizeText);
+    auto picture = std::make_shared<TLinearBitmap>();
+    uint8_t palette[PaletteBytes];
+    if (bits == 8)
+        ReadExactly(Stream, palette, PaletteBytes);
+    if (width > 0 && height > 0) {
+        picture->New(width, height, bits == 8 ? pf8bit : pf24bit);
+        if (bits == 8)
+            picture->SetPalette(palette);
+        const int32_t rowBytes = width * (bits / 8);
+        for (int32_t y = 0; y < height; ++y)
+            ReadExactly(Stream, picture->ScanLine(y), rowBytes);
+    }
+    std::shared_ptr<TLinearBitmap> mask;
+    if (hasMask && width > 0 && height > 0) {
+        mask = std::make_shared<TLinearBitmap>(width, height, pf8bit);
+        mask->SetPalette(DefaultGreyPalette());
+        for (int32_t y = 0; y < height; ++y)
+            ReadExactly(Stream, mask->ScanLine(y), width);
+    }
+    FBitmap = std::move(picture);
+    FMask = std::move(mask);
+    FAlpha = Version >= 17 ? Stream.ReadUInt8() : 255;
+}
+
+TPropertyValue TBitmapObject::GetProperty(int Id) const {
+    switch (Id) {
+    case propBitmap:
+        return TPictureRef(FBitmap);
+    case propMask:
+        return FMask ? TPictureRef(FMask) : TPictureRef();
+    case propHalftone:
+        return FHalftone;
+    case propAlpha:
+        return int32_t{FAlpha};
+    default:
+        return TPictureObject::GetProperty(Id);
+    }
+}
+
+void TBitmapObject::SetProperty(int Id, const TPropertyValue& Value) {
+    switch (Id) {
+    case propBitmap: {
+        FDrawCache.reset();
+        const TPictureRef& picture = Value.AsPicture();
+        auto copy = std::make_shared<TLinearBitmap>();
+        if (picture)
+            copy->Assign(*picture);
+        FBitmap = std::move(copy);
+        FAspect = 0;
+        break;
+    }
+    case propMask: {
+        FDrawCache.reset();
+        FMask.reset();
+        const TPictureRef& picture = Value.AsPicture();
+        if (picture)
+            FMask = MakeOpacityMask(TLinearBitmap(*picture));
+        break;
+    }
+    case propHalftone:
+        FHalftone = Value.AsInt() != 0;
+        break;
+    case propAlpha:
+        FAlpha = static_cast<uint8_t>(std::clamp(Value.AsInt(), 0, 255));
+        FDrawCache.reset();
+        break;
+    case propFillColor: {
+        FDrawCache.reset();
+        auto solid = std::make_shared<TLinearBitmap>(1, 1, pf24bit);
+        solid->SetPixel(0, 0, ColorToRGB(Value.AsColor()));
+        FBitmap = std::move(solid);
+        FHalftone = false;
+        // The mask belongs to the old picture: a solid colour is meant to cover the whole rectangle.
+        FMask.reset();
+        break;
+    }
+    case propPosition:
+        FDrawCache.reset();
+        TPictureObject::SetProperty(Id, Value);
+        break;
+    default:
+        TPictureObject::SetProperty(Id, Value);
+        break;
+    }
+}
+
+void TBitmapObject::Draw(Canvas& C, const TDrawView& View, int Index) {
+    const TRect r = RectToDeviceInclusive(View, FRect);
+    if (HasUsableMask()) {
+        if (!FDrawCache)
+            FDrawCache = PremultiplyAlpha(*FBitmap, *FMask);
+        DrawPremultiplied(*FDrawCache, C, r, FAlpha);
+    } else if (FAlpha == 255) {
+        FBitmap->DrawStretched(C, r, FHalftone);
+    } else {
+        if (!FDrawCache) {
+            auto cache = std::make_unique<TFastBitmap>();
+            FBitmap->AssignTo(*cache);
+            FDrawCache = std::move(cache);
+        }
+        if (!FDrawCache->Empty())
+            DrawBlended(*FDrawCache, C, r, FAlpha);
+    }
+    if (View.HitCanvas != nullptr) {
+        View.HitCanvas->SetBrush(Brush::SolidBrush(static_cast<TColor>(Index)));
+        View.HitCanvas->FillRect(r);
+    }
+    TPictureObject::Draw(C, View, Index);
+}
+
+void TBitmapObject::DrawAntialiased(Canvas& C, const TDrawView& View) {
+    if (FAlpha < 255)
+        Draw(C, View, 0);
+}
+
+void TBitmapObject::DrawShadow(Canvas& C, const TDrawView& View) {
+    if (FMask || FAlpha != 255)
+        return;
+    const int32_t dx = Round(kShadowDistance * View.ScaleX);
+    const int32_t dy = Round(kShadowDistance * View.ScaleY);
+    const TRect r = RectToDeviceInclusive(View, FRect);
+    C.SetPen(Pen{PenStyle::Clear, clBlack, 1});
+    C.SetBrush(Brush::SolidBrush(kShadowColor));
+    C.FillRect(TRect{r.Right - dx, r.Top, r.Right, r.Bottom});
+    C.FillRect(TRect{r.Left, r.Bottom - dy, r.Right - dx, r.Bottom});
+}
+
+TPropertyMask TBitmapObject::GetPropertyMask() const {
+    return TPictureObject::GetPropertyMask() | 0xD880002u;
+}
+
+void TBitmapObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid,
+                               int Handle) {
+    FDrawCache.reset();
+    TPictureObject::MoveHandle(DX, DY, Moved, Flags, Grid, Handle);
+}
+
+void TBitmapObject::ScaleBy(TPoint Origin, double FX, double FY) {
+    FDrawCache.reset();
+    TPictureObject::ScaleBy(Origin, FX, FY);
+}
+
+void TBitmapObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) {
+    FDrawCache.reset();
+    const int32_t oldW = FBitmap->Width();
+    const int32_t oldH = FBitmap->Height();
+    if (Angle != 0) {
+        RotateImage(*FBitmap, 0xFFFFFF, -Angle, 2.2f);
+        const double degrees = std::fmod(std::fabs(Angle * 180 / M_PI), 90.0);
+        if (!FMask && degrees >= 0.000001 && degrees <= 89.999999 && oldW > 0 && oldH > 0) {
+            auto mask = std::make_shared<TLinearBitmap>(oldW, oldH, pf8bit);
+            mask->SetPalette(DefaultGreyPalette());
+            mask->Clear(255);
+            FMask = std::move(mask);
+        }
+        if (FMask)
+            RotateImage(*FMask, 0, -Angle, 1.0f);
+    }
+    const double width = FRect.Width();
+    const double height = FRect.Height();
+    int32_t newWidth = FRect.Width();
+    int32_t newHeight = FRect.Height();
+    if (oldW > 0 && oldH > 0) {
+        newWidth = Round(width * FBitmap->Width() / oldW);
+        newHeight = Round(height * FBitmap->Height() / oldH);
+    }
+    if (HasProperty(GetPropertyMask(), propLinkPoints))
+        RotateLinkPoints(Angle, newWidth, newHeight);
+    if (MirrorX) {
+        Mirror(*FBitmap);
+        if (FMask)
+            Mirror(*FMask);
+    }
+    if (MirrorY) {
+        Flip(*FBitmap);
+        if (FMask)
+            Flip(*FMask);
+    }
+    TPictureObject::RotateFlip(MirrorX, MirrorY, Center, Angle);
+    CenterSize(newWidth, newHeight);
+    NotifyLinkedConnectors();
+}
+
+} // namespace markplate

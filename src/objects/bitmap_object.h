@@ -1,0 +1,54 @@
+// A raster picture in a rectangle, with an optional per-pixel opacity mask and a constant opacity.
+#pragma once
+
+#include "objects/picture_object.h"
+#include "raster/fast_bitmap.h"
+#include "raster/linear_bitmap.h"
+
+#include <memory>
+
+namespace markplate {
+
+class TBitmapObject : public TPictureObject {
+public:
+    // The picture: 8-bit indexed or 24-bit (32-bit is possible and written as 24-bit). Never null.
+    std::shared_ptr<TLinearBitmap> FBitmap;
+    // Opacity per pixel (8-bit, grey ramp, 255 = opaque) or null. Used only while it has the size of
+    // FBitmap.
+    std::shared_ptr<TLinearBitmap> FMask;
+    // Derived from FBitmap, FMask and FAlpha for drawing; dropped by every change of them or of the
+    // geometry.
+    std::unique_ptr<TFastBitmap> FDrawCache;
+    uint8_t FAlpha = 255;
+    bool FHalftone = false;
+
+    TBitmapObject();
+    // A picture object over a copy of Image (16-bit grey becomes 8 bits) and, when given, of Mask as an
+    // 8-bit grey opacity image. The caller sets the rectangle.
+    static std::unique_ptr<TBitmapObject> CreateFromImage(const TLinearBitmap& Image,
+                                                          const TLinearBitmap* Mask = nullptr);
+
+    std::string ClassName() const override { return "TBitmapObject"; }
+
+    void SaveToStream(TBaseStream& Stream) const override;
+    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    TPropertyValue GetProperty(int Id) const override;
+    void SetProperty(int Id, const TPropertyValue& Value) override;
+    std::unique_ptr<TBaseObject> CreateBlank() const override;
+    void Draw(Canvas& C, const TDrawView& View, int Index) override;
+    void DrawAntialiased(Canvas& C, const TDrawView& View) override;
+    void DrawShadow(Canvas& C, const TDrawView& View) override;
+    TPropertyMask GetPropertyMask() const override;
+    void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
+    void ScaleBy(TPoint Origin, double FX, double FY) override;
+    void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
+    int ClassTag() const override { return 6; }
+
+    // True when FMask is present and has the picture's size.
+    bool HasUsableMask() const;
+};
+
+// A copy of Image as an 8-bit opacity image with the grey ramp palette.
+std::shared_ptr<TLinearBitmap> MakeOpacityMask(const TLinearBitmap& Image);
+
+} // namespace markplate

@@ -1,0 +1,102 @@
+#include "objects/picture_object.h"
+
+#include "model/geometry.h"
+#include "persistence/stream.h"
+#include "platform/rounding.h"
+
+#include <limits>
+
+namespace markplate {
+
+void TPictureObject::SaveToStream(TBaseStream& Stream) const {
+    TBaseObject::SaveToStream(Stream);
+    if (FLinkPoints.size() > std::numeric_limits<uint16_t>::max())
+        throw Exception("Too many link points");
+    Stream.WriteUInt16(static_cast<uint16_t>(FLinkPoints.size()));
+    for (const TFloatPoint& p : FLinkPoints) {
+        Stream.WriteDouble(p.X);
+        Stream.WriteDouble(p.Y);
+    }
+}
+
+void TPictureObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
+    TBaseObject::LoadFromStreamVersion(Stream, Version);
+    FLinkPoints.clear();
+    if (Version >= 2) {
+        const int count = Stream.ReadUInt16();
+        for (int index = 0; index < count; ++index) {
+            const double x = Stream.ReadDouble();
+            const double y = Stream.ReadDouble();
+            FLinkPoints.push_back(FloatPoint(x, y));
+        }
+    }
+    FAspect = 0;
+}
+
+TPropertyValue TPictureObject::GetProperty(int Id) const {
+    if (Id == propPosition)
+        return FRect;
+    return TBaseObject::GetProperty(Id);
+}
+
+void TPictureObject::SetProperty(int Id, const TPropertyValue& Value) {
+    if (Id == propPosition) {
+        FRect = Value.AsRect();
+        FAspect = 0;
+        NotifyLinkedConnectors();
+        return;
+    }
+    TBaseObject::SetProperty(Id, Value);
+}
+
+void TPictureObject::InitNew(const TBaseObject*) {
+    throw Exception(ClassName() + " cannot be created without a picture");
+}
+
+TPropertyMask TPictureObject::GetPropertyMask() const {
+    return TBaseObject::GetPropertyMask() | PropertyBit(propPosition);
+}
+
+void TPictureObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid,
+                                int Handle) {
+    const bool corner = Handle >= hTopLeft && Handle <= hBottomRight;
+    if (!corner || (Flags & mfCtrl) != 0) {
+        TBaseObject::MoveHandle(DX, DY, Moved, Flags, Grid, Handle);
+        FAspect = 0;
+        return;
+    }
+    if (FRect.Width() != 0 && FAspect == 0)
+        FAspect = static_cast<double>(FRect.Height()) / FRect.Width();
+    const bool leftSide = Handle == hTopLeft || Handle == hBottomLeft;
+    TBaseObject::MoveHandle(DX, DY, Moved, 0, Grid, leftSide ? hLeftMiddle : hRightMiddle);
+    if (FAspect != 0) {
+        const double height = FRect.Width() * FAspect;
+        if (Handle == hTopLeft || Handle == hTopRight)
+            FRect.Top = static_cast<int32_t>(Round(FRect.Bottom - height));
+        else
+            FRect.Bottom = static_cast<int32_t>(Round(FRect.Top + height));
+        NotifyLinkedConnectors();
+    }
+}
+
+void TPictureObject::RotateLinkPoints(double Angle, int32_t NewWidth, int32_t NewHeight) {
+    const double width = FRect.Width();
+    const double height = FRect.Height();
+    for (TFloatPoint& p : FLinkPoints) {
+        TFloatPoint offset = FloatPoint((p.X - 0.5) * width, (p.Y - 0.5) * height);
+        offset = RotatePoint(offset, FloatPoint(0, 0), Angle);
+        p.X = NewWidth != 0 ? offset.X / NewWidth + 0.5 : 0.5;
+        p.Y = NewHeight != 0 ? offset.Y / NewHeight + 0.5 : 0.5;
+    }
+}
+
+void TPictureObject::CenterSize(int32_t Width, int32_t Height) {
+    const auto centerX = static_cast<int32_t>((int64_t{FRect.Left} + FRect.Right) / 2);
+    const auto centerY = static_cast<int32_t>((int64_t{FRect.Top} + FRect.Bottom) / 2);
+    FRect.Left = centerX - Width / 2;
+    FRect.Top = centerY - Height / 2;
+    FRect.Right = FRect.Left + Width;
+    FRect.Bottom = FRect.Top + Height;
+}
+
+} // namespace markplate
