@@ -10,6 +10,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target markplate >/dev/null
 
 if [ $# -eq 0 ]; then
-  exec build/markplate --help
+  # The main job: the example diagram drawn onto the example picture, antialiased.
+  result="$root/build/example-rendered.png"
+  build/markplate render examples/example.zrd examples/example.png --antialias -o "$result"
+  echo "Rendered examples/example.zrd onto examples/example.png: $result"
+  exit 0
 fi
 exec build/markplate "$@"
