@@ -80,5 +80,47 @@ TEST(PictureRecords, DiagramFileAndClonesKeepEveryPictureExactly) {
     }
 }
 
+TEST(PictureRecords, TruncatedOrDamagedRecordsRaiseInsteadOfReadingPastTheirData) {
+    TDiagramLayer layer;
+    FillLayer(layer);
+    for (int32_t index = 0; index < layer.Count(); ++index) {
+        TMemStream saved;
+        layer.Object(index)->SaveToStream(saved);
+        const std::string bytes = saved.ToBytes();
+        for (size_t length = 0; length < bytes.size(); ++length) {
+            TMemStream reader(bytes.substr(0, length));
+            std::unique_ptr<TBaseObject> blank = layer.Object(index)->CreateBlank();
+            EXPECT_THROW(blank->LoadFromStreamVersion(reader, 26), Exception)
+                << layer.Object(index)->ClassName() << " cut at " << length;
+        }
+    }
+
+    // Damaged bitmap headers: the fields after the picture record are halftone, mask flag, width,
+    // height and bits per pixel.
+    TMemStream saved;
+    layer.Object(0)->SaveToStream(saved);
+    const std::string bytes = saved.ToBytes();
+    TMemStream head;
+    static_cast<const TBitmapObject*>(layer.Object(0))->TPictureObject::SaveToStream(head);
+    const size_t header = head.ToBytes().size();
+    struct Damage {
+        const char* name;
+        size_t offset;
+        std::string value;
+    } damages[] = {
+        {"negative width", header + 2, std::string("\xFF\xFF\xFF\xFF", 4)},
+        {"huge size", header + 2, std::string("\xFF\xFF\xFF\x7F", 4)},
+        {"16 bits per pixel", header + 10, std::string("\x10", 1)},
+    };
+    for (const Damage& damage : damages) {
+        std::string damaged = bytes;
+        damaged.replace(damage.offset, damage.value.size(), damage.value);
+        TMemStream reader(damaged);
+        TBitmapObject blank;
+        EXPECT_THROW(blank.LoadFromStreamVersion(reader, 26), Exception) << damage.name;
+        EXPECT_FALSE(blank.FBitmap->Present()) << damage.name;
+    }
+}
+
 } // namespace
 } // namespace markplate
