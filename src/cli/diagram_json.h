@@ -1,0 +1,18 @@
+// The JSON form of diagram (.zrd) and palette (.zrt) files: every field of every record under its name,
+// texts in UTF-8, pixel and metafile bytes in base64.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace markplate::cli {
+
+// The file's bytes as JSON. Files older than the current version are upgraded through the object model
+// first, so the JSON always describes the current record layout (with "version" telling the file's).
+nlohmann::json DiagramFileToJson(const std::string& FileBytes);
+// The inverse: the bytes of the file the JSON describes, always at the current version. Raises
+// markplate::Exception naming the field when the JSON does not describe a file.
+std::string JsonToDiagramFile(const nlohmann::json& Json);
+
+} // namespace markplate::cli
