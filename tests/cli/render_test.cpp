@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPoint>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -41,10 +42,11 @@ TEST(RenderCommand, WithoutImageDrawsOnAWhitePageOfThePageSize) {
     struct Case {
         std::vector<std::string> Extra;
         int Width, Height;
+        QPoint InsideNote; // a point of the note's fill, which spans 1/4 to 3/2 inch across, 3/2 to 2 down
     } cases[] = {
-        {{}, 385, 289}, // 4 x 3 inches: the far edges land on pixels 384 and 288
-        {{"--dpi", "48"}, 193, 145},
-        {{"--dpi", "150", "--antialias"}, 601, 451},
+        {{}, 385, 289, {40, 150}}, // 4 x 3 inches: the far edges land on pixels 384 and 288
+        {{"--dpi", "48"}, 193, 145, {20, 75}},
+        {{"--dpi", "150", "--antialias"}, 601, 451, {60, 234}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"render", kExampleDiagram, "-o", folder.Path("page.png")};
@@ -58,6 +60,8 @@ TEST(RenderCommand, WithoutImageDrawsOnAWhitePageOfThePageSize) {
         EXPECT_EQ(image.height(), c.Height);
         EXPECT_FALSE(image.hasAlphaChannel());
         EXPECT_EQ(image.pixel(0, image.height() - 1), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(c.InsideNote), qRgb(0xE0, 0xFF, 0xFF));
+        EXPECT_EQ(image.pixel(c.InsideNote - QPoint(c.InsideNote.x() / 2 + 4, 0)), qRgb(255, 255, 255));
         EXPECT_GT(CountDifferent(image, Filled(QImage::Format_RGB32, 0xFFFFFFFF).scaled(image.size())), 1000);
     }
 }
