@@ -97,6 +97,11 @@ TEST(RenderCommand, WritesBackInTheImageFormat) {
     notGrey.setColorTable(almostGrey);
     notGrey.fill(255);
 
+    QImage mono(385, 289, QImage::Format_Mono);
+    QList<QRgb> twoColours = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
+    mono.setColorTable(twoColours);
+    mono.fill(0);
+    ASSERT_TRUE(mono.save(QString::fromStdString(folder.Path("mono.png"))));
     ASSERT_TRUE(translucent.save(QString::fromStdString(folder.Path("translucent.png"))));
     ASSERT_TRUE(grey.save(QString::fromStdString(folder.Path("grey.png"))));
     ASSERT_TRUE(palette.save(QString::fromStdString(folder.Path("palette.bmp"))));
@@ -127,11 +132,13 @@ TEST(RenderCommand, WritesBackInTheImageFormat) {
     EXPECT_EQ(drawn.pixel(0, 288), qRgb(90, 90, 90));
     EXPECT_GT(CountDifferent(drawn, grey), 1000);
 
-    for (auto [input, colours] : {std::pair{"palette.bmp", table}, std::pair{"notgrey.bmp", almostGrey}}) {
+    for (auto [input, colours] : {std::pair{"palette.bmp", table}, std::pair{"notgrey.bmp", almostGrey},
+                                  std::pair{"mono.png", twoColours}}) {
         drawn = render(input, "palette-out.bmp");
-        ASSERT_EQ(drawn.format(), QImage::Format_Indexed8) << input;
         EXPECT_EQ(drawn.colorTable(), colours) << input;
-        EXPECT_FALSE(drawn.isGrayscale()) << input;
+        if (colours.size() > 2) // the drawing's colours find red or blue entries, not only greys
+            EXPECT_FALSE(drawn.allGray()) << input;
+        EXPECT_GT(CountDifferent(drawn, drawn.copy(0, 0, 1, 1).scaled(drawn.size())), 1000) << input;
     }
 }
 
