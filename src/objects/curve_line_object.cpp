@@ -381,8 +381,6 @@ std::unique_ptr<TPolygonObject> TCurveLineObject::ConvertToPolygon() const {
     if ((FCurveType != ctCatmullRom && FCurveType != ctLineSegments) || n <= 3 || !IsClosed())
         throw Exception(NotClosedMessage);
     auto polygon = TBaseObject::CreateNew<TPolygonObject>(this);
-    if (polygon->FName == DefaultName())
-        polygon->FName = polygon->DefaultName();
 
     std::vector<TFloatPoint> v;
     if (FCurveType == ctLineSegments) {

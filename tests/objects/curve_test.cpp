@@ -242,7 +242,7 @@ TEST(CurveToPolygon, LineSegmentsSimplifyToTheirCorners) {
     EXPECT_EQ(polygon->FLinkPoints, (TFloatPointArray{{0, 0}, {1, 0}, {1, 1}}));
     EXPECT_EQ(polygon->FRect, (TRect{0, 0, 200, 100}));
     EXPECT_EQ(polygon->FLineColor, clRed);
-    EXPECT_EQ(polygon->FName, "Polygon");
+    EXPECT_EQ(polygon->FName, "CurveLine") << "the curve's properties, its name among them";
 }
 
 TEST(CurveToPolygon, ClosedCatmullRomFollowsTheSpline) {
