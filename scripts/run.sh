@@ -10,10 +10,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target markplate >/dev/null
 
 if [ $# -eq 0 ]; then
-  # The main job: the example diagram drawn onto the example picture, antialiased.
+  # The main job: the example diagram, built from its JSON source, drawn onto the example picture,
+  # antialiased.
+  build/markplate build examples/example.json -o build/example.zrd
   result="$root/build/example-rendered.png"
-  build/markplate render examples/example.zrd examples/example.png --antialias -o "$result"
-  echo "Rendered examples/example.zrd onto examples/example.png: $result"
+  build/markplate render build/example.zrd examples/example.png --antialias -o "$result"
+  echo "Rendered examples/example.json onto examples/example.png: $result"
   exit 0
 fi
 exec build/markplate "$@"

@@ -66,6 +66,19 @@ TEST(RenderCommand, WithoutImageDrawsOnAWhitePageOfThePageSize) {
     }
 }
 
+// The example diagram is kept as JSON; the stored file must be what that source builds.
+TEST(RenderCommand, ExampleDiagramIsBuiltFromItsSource) {
+    Folder folder;
+    auto result = RunMarkplate({"build", std::string(MARKPLATE_SOURCE_DIR) + "/examples/example.json", "-o",
+                                folder.Path("example.zrd")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    QFile built(QString::fromStdString(folder.Path("example.zrd")));
+    QFile stored(QString::fromStdString(kExampleDiagram));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(built.readAll(), stored.readAll());
+}
+
 TEST(RenderCommand, AntialiasingChangesOnlyEdgePixels) {
     Folder folder;
     auto plain = RunMarkplate({"render", kExampleDiagram, "-o", folder.Path("plain.png")});
