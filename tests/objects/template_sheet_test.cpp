@@ -3,7 +3,9 @@
 #include "model/flowchart_object.h"
 #include "model/rectangle_object.h"
 #include "model/text_object.h"
+#include "objects/class_table.h"
 #include "objects/diagram_file.h"
+#include "objects/line_classes.h"
 #include "objects/palette_file.h"
 #include "objects/straight_line_object.h"
 #include "persistence/mem_stream.h"
@@ -16,13 +18,25 @@
 namespace markplate {
 namespace {
 
+// The full table of classes, lines included.
+class TemplateSheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallClassTable();
+        SetObjectFactory([](int Tag) {
+            auto obj = CreateObjectOfClass(Tag);
+            return obj ? std::move(obj) : CreateLineObjectFromTag(Tag);
+        });
+    }
+};
+
 std::string SaveBytes(const TTemplateSheet& sheet) {
     TMemStream stream;
     sheet.SaveToStream(stream);
     return stream.ToBytes();
 }
 
-TEST(TemplateSheet, DefaultPaletteHoldsSixteenTemplatesInTwoColumns) {
+TEST_F(TemplateSheet, DefaultPaletteHoldsSixteenTemplatesInTwoColumns) {
     TTemplateSheet sheet;
     sheet.MakeDefaultPalette();
     ASSERT_EQ(sheet.Count(), 16);
@@ -66,7 +80,7 @@ TEST(TemplateSheet, DefaultPaletteHoldsSixteenTemplatesInTwoColumns) {
         EXPECT_EQ(static_cast<TFlowchartObject*>(sheet.Object(6 + i))->FKind, kinds[i]);
 }
 
-TEST(TemplateSheet, CopyToPageSizesThePageAndCopiesEveryTemplate) {
+TEST_F(TemplateSheet, CopyToPageSizesThePageAndCopiesEveryTemplate) {
     TTemplateSheet sheet;
     sheet.MakeDefaultPalette();
     TDiagramContainer doc;
@@ -79,7 +93,7 @@ TEST(TemplateSheet, CopyToPageSizesThePageAndCopiesEveryTemplate) {
     EXPECT_EQ(sheet.Count(), 16);
 }
 
-TEST(TemplateSheet, PaletteFileRoundTripsSizesObjectsAndOrder) {
+TEST_F(TemplateSheet, PaletteFileRoundTripsSizesObjectsAndOrder) {
     TTemplateSheet sheet;
     sheet.MakeDefaultPalette();
     sheet.FSheetWidth = 300000;
@@ -100,7 +114,7 @@ TEST(TemplateSheet, PaletteFileRoundTripsSizesObjectsAndOrder) {
     EXPECT_EQ(SaveBytes(copy), bytes);
 }
 
-TEST(TemplateSheet, RejectedFilesLeaveAnEmptySheet) {
+TEST_F(TemplateSheet, RejectedFilesLeaveAnEmptySheet) {
     TDiagramContainer doc;
     doc.New();
     TMemStream diagram;
@@ -135,7 +149,7 @@ TEST(TemplateSheet, RejectedFilesLeaveAnEmptySheet) {
     }
 }
 
-TEST(TemplateSheet, TruncatedPaletteKeepsWhatWasRead) {
+TEST_F(TemplateSheet, TruncatedPaletteKeepsWhatWasRead) {
     TTemplateSheet sheet;
     sheet.MakeDefaultPalette();
     const std::string bytes = SaveBytes(sheet);
@@ -145,7 +159,7 @@ TEST(TemplateSheet, TruncatedPaletteKeepsWhatWasRead) {
     EXPECT_LT(copy.Count(), 16);
 }
 
-TEST(TemplateSheet, AddTemplateCopiesAGluedLineAloneBelowTheLowestTemplate) {
+TEST_F(TemplateSheet, AddTemplateCopiesAGluedLineAloneBelowTheLowestTemplate) {
     TTemplateSheet sheet;
     sheet.MakeDefaultPalette();
     TDiagramLayer layer;
@@ -174,17 +188,19 @@ TEST(TemplateSheet, AddTemplateCopiesAGluedLineAloneBelowTheLowestTemplate) {
     EXPECT_EQ(copy->FRect, (TRect{65160, 558960, 20160, 498960}));
     EXPECT_EQ(sheet.FSheetHeight, 498960 + 60000 + 20160 + copy->GetBounds().Bottom - 558960);
 
-    // Deleting the lowest template shrinks the sheet back.
+    // Deleting the lowest template shrinks the sheet to the new lowest bottom: the connector's outline
+    // reaches half its width below its rectangle.
     sheet.Delete(16);
     sheet.UpdateSheetHeight();
-    EXPECT_EQ(sheet.FSheetHeight, 498960);
+    EXPECT_EQ(sheet.FSheetHeight, sheet.Object(15)->GetBounds().Bottom + 20160);
+    EXPECT_EQ(sheet.FSheetHeight, 478800 + 333 + 20160);
     while (sheet.Count() > 0)
         sheet.Delete(0);
     sheet.UpdateSheetHeight();
     EXPECT_EQ(sheet.FSheetHeight, 20160);
 }
 
-TEST(TemplateSheet, MakeFromListKeepsPositionsAndWidth) {
+TEST_F(TemplateSheet, MakeFromListKeepsPositionsAndWidth) {
     TTemplateSheet sheet;
     sheet.MakeDefaultPalette();
     sheet.FSheetWidth = 123456;
