@@ -1,6 +1,7 @@
 #include "objects/bitmap_object.h"
 
 #include "model/draw_view.h"
+#include "model/geometry.h"
 #include "model/units.h"
 #include "persistence/stream.h"
 #include "platform/canvas.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace markplate {
@@ -278,7 +280,8 @@ void TBitmapObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double
     FDrawCache.reset();
     const int32_t oldW = FBitmap->Width();
     const int32_t oldH = FBitmap->Height();
-    if (Angle != 0) {
+    // An empty picture has nothing to turn; its rectangle still turns below.
+    if (Angle != 0 && FBitmap->Present()) {
         RotateImage(*FBitmap, 0xFFFFFF, -Angle, 2.2f);
         const double degrees = std::fmod(std::fabs(Angle * 180 / M_PI), 90.0);
         if (!FMask && degrees >= 0.000001 && degrees <= 89.999999 && oldW > 0 && oldH > 0) {
@@ -287,7 +290,7 @@ void TBitmapObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double
             mask->Clear(255);
             FMask = std::move(mask);
         }
-        if (FMask)
+        if (FMask && FMask->Present())
             RotateImage(*FMask, 0, -Angle, 1.0f);
     }
     const double width = FRect.Width();
@@ -297,18 +300,24 @@ void TBitmapObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double
     if (oldW > 0 && oldH > 0) {
         newWidth = Round(width * FBitmap->Width() / oldW);
         newHeight = Round(height * FBitmap->Height() / oldH);
+    } else if (Angle != 0) {
+        // Without pixels the size follows the turned rectangle, as for any other object.
+        const TFloatPoint center = IntToFloatPoint(Center);
+        const TPoint a = RoundFloatPoint(RotatePoint(IntToFloatPoint(FRect.TopLeft()), center, Angle));
+        const TPoint b = RoundFloatPoint(RotatePoint(IntToFloatPoint(FRect.BottomRight()), center, Angle));
+        const TRect turned = TRect{a.X, a.Y, b.X, b.Y}.Normalized();
+        newWidth = turned.Width();
+        newHeight = turned.Height();
     }
     if (HasProperty(GetPropertyMask(), propLinkPoints))
         RotateLinkPoints(Angle, newWidth, newHeight);
-    if (MirrorX) {
-        Mirror(*FBitmap);
-        if (FMask)
-            Mirror(*FMask);
-    }
-    if (MirrorY) {
-        Flip(*FBitmap);
-        if (FMask)
-            Flip(*FMask);
+    for (TLinearBitmap* image : {FBitmap.get(), FMask.get()}) {
+        if (image == nullptr || !image->Present())
+            continue;
+        if (MirrorX)
+            Mirror(*image);
+        if (MirrorY)
+            Flip(*image);
     }
     TPictureObject::RotateFlip(MirrorX, MirrorY, Center, Angle);
     CenterSize(newWidth, newHeight);

@@ -200,6 +200,11 @@ void TMetafileObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t 
         ForgetRotationHandle();
 }
 
+void TMetafileObject::ScaleBy(TPoint Origin, double FX, double FY) {
+    TPictureObject::ScaleBy(Origin, FX, FY);
+    ForgetRotationHandle();
+}
+
 void TMetafileObject::EndDrag() {
     TPictureObject::EndDrag();
     ApplyPendingRotation();

@@ -50,6 +50,7 @@ public:
     void DrawHandles(Canvas& C, const TDrawView& View, int Index) override;
     TPropertyMask GetPropertyMask() const override;
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
+    void ScaleBy(TPoint Origin, double FX, double FY) override;
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
     void EndDrag() override;
     int ClassTag() const override { return 7; }

@@ -145,6 +145,13 @@ TEST(BitmapObject, RotationQuarterTurnsSwapTheSizeOtherAnglesMakeAMask) {
     EXPECT_EQ(tilted->FMask->ScanLine(h / 2)[w / 2], 255);
     EXPECT_EQ(tilted->FRect.Width(), Round(2000.0 * w / 20));
     EXPECT_EQ(tilted->FRect.Height(), Round(1000.0 * h / 10));
+
+    // A picture without pixels turns only its rectangle.
+    TBitmapObject empty;
+    empty.FRect = TRect{0, 0, 2000, 1000};
+    empty.RotateFlip(true, false, TPoint{1000, 500}, 90 * kDegree);
+    EXPECT_EQ(empty.FRect, (TRect{500, -500, 1500, 1500}));
+    EXPECT_FALSE(empty.FMask);
 }
 
 TEST(BitmapObject, MirroringTurnsPictureAndMask) {
