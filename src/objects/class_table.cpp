@@ -9,6 +9,7 @@
 #include "model/text_object.h"
 #include "objects/bitmap_object.h"
 #include "objects/inherited_layer_object.h"
+#include "objects/line_classes.h"
 #include "objects/metafile_object.h"
 
 namespace markplate {
@@ -34,7 +35,8 @@ std::unique_ptr<TBaseObject> CreateObjectOfClass(int Tag) {
     case 12:
         return std::make_unique<TInheritedLayerObject>();
     default:
-        return nullptr;
+        // Straight lines and arrows (4), axis lines and connectors (5), curves (11).
+        return CreateLineObjectFromTag(Tag);
     }
 }
 

@@ -143,8 +143,10 @@ TEST(ClassTable, TagsReadBackAsTheirClasses) {
     struct Case {
         int tag;
         const char* className;
-    } cases[] = {{1, "TTextObject"},  {2, "TRectangleObject"}, {3, "TEllipseObject"},
-                 {8, "TGroupObject"}, {9, "TPolygonObject"},   {10, "TFlowchartObject"}};
+    } cases[] = {{1, "TTextObject"},         {2, "TRectangleObject"},  {3, "TEllipseObject"},
+                 {4, "TStraightLineObject"}, {5, "TAxisLineObject"},   {6, "TBitmapObject"},
+                 {7, "TMetafileObject"},     {8, "TGroupObject"},      {9, "TPolygonObject"},
+                 {10, "TFlowchartObject"},   {11, "TCurveLineObject"}, {12, "TInheritedLayerObject"}};
     for (const Case& c : cases) {
         auto object = CreateObjectOfClass(c.tag);
         ASSERT_NE(object, nullptr) << c.tag;
