@@ -122,6 +122,20 @@ TEST_F(DumpBuild, PalettesRoundTrip) {
     EXPECT_EQ(json::parse(dumped.out), json::parse(palette));
 }
 
+TEST_F(DumpBuild, OlderFilesDumpWithTheirVersionRulesAppliedAndBuildAtTheCurrentVersion) {
+    const std::string old = MARKPLATE_SOURCE_DIR "/fuzz/corpus/objects_load/version7.zrd";
+    CommandResult dumped = RunMarkplate({"dump", old});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    const json j = json::parse(dumped.out);
+    EXPECT_EQ(j["version"], 7);
+    const json& text = j["pages"][0]["layers"][0]["objects"][0];
+    EXPECT_EQ(text["FText"], "x\\H2\\h");
+    EXPECT_EQ(text["FTextMargin"], 1778);
+    WriteFile(Path("old.json"), dumped.out);
+    ASSERT_EQ(RunMarkplate({"build", Path("old.json"), "-o", Path("new.zrd")}).status, 0);
+    EXPECT_EQ(ReadFile(Path("new.zrd")).substr(0, 6), std::string("\x03ZRd\x1A\x00", 6));
+}
+
 TEST_F(DumpBuild, ErrorsAreOneLineAndLeaveNoOutput) {
     WriteFile(Path("magic.zrd"), std::string("\x04ZRd\x1A\x00\x03\x00", 8));
     WriteFile(Path("later.zrd"), std::string("\x03ZRd\x1B\x00\x03\x00", 8));
