@@ -297,7 +297,7 @@ void TBitmapObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double
     const double height = FRect.Height();
     int32_t newWidth = FRect.Width();
     int32_t newHeight = FRect.Height();
-    if (oldW > 0 && oldH > 0) {
+    if (FBitmap->Present() && oldW > 0 && oldH > 0) {
         newWidth = Round(width * FBitmap->Width() / oldW);
         newHeight = Round(height * FBitmap->Height() / oldH);
     } else if (Angle != 0) {
