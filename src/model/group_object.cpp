@@ -1,5 +1,6 @@
 #include "model/group_object.h"
 
+#include "model/base_line_object.h"
 #include "model/draw_view.h"
 #include "model/polygon_object.h"
 #include "model/text_object.h"
@@ -249,10 +250,7 @@ void TGroupObject::SaveToStream(TBaseStream& Stream) const {
     if (FLinkPoints.size() > UINT16_MAX)
         throw Exception("Too many link points");
     Stream.WriteUInt16(static_cast<uint16_t>(FLinkPoints.size()));
-    for (const TFloatPoint& p : FLinkPoints) {
-        Stream.WriteDouble(p.X);
-        Stream.WriteDouble(p.Y);
-    }
+    WriteFloatPoints(Stream, FLinkPoints);
 }
 
 void TGroupObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
@@ -260,14 +258,8 @@ void TGroupObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
     FMembers.LoadFromStreamVersion(Stream, Version);
     FMembers.SelectAll();
     FLinkPoints.clear();
-    if (Version >= 2) {
-        const int count = Stream.ReadUInt16();
-        for (int index = 0; index < count; ++index) {
-            const double x = Stream.ReadDouble();
-            const double y = Stream.ReadDouble();
-            FLinkPoints.push_back(FloatPoint(x, y));
-        }
-    }
+    if (Version >= 2)
+        FLinkPoints = ReadFloatPoints(Stream, Stream.ReadUInt16());
     FInnerBounds = FRect == FMembers.GetRectsBounds();
 }
 
