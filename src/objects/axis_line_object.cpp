@@ -345,27 +345,13 @@ void TAxisLineObject::DrawAntialiased(Canvas& C, const TDrawView& View) {
     const int32_t style = FLineStyle;
     if (!RoundsCorners(style))
         FCornerRadius = 0;
-    if (!FNeedsFinePass)
-        FLineStyle = lsBodyHidden;
-    FNeedsFinePass = true;
-    try {
-        TTextObject::DrawAntialiased(C, View);
-    } catch (...) {
-        FLineStyle = style;
-        throw;
-    }
-    FLineStyle = style;
+    DrawFinePass(C, View);
 }
 
 // ---- The connector tool's preset ----
 
 void TConnectorObject::InitNew(const TBaseObject* Template) {
-    FLineWidth = DefaultLineWidth;
-    FLineEnd = MakeLineEnd(leArrow3, 2);
-    FFillColor = 0;
-    FName = DefaultName();
-    if (Template != nullptr)
-        Assign(*Template);
+    InitArrowPreset(Template);
 }
 
 std::unique_ptr<TBaseObject> TConnectorObject::CreateBlank() const {

@@ -588,4 +588,27 @@ void TBaseConnectorObject::DrawHandles(Canvas& C, const TDrawView& View, int Ind
         }
 }
 
+void TBaseConnectorObject::DrawFinePass(Canvas& C, const TDrawView& View) {
+    const int32_t style = FLineStyle;
+    if (!FNeedsFinePass)
+        FLineStyle = lsBodyHidden;
+    FNeedsFinePass = true;
+    try {
+        TTextObject::DrawAntialiased(C, View);
+    } catch (...) {
+        FLineStyle = style;
+        throw;
+    }
+    FLineStyle = style;
+}
+
+void TBaseConnectorObject::InitArrowPreset(const TBaseObject* Template) {
+    FLineWidth = DefaultLineWidth;
+    FLineEnd = MakeLineEnd(leArrow3, 2);
+    FFillColor = 0; // the hollow symbols of an arrow are filled black
+    FName = DefaultName();
+    if (Template != nullptr)
+        Assign(*Template);
+}
+
 } // namespace markplate

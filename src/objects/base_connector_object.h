@@ -75,6 +75,11 @@ public:
     void DrawLineEnd(Canvas& C, const TDrawView& View, int32_t Value, TPoint From, TPoint Tip);
 
 protected:
+    // The fine antialiasing pass of lines: the line redrawn without its text; when the first pass asked for
+    // nothing, only the line ends are redrawn (the body is hidden for the moment).
+    void DrawFinePass(Canvas& C, const TDrawView& View);
+    // The preset of the arrow and connector tools: a thin line ending in a filled arrow, then Template.
+    void InitArrowPreset(const TBaseObject* Template);
     TConnectorEnd& End(int EndNo) { return FEnds[EndNo == 1 ? 0 : 1]; }
     const TConnectorEnd& End(int EndNo) const { return FEnds[EndNo == 1 ? 0 : 1]; }
     void SetEndPoint(int EndNo, TPoint P);

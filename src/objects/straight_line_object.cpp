@@ -68,26 +68,11 @@ void TStraightLineObject::Draw(Canvas& C, const TDrawView& View, int Index) {
 }
 
 void TStraightLineObject::DrawAntialiased(Canvas& C, const TDrawView& View) {
-    const int32_t style = FLineStyle;
-    if (!FNeedsFinePass)
-        FLineStyle = lsBodyHidden;
-    FNeedsFinePass = true;
-    try {
-        TTextObject::DrawAntialiased(C, View);
-    } catch (...) {
-        FLineStyle = style;
-        throw;
-    }
-    FLineStyle = style;
+    DrawFinePass(C, View);
 }
 
 void TArrowObject::InitNew(const TBaseObject* Template) {
-    FLineWidth = DefaultLineWidth;
-    FLineEnd = MakeLineEnd(leArrow3, 2);
-    FFillColor = 0; // the hollow symbols of an arrow are filled black
-    FName = DefaultName();
-    if (Template != nullptr)
-        Assign(*Template);
+    InitArrowPreset(Template);
 }
 
 std::unique_ptr<TBaseObject> TArrowObject::CreateBlank() const {
