@@ -1,4 +1,5 @@
 #include "persistence/dynamic_list.h"
+#include "persistence/error_text.h"
 #include "persistence/mem_stream.h"
 #include "platform/errors.h"
 
@@ -10,15 +11,6 @@
 
 namespace markplate {
 namespace {
-
-template <class F> std::string ErrorText(F&& Action) {
-    try {
-        Action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return "(no error)";
-}
 
 std::vector<int32_t> Values(const TDynamicList& List) {
     std::vector<int32_t> values(List.Count());

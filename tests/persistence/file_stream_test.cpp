@@ -1,3 +1,4 @@
+#include "persistence/error_text.h"
 #include "persistence/file_stream.h"
 #include "persistence/stream_class.h"
 #include "platform/errors.h"
@@ -14,15 +15,6 @@
 
 namespace markplate {
 namespace {
-
-template <class F> std::string ErrorText(F&& Action) {
-    try {
-        Action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return "(no error)";
-}
 
 std::string ReadAll(const std::string& Path) {
     std::ifstream file(Path, std::ios::binary);

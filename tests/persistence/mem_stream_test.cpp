@@ -1,3 +1,4 @@
+#include "persistence/error_text.h"
 #include "persistence/mem_block_stream.h"
 #include "persistence/mem_stream.h"
 #include "platform/errors.h"
@@ -16,15 +17,6 @@ std::string Pattern(size_t Size, int Seed = 0) {
     for (size_t i = 0; i < Size; ++i)
         bytes[i] = static_cast<char>((i * 31 + Seed * 7 + i / 251) & 0xFF);
     return bytes;
-}
-
-template <class F> std::string ErrorText(F&& Action) {
-    try {
-        Action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return "(no error)";
 }
 
 TEST(MemStreamTest, BlockSizesFollowTheWrites) {

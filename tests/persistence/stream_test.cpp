@@ -1,3 +1,4 @@
+#include "persistence/error_text.h"
 #include "persistence/mem_block_stream.h"
 #include "persistence/mem_stream.h"
 #include "persistence/stream.h"
@@ -10,15 +11,6 @@
 
 namespace markplate {
 namespace {
-
-template <class F> std::string ErrorText(F&& Action) {
-    try {
-        Action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return "(no error)";
-}
 
 TEST(StreamValuesTest, AreLittleEndian) {
     TMemStream stream;

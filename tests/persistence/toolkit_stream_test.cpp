@@ -1,3 +1,4 @@
+#include "persistence/error_text.h"
 #include "persistence/mem_stream.h"
 #include "persistence/toolkit_stream.h"
 #include "platform/errors.h"
@@ -12,15 +13,6 @@
 
 namespace markplate {
 namespace {
-
-template <class F> std::string ErrorText(F&& Action) {
-    try {
-        Action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return "(no error)";
-}
 
 TEST(ToolkitStreamTest, SequentialAdapterPassesBytesAndRefusesSeeking) {
     TMemStream stream(std::string("hello world"));
