@@ -1,6 +1,7 @@
 #include "cli/diagram_json.h"
 
 #include "objects/diagram_file.h"
+#include "objects/palette_file.h"
 #include "objects/template_sheet.h"
 #include "persistence/deflate.h"
 #include "persistence/mem_stream.h"
@@ -18,9 +19,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kVersion = 26;
-const std::string kDiagramMagic("\x03ZRd", 4);
-const std::string kPaletteMagic("\x03ZRt", 4);
+constexpr int kVersion = kDiagramVersion;
 
 class EJsonForm : public Exception {
 public:
@@ -540,10 +539,9 @@ std::string Inflate(const std::string& Bytes) {
     return out;
 }
 
-std::string Deflate(const std::string& Magic, const std::string& Record) {
+std::string Deflate(const TFileMagic& Magic, const std::string& Record) {
     TMemStream target;
-    target.Write(Magic.data(), 4);
-    target.WriteUInt16(kVersion);
+    WriteFileHeader(target, Magic);
     TDeflateStream deflater(&target, TDeflateStream::kCompress);
     deflater.Write(Record.data(), static_cast<int32_t>(Record.size()));
     deflater.Finish();
@@ -571,13 +569,15 @@ std::string Upgrade(const std::string& Bytes, bool Palette) {
 json DiagramFileToJson(const std::string& FileBytes) {
     if (FileBytes.size() < 6)
         throw EInOutError("Read less than expected");
-    const std::string magic = FileBytes.substr(0, 4);
-    const bool palette = magic == kPaletteMagic;
-    if (!palette && magic != kDiagramMagic)
-        throw EInvalidDiagram();
-    const int version = static_cast<uint8_t>(FileBytes[4]) | static_cast<uint8_t>(FileBytes[5]) << 8;
-    if (version > kVersion)
-        throw ELaterVersion();
+    TMemStream header(FileBytes.substr(0, 6));
+    int version = 0;
+    bool palette = false;
+    if (!ReadFileHeader(header, kDiagramMagic, version)) {
+        header.Seek(0);
+        palette = ReadFileHeader(header, kPaletteMagic, version);
+        if (!palette)
+            throw EInvalidDiagram();
+    }
     const std::string record = Inflate(version == kVersion ? FileBytes : Upgrade(FileBytes, palette));
     TRecordReader r(record);
     json j = json::object();

@@ -4,18 +4,28 @@
 #include "persistence/deflate.h"
 #include "persistence/file_stream.h"
 
-#include <array>
-
 namespace markplate {
 
-namespace {
-constexpr std::array<uint8_t, 4> kMagic = {3, 'Z', 'R', 'd'};
-} // namespace
-
-void SaveDiagramToStream(const TDiagramContainer& Container, TBaseStream& Stream) {
-    for (uint8_t byte : kMagic)
+void WriteFileHeader(TBaseStream& Stream, const TFileMagic& Magic) {
+    for (uint8_t byte : Magic)
         Stream.WriteUInt8(byte);
     Stream.WriteUInt16(kDiagramVersion);
+}
+
+bool ReadFileHeader(TBaseStream& Stream, const TFileMagic& Magic, int& Version) {
+    TFileMagic magic{};
+    for (uint8_t& byte : magic)
+        byte = Stream.ReadUInt8();
+    if (magic != Magic)
+        return false;
+    Version = Stream.ReadUInt16();
+    if (Version > kDiagramVersion)
+        throw ELaterVersion();
+    return true;
+}
+
+void SaveDiagramToStream(const TDiagramContainer& Container, TBaseStream& Stream) {
+    WriteFileHeader(Stream, kDiagramMagic);
     TDeflateStream compressed(&Stream, TDeflateStream::kCompress);
     Container.SaveRecord(compressed);
     compressed.Finish();
@@ -23,14 +33,9 @@ void SaveDiagramToStream(const TDiagramContainer& Container, TBaseStream& Stream
 
 void LoadDiagramFromStream(TDiagramContainer& Container, TBaseStream& Stream) {
     InstallClassTable();
-    std::array<uint8_t, 4> magic{};
-    for (uint8_t& byte : magic)
-        byte = Stream.ReadUInt8();
-    if (magic != kMagic)
+    int version = 0;
+    if (!ReadFileHeader(Stream, kDiagramMagic, version))
         throw EInvalidDiagram();
-    const int version = Stream.ReadUInt16();
-    if (version > kDiagramVersion)
-        throw ELaterVersion();
     TDeflateStream compressed(&Stream, TDeflateStream::kDecompress);
     Container.LoadRecordVersion(compressed, version);
 }

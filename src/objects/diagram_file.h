@@ -5,6 +5,8 @@
 #include "model/diagram.h"
 #include "persistence/stream.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace markplate {
@@ -17,6 +19,16 @@ class ELaterVersion : public Exception {
 public:
     ELaterVersion() : Exception("File from later program version") {}
 };
+
+// The four bytes that open a file of this family: a length byte 3 and the kind's three letters.
+using TFileMagic = std::array<uint8_t, 4>;
+constexpr TFileMagic kDiagramMagic = {3, 'Z', 'R', 'd'};
+
+// The magic bytes and the current version.
+void WriteFileHeader(TBaseStream& Stream, const TFileMagic& Magic);
+// Reads a header written by WriteFileHeader into Version; false when the magic bytes differ.
+// A version above kDiagramVersion raises "File from later program version".
+bool ReadFileHeader(TBaseStream& Stream, const TFileMagic& Magic, int& Version);
 
 // Header and compressed container record.
 void SaveDiagramToStream(const TDiagramContainer& Container, TBaseStream& Stream);

@@ -1,22 +1,13 @@
 #include "objects/palette_file.h"
 
 #include "objects/class_table.h"
-#include "objects/diagram_file.h"
 #include "objects/template_sheet.h"
 #include "persistence/deflate.h"
 
-#include <array>
-
 namespace markplate {
 
-namespace {
-constexpr std::array<uint8_t, 4> kMagic = {3, 'Z', 'R', 't'};
-} // namespace
-
 void SavePaletteToStream(const TTemplateSheet& Sheet, TBaseStream& Stream) {
-    for (uint8_t byte : kMagic)
-        Stream.WriteUInt8(byte);
-    Stream.WriteUInt16(kDiagramVersion);
+    WriteFileHeader(Stream, kPaletteMagic);
     TDeflateStream compressed(&Stream, TDeflateStream::kCompress);
     compressed.WriteInt32(Sheet.FSheetWidth);
     compressed.WriteInt32(Sheet.FSheetHeight);
@@ -27,14 +18,9 @@ void SavePaletteToStream(const TTemplateSheet& Sheet, TBaseStream& Stream) {
 void LoadPaletteFromStream(TTemplateSheet& Sheet, TBaseStream& Stream) {
     InstallClassTable();
     Sheet.Clear();
-    std::array<uint8_t, 4> magic{};
-    for (uint8_t& byte : magic)
-        byte = Stream.ReadUInt8();
-    if (magic != kMagic)
+    int version = 0;
+    if (!ReadFileHeader(Stream, kPaletteMagic, version))
         throw EInvalidTemplatePalette();
-    const int version = Stream.ReadUInt16();
-    if (version > kDiagramVersion)
-        throw ELaterVersion();
     TDeflateStream compressed(&Stream, TDeflateStream::kDecompress);
     Sheet.FSheetWidth = compressed.ReadInt32();
     Sheet.FSheetHeight = compressed.ReadInt32();

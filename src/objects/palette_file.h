@@ -2,12 +2,15 @@
 // its object list record, compressed as one raw deflate stream.
 #pragma once
 
+#include "objects/diagram_file.h"
 #include "persistence/stream.h"
 #include "platform/errors.h"
 
 namespace markplate {
 
 class TTemplateSheet;
+
+constexpr TFileMagic kPaletteMagic = {3, 'Z', 'R', 't'};
 
 // The data is not a palette file (a diagram file given as a palette, for one).
 class EInvalidTemplatePalette : public Exception {
