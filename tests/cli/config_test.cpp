@@ -1,10 +1,9 @@
 #include "cli_test.h"
+#include "settings/settings_fixture.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,23 +11,10 @@
 namespace markplate::testing {
 namespace {
 
-class ConfigCommand : public ::testing::Test {
+// The program runs with the test's own configuration folder, which it inherits from the environment.
+class ConfigCommand : public SettingsTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(FConfig.isValid());
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        FHadOld = old != nullptr;
-        if (old)
-            FOld = old;
-        setenv("XDG_CONFIG_HOME", FConfig.path().toStdString().c_str(), 1);
-    }
-    void TearDown() override {
-        if (FHadOld)
-            setenv("XDG_CONFIG_HOME", FOld.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
-    std::string SettingsPath() const { return FConfig.path().toStdString() + "/markplate/settings.conf"; }
+    std::string SettingsPath() const { return ConfigFolder() + "/markplate/settings.conf"; }
     static CommandResult Config(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "config");
         return RunMarkplate(arguments);
@@ -41,11 +27,6 @@ protected:
                 return line.substr(name.size() + 1);
         return "<missing>";
     }
-
-private:
-    QTemporaryDir FConfig;
-    bool FHadOld = false;
-    std::string FOld;
 };
 
 TEST_F(ConfigCommand, SetGetListAndUnsetKeepTypes) {
