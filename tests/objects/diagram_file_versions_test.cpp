@@ -15,13 +15,9 @@
 namespace markplate {
 namespace {
 
-// The full table of classes, lines included.
+// The program's table of classes, set each time: other tests in this program install their own.
 void InstallAllClasses() {
-    InstallClassTable();
-    SetObjectFactory([](int Tag) {
-        auto obj = CreateObjectOfClass(Tag);
-        return obj ? std::move(obj) : CreateLineObjectFromTag(Tag);
-    });
+    SetObjectFactory(&CreateObjectOfClass);
 }
 
 // Builds uncompressed records field by field.

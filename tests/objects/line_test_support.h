@@ -1,5 +1,5 @@
-// Shared helpers of the line tests: a view at 96 pixels per inch, a table of classes with the shapes and
-// the line classes, and recording-canvas filters.
+// Shared helpers of the line tests: a view at 96 pixels per inch, the table of classes while a test
+// runs, and recording-canvas filters.
 #pragma once
 
 #include "model/draw_view.h"
@@ -9,6 +9,7 @@
 #include "model/polygon_object.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
+#include "objects/class_table.h"
 #include "objects/line_classes.h"
 #include "platform/recording_canvas.h"
 
@@ -28,24 +29,10 @@ inline TDrawView ScreenView(TDrawMode Mode = dmOutput, Canvas* Hit = nullptr) {
 // One device pixel at 96 pixels per inch, in units (666.75 rounds to 667 and back to 1 pixel).
 constexpr int32_t Px = 667;
 
+// Installs the program's table of classes while it lives and then restores the table before it.
 class ScopedLineFactory {
 public:
-    ScopedLineFactory() {
-        previous_ = SetObjectFactory([](int Tag) -> std::unique_ptr<TBaseObject> {
-            switch (Tag) {
-            case 2:
-                return std::make_unique<TRectangleObject>();
-            case 3:
-                return std::make_unique<TEllipseObject>();
-            case 8:
-                return std::make_unique<TGroupObject>();
-            case 9:
-                return std::make_unique<TPolygonObject>();
-            default:
-                return CreateLineObjectFromTag(Tag);
-            }
-        });
-    }
+    ScopedLineFactory() { previous_ = SetObjectFactory(&CreateObjectOfClass); }
     ~ScopedLineFactory() { SetObjectFactory(previous_); }
     ScopedLineFactory(const ScopedLineFactory&) = delete;
     ScopedLineFactory& operator=(const ScopedLineFactory&) = delete;

@@ -18,16 +18,10 @@
 namespace markplate {
 namespace {
 
-// The full table of classes, lines included.
+// The program's table of classes, set each time: other tests in this program install their own.
 class TemplateSheet : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InstallClassTable();
-        SetObjectFactory([](int Tag) {
-            auto obj = CreateObjectOfClass(Tag);
-            return obj ? std::move(obj) : CreateLineObjectFromTag(Tag);
-        });
-    }
+    void SetUp() override { SetObjectFactory(&CreateObjectOfClass); }
 };
 
 std::string SaveBytes(const TTemplateSheet& sheet) {
