@@ -2,16 +2,23 @@
 
 #include "model/page_drawing.h"
 #include "platform/qt_canvas.h"
+#include "raster/parallel_for.h"
 #include "raster/render/smoothing_tables.h"
 
 #include <QPainter>
 
+#include <atomic>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace markplate {
 
 namespace {
+
+// Rows per chunk of the parallel passes: enough work per chunk to outweigh handing it to a thread.
+constexpr int32_t kRowsPerChunk = 64;
+// Pixels looked at together when searching for differences (eight mask bytes are one 64-bit word).
+constexpr int32_t kBlock = 8;
 
 // A page that shows layers owned elsewhere.
 class TOpenDiagramPage : public TDiagramPage {
@@ -64,18 +71,37 @@ int64_t CombineAntialiased(TFastBitmap& Target, const TFastBitmap& Reference,
     const int32_t height = Target.Height();
     if (width < 3 || height < 3)
         return 0;
-    // Mark every differing inner pixel and its neighbours.
-    std::vector<uint8_t> mask(static_cast<size_t>(width) * height, 0);
-    for (int32_t y = 1; y <= height - 2; ++y) {
-        const auto* sharp = reinterpret_cast<const uint32_t*>(Target.ScanLine(y));
-        const auto* complete = reinterpret_cast<const uint32_t*>(Reference.ScanLine(y));
-        for (int32_t x = 1; x <= width - 2; ++x) {
-            if (sharp[x] == complete[x])
-                continue;
-            for (int32_t row = y - 1; row <= y + 1; ++row)
-                std::memset(&mask[static_cast<size_t>(row) * width + x - 1], 1, 3);
-        }
-    }
+    // Mark every differing inner pixel and its neighbours: each row first marks the differing pixels and
+    // their left and right neighbours, then a pixel is marked when its own row or one above or below is.
+    // Both passes write only rows of their own, so rows run in parallel. Differences are rare, so both
+    // passes look at blocks of eight pixels first and skip a block with nothing in it.
+    std::unique_ptr<uint8_t[]> across(new uint8_t[static_cast<size_t>(width) * height]);
+    ParallelFor(
+        0, height - 1,
+        [&](int32_t y) {
+            uint8_t* marks = &across[static_cast<size_t>(y) * width];
+            std::memset(marks, 0, static_cast<size_t>(width));
+            if (y == 0 || y == height - 1)
+                return;
+            const auto* sharp = reinterpret_cast<const uint32_t*>(Target.ScanLine(y));
+            const auto* complete = reinterpret_cast<const uint32_t*>(Reference.ScanLine(y));
+            auto markPixel = [&](int32_t x) {
+                if (sharp[x] != complete[x])
+                    marks[x - 1] = marks[x] = marks[x + 1] = 1;
+            };
+            int32_t x = 1;
+            for (; x + kBlock <= width - 1; x += kBlock) {
+                uint32_t differences = 0;
+                for (int32_t k = 0; k < kBlock; ++k)
+                    differences |= sharp[x + k] ^ complete[x + k];
+                if (differences != 0)
+                    for (int32_t k = 0; k < kBlock; ++k)
+                        markPixel(x + k);
+            }
+            for (; x <= width - 2; ++x)
+                markPixel(x);
+        },
+        kRowsPerChunk);
 
     const TSmoothingTables& tables = SmoothingTables();
     const uint8_t* even = tables.Even.data();
@@ -86,26 +112,45 @@ int64_t CombineAntialiased(TFastBitmap& Target, const TFastBitmap& Reference,
         return Channels{weighted[q.Blue * 256 + p.Blue], even[p.Green * 256 + q.Green],
                         weighted[p.Red * 256 + q.Red]};
     };
-    int64_t replaced = 0;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* marks = &mask[static_cast<size_t>(y) * width];
-        auto* out = reinterpret_cast<uint32_t*>(Target.ScanLine(y));
-        const auto* upper = reinterpret_cast<const uint32_t*>(HighResolution.ScanLine(2 * y));
-        const auto* lower = reinterpret_cast<const uint32_t*>(HighResolution.ScanLine(2 * y + 1));
-        for (int32_t x = 0; x < width; ++x) {
-            if (marks[x] == 0)
-                continue;
-            const Channels top = pair(upper[2 * x], upper[2 * x + 1]);
-            const Channels bottom = pair(lower[2 * x], lower[2 * x + 1]);
-            const uint32_t blue = even[top.Blue * 256 + bottom.Blue];
-            const uint32_t green = even[top.Green * 256 + bottom.Green];
-            const uint32_t red = even[top.Red * 256 + bottom.Red];
-            // The fourth byte stays as the sharp drawing left it (opaque on Qt's 32-bit surfaces).
-            out[x] = blue | (green << 8) | (red << 16) | (out[x] & 0xFF000000u);
-            ++replaced;
-        }
-    }
-    return replaced;
+    std::atomic<int64_t> replaced{0};
+    ParallelFor(
+        0, height - 1,
+        [&](int32_t y) {
+            const uint8_t* above = &across[static_cast<size_t>(y > 0 ? y - 1 : y) * width];
+            const uint8_t* marks = &across[static_cast<size_t>(y) * width];
+            const uint8_t* below = &across[static_cast<size_t>(y < height - 1 ? y + 1 : y) * width];
+            auto* out = reinterpret_cast<uint32_t*>(Target.ScanLine(y));
+            const auto* upper = reinterpret_cast<const uint32_t*>(HighResolution.ScanLine(2 * y));
+            const auto* lower = reinterpret_cast<const uint32_t*>(HighResolution.ScanLine(2 * y + 1));
+            int64_t count = 0;
+            auto combinePixel = [&](int32_t x) {
+                if ((above[x] | marks[x] | below[x]) == 0)
+                    return;
+                const Channels top = pair(upper[2 * x], upper[2 * x + 1]);
+                const Channels bottom = pair(lower[2 * x], lower[2 * x + 1]);
+                const uint32_t blue = even[top.Blue * 256 + bottom.Blue];
+                const uint32_t green = even[top.Green * 256 + bottom.Green];
+                const uint32_t red = even[top.Red * 256 + bottom.Red];
+                // The fourth byte stays as the sharp drawing left it (opaque on Qt's 32-bit surfaces).
+                out[x] = blue | (green << 8) | (red << 16) | (out[x] & 0xFF000000u);
+                ++count;
+            };
+            int32_t x = 0;
+            for (; x + kBlock <= width; x += kBlock) {
+                uint64_t a, b, c;
+                std::memcpy(&a, above + x, sizeof a);
+                std::memcpy(&b, marks + x, sizeof b);
+                std::memcpy(&c, below + x, sizeof c);
+                if ((a | b | c) != 0)
+                    for (int32_t k = 0; k < kBlock; ++k)
+                        combinePixel(x + k);
+            }
+            for (; x < width; ++x)
+                combinePixel(x);
+            replaced += count;
+        },
+        kRowsPerChunk);
+    return replaced.load();
 }
 
 void RenderPage(const TDiagramPage& Page, TFastBitmap& Target, TDrawView View, bool Antialias,

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 namespace markplate {
 namespace {
 
@@ -87,6 +91,43 @@ TEST(Combine, BorderPixelsAreOnlyNeighbours) {
     TFastBitmap small = Surface(2, 2), smallReference = Surface(2, 2), smallHigh = Surface(4, 4);
     small.Image().setPixel(0, 0, 0xFF000000u);
     EXPECT_EQ(CombineAntialiased(small, smallReference, smallHigh), 0);
+}
+
+// Scattered differences over many widths (block ends and tails) and enough rows for several chunks:
+// exactly the differing inner pixels and their eight neighbours take the double-size surface's colour.
+TEST(Combine, MarksEveryDifferenceWithItsNeighboursAtAnyWidth) {
+    std::mt19937 random(7);
+    for (int32_t width : {3, 4, 8, 9, 10, 16, 17, 23, 33}) {
+        SCOPED_TRACE(width);
+        const int32_t height = 150;
+        TFastBitmap target = Surface(width, height), reference = Surface(width, height);
+        TFastBitmap high = Surface(2 * width, 2 * height);
+        high.Image().fill(Qt::black);
+        std::vector<uint8_t> differs(static_cast<size_t>(width) * height, 0);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if (random() % 23 == 0) {
+                    target.Image().setPixel(x, y, 0xFFFF0000u);
+                    differs[static_cast<size_t>(y) * width + x] = 1;
+                }
+        auto marked = [&](int32_t x, int32_t y) {
+            for (int32_t v = std::max(y - 1, 1); v <= std::min(y + 1, height - 2); ++v)
+                for (int32_t u = std::max(x - 1, 1); u <= std::min(x + 1, width - 2); ++u)
+                    if (differs[static_cast<size_t>(v) * width + u])
+                        return true;
+            return false;
+        };
+        const QImage before = target.Image().copy();
+        int64_t expected = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                expected += marked(x, y);
+        ASSERT_EQ(CombineAntialiased(target, reference, high), expected);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                ASSERT_EQ(target.Image().pixel(x, y), marked(x, y) ? 0xFF000000u : before.pixel(x, y))
+                    << x << "," << y;
+    }
 }
 
 TEST(RenderPage, AxisAlignedRectanglesAreIdenticalToThePlainDrawing) {
