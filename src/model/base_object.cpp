@@ -25,6 +25,27 @@ int32_t ScaleCoordinate(int32_t Value, int32_t Origin, double Factor) {
     return Round(static_cast<long double>(Value - static_cast<double>(Origin)) * Factor + Origin);
 }
 
+// Moves the low or the high side of one axis by Delta, snapped to Grid, up to the other side but never past
+// it; a symmetric resize moves the other side the opposite way, so the two meet in the middle. Returns how
+// far the side moved.
+int32_t MoveSide(int32_t& Low, int32_t& High, bool MoveLow, int32_t Delta, int32_t Grid, bool Symmetric) {
+    int32_t moved;
+    if (MoveLow) {
+        const int32_t limit = Symmetric ? Low + (High - Low) / 2 : High;
+        moved = std::min(Snap(Low + Delta, Grid), limit) - Low;
+        Low += moved;
+        if (Symmetric)
+            High -= moved;
+    } else {
+        const int32_t limit = Symmetric ? High - (High - Low) / 2 : Low;
+        moved = std::max(Snap(High + Delta, Grid), limit) - High;
+        High += moved;
+        if (Symmetric)
+            Low -= moved;
+    }
+    return moved;
+}
+
 } // namespace
 
 TBaseObject::TBaseObject() = default;
@@ -248,34 +269,10 @@ void TBaseObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flag
         bool bottom = Handle == hBottomLeft || Handle == hBottomRight || Handle == hBottomMiddle;
         bool symmetric = (Flags & mfShift) != 0;
         Moved = TPoint{0, 0};
-        // A side moves up to the opposite side but never past it; a symmetric resize meets in the middle,
-        // because both sides move.
-        if (left) {
-            int32_t limit = symmetric ? r.Left + (r.Right - r.Left) / 2 : r.Right;
-            Moved.X = std::min(Snap(r.Left + DX, Grid.X), limit) - r.Left;
-            r.Left += Moved.X;
-            if (symmetric)
-                r.Right -= Moved.X;
-        } else if (right) {
-            int32_t limit = symmetric ? r.Right - (r.Right - r.Left) / 2 : r.Left;
-            Moved.X = std::max(Snap(r.Right + DX, Grid.X), limit) - r.Right;
-            r.Right += Moved.X;
-            if (symmetric)
-                r.Left -= Moved.X;
-        }
-        if (top) {
-            int32_t limit = symmetric ? r.Top + (r.Bottom - r.Top) / 2 : r.Bottom;
-            Moved.Y = std::min(Snap(r.Top + DY, Grid.Y), limit) - r.Top;
-            r.Top += Moved.Y;
-            if (symmetric)
-                r.Bottom -= Moved.Y;
-        } else if (bottom) {
-            int32_t limit = symmetric ? r.Bottom - (r.Bottom - r.Top) / 2 : r.Top;
-            Moved.Y = std::max(Snap(r.Bottom + DY, Grid.Y), limit) - r.Bottom;
-            r.Bottom += Moved.Y;
-            if (symmetric)
-                r.Top -= Moved.Y;
-        }
+        if (left || right)
+            Moved.X = MoveSide(r.Left, r.Right, left, DX, Grid.X, symmetric);
+        if (top || bottom)
+            Moved.Y = MoveSide(r.Top, r.Bottom, top, DY, Grid.Y, symmetric);
         break;
     }
     default:
