@@ -1,6 +1,7 @@
 // Drawing a page of 10,000 text objects with mixed markup onto a 2000 x 2000 surface, per object.
 // Peer, run side by side: the same texts without markup drawn with one plain TextOut each, in the same
 // font, on the same surface. The ratio of the two is the cost of the markup engine and the object.
+#include "gui_benchmark_main.h"
 #include "model/diagram.h"
 #include "model/draw_view.h"
 #include "model/text_markup.h"
@@ -9,7 +10,6 @@
 #include "platform/qt_canvas.h"
 #include "platform/rounding.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -151,13 +151,5 @@ BENCHMARK(BM_PlainTextOut)->Unit(benchmark::kMillisecond);
 } // namespace markplate
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return markplate::RunGuiBenchmarks(argc, argv);
 }

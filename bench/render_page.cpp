@@ -2,6 +2,7 @@
 // step of the antialiased rendering against a plain copy of the same three surfaces as its floor.
 #include "raster/render/page_renderer.h"
 
+#include "gui_benchmark_main.h"
 #include "model/ellipse_object.h"
 #include "model/flowchart_object.h"
 #include "model/rectangle_object.h"
@@ -9,7 +10,6 @@
 #include "objects/straight_line_object.h"
 #include "platform/font.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -195,14 +195,5 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace markplate
 
 int main(int argc, char** argv) {
-    // Text needs the font database of a GUI application; drawing into images needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return markplate::RunGuiBenchmarks(argc, argv);
 }
