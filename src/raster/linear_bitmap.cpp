@@ -342,6 +342,20 @@ void TLinearBitmap::PackRows() {
         RepackRows();
 }
 
+void TLinearBitmap::AdoptBlock(uint8_t* Block, TPixelFormat Format, uint8_t* Palette) {
+    const int32_t pixelSize = PixelSizeOf(Format);
+    const size_t size = static_cast<size_t>(FWidth) * FHeight * pixelSize;
+    Block[size] = 0;
+    ReleaseMap();
+    ReleasePalette();
+    FMap = Block;
+    FPalette = Palette;
+    FPixelFormat = Format;
+    FPixelSize = pixelSize;
+    FBytesPerLine = FWidth * pixelSize;
+    FSize = static_cast<int32_t>(size);
+}
+
 void TLinearBitmap::ConvertTo24() {
     size_t count = static_cast<size_t>(FWidth) * FHeight;
     uint8_t* block = AllocateRasterBlock(count * 3 + 1);
@@ -366,14 +380,7 @@ void TLinearBitmap::ConvertTo24() {
             }
         }
     }
-    block[count * 3] = 0;
-    ReleaseMap();
-    ReleasePalette();
-    FMap = block;
-    FPixelFormat = pf24bit;
-    FPixelSize = 3;
-    FBytesPerLine = FWidth * 3;
-    FSize = static_cast<int32_t>(count * 3);
+    AdoptBlock(block, pf24bit);
 }
 
 void TLinearBitmap::ConvertTo32() {
@@ -391,14 +398,7 @@ void TLinearBitmap::ConvertTo32() {
             target[4 * x + 3] = 0;
         }
     }
-    block[count * 4] = 0;
-    ReleaseMap();
-    ReleasePalette();
-    FMap = block;
-    FPixelFormat = pf32bit;
-    FPixelSize = 4;
-    FBytesPerLine = FWidth * 4;
-    FSize = static_cast<int32_t>(count * 4);
+    AdoptBlock(block, pf32bit);
 }
 
 void TLinearBitmap::ConvertTo8() {
@@ -437,15 +437,7 @@ void TLinearBitmap::ConvertTo8() {
             }
         }
     }
-    block[count] = 0;
-    ReleaseMap();
-    ReleasePalette();
-    FMap = block;
-    FPalette = palette;
-    FPixelFormat = pf8bit;
-    FPixelSize = 1;
-    FBytesPerLine = FWidth;
-    FSize = static_cast<int32_t>(count);
+    AdoptBlock(block, pf8bit, palette);
 }
 
 void TLinearBitmap::SetPixelFormat(int32_t Format) {

@@ -138,6 +138,8 @@ protected:
     uint8_t* FPalette = nullptr;
 
 private:
+    // Replaces pixels and palette by an unpadded block of Format (Size + 1 bytes) and its palette.
+    void AdoptBlock(uint8_t* Block, TPixelFormat Format, uint8_t* Palette = nullptr);
     void ConvertTo24();
     void ConvertTo32();
     void ConvertTo8();
