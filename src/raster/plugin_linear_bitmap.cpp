@@ -85,11 +85,6 @@ void TPluginLinearBitmap::SetPixelFormat(int32_t Format) {
     TLinearBitmap::SetPixelFormat(Format);
 }
 
-void TPluginLinearBitmap::PackRows() {
-    if (FPresent && FBytesPerLine != FWidth * FPixelSize)
-        RepackRows();
-}
-
 void TPluginLinearBitmap::PrepareForTakeOver() {
     DetachFromHost();
     // The palette stays shared after detaching; whoever takes the image over gets a copy of it.

@@ -24,7 +24,6 @@ public:
 
     void SetPixelFormat(int32_t Format) override;
     void Dispose() override;
-    void PackRows() override;
 
     const uint8_t* HostMap() const { return FHostMap; }
     const uint8_t* HostPalette() const { return FHostPalette; }
