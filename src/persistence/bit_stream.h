@@ -149,16 +149,6 @@ public:
         }
         return true;
     }
-    // Loads as many whole bytes as fit into the accumulator when at least 8 bytes are buffered.
-    void FastRefill() {
-        uint64_t word;
-        std::memcpy(&word, FBuffer.get() + Pos, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap64(word);
-        Acc |= word << BitCount;
-        Pos += (63 - BitCount) >> 3;
-        BitCount |= 56;
-    }
     uint32_t Peek(int Count) const { return static_cast<uint32_t>(Acc) & TBitWriter::LowMask(Count); }
     void Drop(int Count) {
         Acc >>= Count;
@@ -168,12 +158,6 @@ public:
     void AlignToByte() { Drop(BitCount & 7); }
     // Input bytes held and not yet consumed (whole bytes in the accumulator and the buffer).
     size_t BufferedBytes() const { return (End - Pos) + static_cast<size_t>(BitCount >> 3); }
-    // Forgets all buffered state.
-    void Reset() {
-        Acc = 0;
-        BitCount = 0;
-        Pos = End = 0;
-    }
 
     uint64_t Acc = 0;
     int BitCount = 0;
