@@ -7,9 +7,7 @@
 namespace markplate {
 
 TDeflateStream::TDeflateStream(TBaseStream* Source, int Direction) : THuffmanBitStream(Source) {
-    const bool compress = Direction == kCompress     ? Source->CanWrite
-                          : Direction == kDecompress ? false
-                                                     : Source->CanWrite;
+    const bool compress = Direction != kDecompress && Source->CanWrite;
     const bool decompress = !compress && Direction != kCompress && Source->CanRead;
     CanWrite = compress;
     CanRead = decompress;
