@@ -48,12 +48,7 @@ TNumberQueryForm::TNumberQueryForm(const std::string& Caption, const std::string
 void TNumberQueryForm::accept() {
     if (!FEdit->IsValid()) {
         // The explanation is raised as an error and reported like any unhandled one.
-        RunReportingErrors([this] {
-            if (auto* integer = qobject_cast<TIntegerEdit*>(FEdit))
-                integer->RaiseExplanation();
-            else if (auto* real = qobject_cast<TFloatEdit*>(FEdit))
-                real->RaiseExplanation();
-        });
+        RunReportingErrors([this] { FEdit->RaiseExplanation(); });
         // Asked again until the field is valid or the prompt is cancelled.
         FEdit->setFocus();
         return;

@@ -342,6 +342,34 @@ int32_t Clamp32(long double value, int32_t min, int32_t max) {
 
 } // namespace
 
+template <typename T> void TValueEdit::TakeText(T& value, T min, T max) {
+    std::optional<long double> read;
+    try {
+        read = ReadText();
+    } catch (const EExpressionError&) {
+    }
+    if (!read || std::isnan(*read)) {
+        MarkValid(false);
+    } else if (*read < min || *read > max) {
+        MarkValid(false);
+        T bound = *read < min ? min : max;
+        if (bound == value)
+            return;
+        value = bound;
+    } else {
+        MarkValid(true);
+        value = static_cast<T>(*read);
+    }
+    if (OnChangeValue)
+        OnChangeValue();
+}
+
+void TValueEdit::RaiseExplanation() const {
+    ReadText();
+    if (!IsValid())
+        throw EExpressionError("Value not in allowed range: " + RangeText(), 0);
+}
+
 TIntegerEdit::TIntegerEdit(QWidget* parent) : TValueEdit(parent) {
     SetValue(0);
 }
@@ -369,51 +397,23 @@ void TIntegerEdit::SetSpinIncrement(int32_t increment) {
 }
 
 void TIntegerEdit::EvaluateText() {
-    std::optional<long double> read;
-    if (SimpleValue()) {
-        read = ReadInteger(TrimmedText(text()));
-    } else {
-        try {
-            long double value = Evaluate(QStringToCp1252(text()), &Table());
-            if (NearInteger(value))
-                read = RoundHalfEven(value);
-        } catch (const EExpressionError&) {
-        }
-    }
-    if (!read) {
-        MarkValid(false);
-        if (OnChangeValue)
-            OnChangeValue();
-        return;
-    }
-    if (*read < FMin || *read > FMax) {
-        MarkValid(false);
-        int32_t bound = *read < FMin ? FMin : FMax;
-        if (bound != FValue) {
-            FValue = bound;
-            if (OnChangeValue)
-                OnChangeValue();
-        }
-        return;
-    }
-    MarkValid(true);
-    FValue = static_cast<int32_t>(*read);
-    if (OnChangeValue)
-        OnChangeValue();
+    TakeText(FValue, FMin, FMax);
 }
 
-void TIntegerEdit::RaiseExplanation() const {
+long double TIntegerEdit::ReadText() const {
     if (SimpleValue()) {
-        if (!ReadInteger(TrimmedText(text())))
-            throw EExpressionError("Value must be integer", 0);
+        if (auto read = ReadInteger(TrimmedText(text())))
+            return *read;
     } else {
         long double value = Evaluate(QStringToCp1252(text()), &Table());
-        if (!NearInteger(value))
-            throw EExpressionError("Value must be integer", 0);
+        if (NearInteger(value))
+            return RoundHalfEven(value);
     }
-    if (!IsValid())
-        throw EExpressionError(
-            "Value not in allowed range: [" + std::to_string(FMin) + " - " + std::to_string(FMax) + "]", 0);
+    throw EExpressionError("Value must be integer", 0);
+}
+
+std::string TIntegerEdit::RangeText() const {
+    return "[" + std::to_string(FMin) + " - " + std::to_string(FMax) + "]";
 }
 
 void TIntegerEdit::SpinTo(long double value) {
@@ -478,48 +478,19 @@ void TFloatEdit::SetFormatString(const std::string& format) {
 }
 
 void TFloatEdit::EvaluateText() {
-    std::optional<long double> read;
-    if (SimpleValue()) {
-        read = ReadPlainNumber(TrimmedText(text()));
-    } else {
-        try {
-            read = Evaluate(QStringToCp1252(text()), &Table());
-        } catch (const EExpressionError&) {
-        }
-    }
-    if (!read || std::isnan(*read)) {
-        MarkValid(false);
-        if (OnChangeValue)
-            OnChangeValue();
-        return;
-    }
-    if (*read < FMin || *read > FMax) {
-        MarkValid(false);
-        long double bound = *read < FMin ? FMin : FMax;
-        if (bound != FValue) {
-            FValue = bound;
-            if (OnChangeValue)
-                OnChangeValue();
-        }
-        return;
-    }
-    MarkValid(true);
-    FValue = *read;
-    if (OnChangeValue)
-        OnChangeValue();
+    TakeText(FValue, FMin, FMax);
 }
 
-void TFloatEdit::RaiseExplanation() const {
-    if (SimpleValue()) {
-        if (!ReadPlainNumber(TrimmedText(text())))
-            throw EExpressionError("Invalid number format", 0);
-    } else {
-        Evaluate(QStringToCp1252(text()), &Table());
-    }
-    if (!IsValid())
-        throw EExpressionError("Value not in allowed range: [" + FormatFloat(FMin, FFormatString) + " - " +
-                                   FormatFloat(FMax, FFormatString) + "]",
-                               0);
+long double TFloatEdit::ReadText() const {
+    if (!SimpleValue())
+        return Evaluate(QStringToCp1252(text()), &Table());
+    if (auto read = ReadPlainNumber(TrimmedText(text())))
+        return *read;
+    throw EExpressionError("Invalid number format", 0);
+}
+
+std::string TFloatEdit::RangeText() const {
+    return "[" + FormatFloat(FMin, FFormatString) + " - " + FormatFloat(FMax, FFormatString) + "]";
 }
 
 void TFloatEdit::SpinTo(long double value) {

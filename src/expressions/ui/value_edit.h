@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace markplate {
@@ -60,9 +61,20 @@ public:
     virtual void SpinUp() = 0;
     virtual void SpinDown() = 0;
 
+    // Why the current text is not a valid value: the reading's error or the allowed range. Raises
+    // EExpressionError; returns when the text is valid.
+    void RaiseExplanation() const;
+
 protected:
-    // Reads the text as a value; false when it is no valid number.
+    // Reads the text as a value into the field's own value.
     virtual void EvaluateText() = 0;
+    // The text's value; raises EExpressionError saying why there is none.
+    virtual long double ReadText() const = 0;
+    // The allowed range as the explanation shows it.
+    virtual std::string RangeText() const = 0;
+    // Takes the text's value into value; one out of range moves value to the bound it passed and leaves
+    // the text invalid.
+    template <typename T> void TakeText(T& value, T min, T max);
     // Shows the text in the normal or the invalid colour and records whether it is valid.
     void MarkValid(bool valid);
     // Replaces the text without that counting as a change.
@@ -116,12 +128,11 @@ public:
     void SpinUp() override;
     void SpinDown() override;
 
-    // Why the current text is not a valid value: the expression's error, "Value must be integer" or the
-    // allowed range. Raises EExpressionError; returns when the text is valid.
-    void RaiseExplanation() const;
-
 protected:
     void EvaluateText() override;
+    // Not near an integer raises "Value must be integer".
+    long double ReadText() const override;
+    std::string RangeText() const override;
 
 private:
     void SpinTo(long double value);
@@ -148,11 +159,10 @@ public:
     void SpinUp() override;
     void SpinDown() override;
 
-    // Why the current text is not a valid value (the expression's error or the allowed range).
-    void RaiseExplanation() const;
-
 protected:
     void EvaluateText() override;
+    long double ReadText() const override;
+    std::string RangeText() const override;
 
 private:
     void ShowValue();
