@@ -29,31 +29,18 @@ QPointF Centre(const TPoint& p) {
     return QPointF(p.X + 0.5, p.Y + 0.5);
 }
 
-// A 32-bit image viewed without its fourth byte (opaque), sharing the pixels when it can.
-QImage OpaqueView(const QImage& image) {
+// The image's pixels in the wanted 32-bit format (Format_RGB32 ignores the fourth byte,
+// Format_ARGB32_Premultiplied takes it as premultiplied opacity), shared when they are 32-bit already.
+QImage View32(const QImage& image, QImage::Format wanted) {
     switch (image.format()) {
     case QImage::Format_RGB32:
-        return image;
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
-        return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
-                      QImage::Format_RGB32);
+        if (image.format() == wanted)
+            return image;
+        return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), wanted);
     default:
-        return image.convertToFormat(QImage::Format_RGB32);
-    }
-}
-
-// A 32-bit image whose fourth byte is premultiplied opacity.
-QImage PremultipliedView(const QImage& image) {
-    switch (image.format()) {
-    case QImage::Format_ARGB32_Premultiplied:
-        return image;
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-        return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
-                      QImage::Format_ARGB32_Premultiplied);
-    default:
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return image.convertToFormat(wanted);
     }
 }
 
@@ -312,7 +299,7 @@ static QBrush MakeBrush(const Brush& brush, TPoint origin, const XForm& transfor
     case BrushStyle::Pattern: {
         if (brush.Pattern.isNull())
             return QBrush(Qt::NoBrush);
-        QBrush result(OpaqueView(brush.Pattern).copy());
+        QBrush result(View32(brush.Pattern, QImage::Format_RGB32).copy());
         // Tiles are laid out in device pixels from the origin, whatever the world transform.
         QTransform world = ToQTransform(transform);
         result.setTransform(QTransform::fromTranslate(origin.X, origin.Y) * world.inverted());
@@ -832,7 +819,7 @@ void QtCanvas::StretchDraw(const TRect& dest, const QImage& image, bool smooth) 
     Placement placement = Place(dest);
     if (placement.rect.isEmpty())
         return;
-    QImage source = Mirrored(OpaqueView(image), placement);
+    QImage source = Mirrored(View32(image, QImage::Format_RGB32), placement);
     Prepare(p, impl_->baseClip, impl_->clip, transform_);
     p->setCompositionMode(QPainter::CompositionMode_Source);
     const QRectF& r = placement.rect;
@@ -857,7 +844,8 @@ void QtCanvas::AlphaBlend(const TRect& dest, const QImage& image, uint8_t opacit
     Placement placement = Place(dest);
     if (placement.rect.isEmpty())
         return;
-    QImage source = Mirrored(perPixelAlpha ? PremultipliedView(image) : OpaqueView(image), placement);
+    QImage source = Mirrored(
+        View32(image, perPixelAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32), placement);
     Prepare(p, impl_->baseClip, impl_->clip, transform_);
     p->setOpacity(opacity / 255.0);
     p->drawImage(placement.rect, source);
