@@ -87,8 +87,8 @@ TRect TFlowchartObject::GetBounds() const {
         right += (height + 1) / 2;
     }
     const int64_t grow = OutlineOverhang();
-    auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return TRect{clamp(left - grow), clamp(r.Top - grow), clamp(right + grow), clamp(r.Bottom + grow)};
+    return TRect{Saturate(left - grow), Saturate(r.Top - grow), Saturate(right + grow),
+                 Saturate(r.Bottom + grow)};
 }
 
 std::vector<TPoint> TFlowchartObject::OutlinePolygon(const TRect& R) const {

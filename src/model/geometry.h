@@ -87,6 +87,10 @@ TFloatPoint CatmullRom(const TFloatPoint& A, const TFloatPoint& B, const TFloatP
 inline int32_t EnsureRange(int32_t V, int32_t Lo, int32_t Hi) {
     return V < Lo ? Lo : V > Hi ? Hi : V;
 }
+// V limited to the 32-bit range: sums of far-away coordinates (damaged files) must not wrap around.
+inline int32_t Saturate(int64_t V) {
+    return V < INT32_MIN ? INT32_MIN : V > INT32_MAX ? INT32_MAX : static_cast<int32_t>(V);
+}
 inline int32_t AlignUp4(int32_t V) {
     return (V + 3) & ~3;
 }

@@ -1,5 +1,6 @@
 #include "model/text_markup.h"
 
+#include "model/geometry.h"
 #include "platform/rounding.h"
 
 #include <algorithm>
@@ -14,10 +15,6 @@ namespace {
 
 constexpr int kLineSlots = 256;
 const char* const kSymbolFontName = "Symbol";
-
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 bool IsDigit(char ch) {
     return ch >= '0' && ch <= '9';

@@ -8,8 +8,6 @@
 #include "platform/font.h"
 #include "platform/rounding.h"
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -25,10 +23,6 @@ Font ViewFont(const TDrawView& View) {
     Font font;
     font.SetSize(10);
     return font;
-}
-
-int32_t Saturate(int64_t Value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
 }
 
 // The middle of two coordinates, rounded towards zero as div does, without overflowing.

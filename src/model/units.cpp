@@ -34,11 +34,6 @@ int DecimalsOf(const std::string& Format) {
     return point == std::string::npos ? 0 : static_cast<int>(Format.size() - point - 1);
 }
 
-int32_t ClampedSum(int32_t A, int32_t B) {
-    int64_t sum = static_cast<int64_t>(A) + B;
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 std::array<TDisplayUnit, DisplayUnitCount> DisplayUnits = InitialDisplayUnits();
@@ -115,8 +110,8 @@ int32_t QuarterPointsToLength(double Value) {
 }
 
 TPoint FloatToDevice(const TDrawView& View, double X, double Y) {
-    return {ClampedSum(Round(X * View.ScaleX), View.OffsetX),
-            ClampedSum(Round(Y * View.ScaleY), View.OffsetY)};
+    return {Saturate(int64_t{Round(X * View.ScaleX)} + View.OffsetX),
+            Saturate(int64_t{Round(Y * View.ScaleY)} + View.OffsetY)};
 }
 
 TPoint UnitsToDevice(const TDrawView& View, const TPoint& P) {
@@ -138,8 +133,8 @@ TRect RectToDevice(const TDrawView& View, const TRect& R) {
 
 TRect RectToDeviceInclusive(const TDrawView& View, const TRect& R) {
     TRect device = RectToDevice(View, R);
-    device.Right = ClampedSum(device.Right, 1);
-    device.Bottom = ClampedSum(device.Bottom, 1);
+    device.Right = Saturate(int64_t{device.Right} + 1);
+    device.Bottom = Saturate(int64_t{device.Bottom} + 1);
     return device;
 }
 

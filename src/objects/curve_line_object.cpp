@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -51,11 +50,6 @@ constexpr double kMaxSpanSteps = 65536;
 // Steps of a Catmull-Rom span: 50 per inch of chord, whatever the zoom.
 int SpanSteps(const TFloatPoint& B, const TFloatPoint& C) {
     return static_cast<int>(std::min(std::floor(FloatDistance(B, C) / UnitsPerInch * 50), kMaxSpanSteps));
-}
-
-// A + B kept inside the 32-bit range: coordinates from damaged files must not wrap around.
-int32_t AddClamped(int32_t A, int64_t B) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{A} + B, INT32_MIN, INT32_MAX));
 }
 
 // The four points of Catmull-Rom span K (from P[K] to P[K + 1]).
@@ -196,20 +190,20 @@ void TCurveLineObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t
         FPoints = {FRect.TopLeft(), FRect.BottomRight()};
     if (Handle <= 0) {
         Moved = Handle == 0 ? TPoint{Snap(DX, Grid.X), Snap(DY, Grid.Y)} : TPoint{DX, DY};
-        FRect.Left = AddClamped(FRect.Left, Moved.X);
-        FRect.Right = AddClamped(FRect.Right, Moved.X);
-        FRect.Top = AddClamped(FRect.Top, Moved.Y);
-        FRect.Bottom = AddClamped(FRect.Bottom, Moved.Y);
+        FRect.Left = Saturate(int64_t{FRect.Left} + Moved.X);
+        FRect.Right = Saturate(int64_t{FRect.Right} + Moved.X);
+        FRect.Top = Saturate(int64_t{FRect.Top} + Moved.Y);
+        FRect.Bottom = Saturate(int64_t{FRect.Bottom} + Moved.Y);
         for (TPoint& p : FPoints) {
-            p.X = AddClamped(p.X, Moved.X);
-            p.Y = AddClamped(p.Y, Moved.Y);
+            p.X = Saturate(int64_t{p.X} + Moved.X);
+            p.Y = Saturate(int64_t{p.Y} + Moved.Y);
         }
     } else {
         Moved = TPoint{0, 0};
         if (static_cast<size_t>(Handle) > FPoints.size())
             return;
         TPoint& p = FPoints[static_cast<size_t>(Handle) - 1];
-        TPoint np{Snap(AddClamped(p.X, DX), Grid.X), Snap(AddClamped(p.Y, DY), Grid.Y)};
+        TPoint np{Snap(Saturate(int64_t{p.X} + DX), Grid.X), Snap(Saturate(int64_t{p.Y} + DY), Grid.Y)};
         Moved = TPoint{np.X - p.X, np.Y - p.Y};
         p = np;
         UpdateBounds();
