@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace markplate {
 
@@ -136,27 +137,10 @@ void TDynamicList::SaveToStream(TBaseStream& Stream) const {
 
 void TDynamicList::LoadFromStream(TBaseStream& Stream) {
     SetCapacity(0);
-    int32_t count = 0;
-    {
-        bool strict = Stream.Strict;
-        if (strict)
-            Stream.SetStrict(false);
-        uint8_t bytes[4] = {};
-        int32_t got = 0;
-        try {
-            got = Stream.Read(bytes, 4);
-        } catch (...) {
-            if (strict)
-                Stream.SetStrict(true);
-            throw;
-        }
-        if (strict)
-            Stream.SetStrict(true);
-        if (got < 4)
-            return;
-        count =
-            static_cast<int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t(bytes[3]) << 24));
-    }
+    const std::optional<int32_t> stored = TryReadInt32(Stream);
+    if (!stored)
+        return;
+    const int32_t count = *stored;
     if (count < 0 || static_cast<int64_t>(count) * FItemSize > INT32_MAX)
         throw EStreamError("Invalid list size");
     int32_t perPiece = std::max(1, LoadPieceBytes / FItemSize);

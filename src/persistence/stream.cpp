@@ -139,17 +139,19 @@ void WriteLongString(const std::string& Text, TBaseStream& Stream) {
     Stream.WriteBytes(Text);
 }
 
+std::optional<int32_t> TryReadInt32(TBaseStream& Stream) {
+    LenientRead lenient(Stream);
+    uint8_t bytes[4] = {};
+    if (Stream.Read(bytes, 4) != 4)
+        return std::nullopt;
+    SwapToLittleEndian(bytes, 4);
+    int32_t value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
 void ReadLongString(std::string& Text, TBaseStream& Stream) {
-    int32_t length = 0;
-    {
-        LenientRead lenient(Stream);
-        uint8_t bytes[4] = {};
-        if (Stream.Read(bytes, 4) == 4) {
-            SwapToLittleEndian(bytes, 4);
-            std::memcpy(&length, bytes, 4);
-        }
-    }
-    ReadTextBytes(Text, Stream, std::max(length, 0));
+    ReadTextBytes(Text, Stream, std::max(TryReadInt32(Stream).value_or(0), 0));
 }
 
 void WriteShortString(const std::string& Text, TBaseStream& Stream) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace markplate {
@@ -123,6 +124,9 @@ template <class T> using StreamChain = std::unique_ptr<T, FreeChainDeleter>;
 template <class T> void FreeChain(StreamChain<T>&& Chain) {
     FreeChain(Chain.release());
 }
+
+// A little-endian int32 read without strictness; none when fewer than 4 bytes can be read.
+std::optional<int32_t> TryReadInt32(TBaseStream& Stream);
 
 // String encodings (8-bit texts, no terminator).
 // int32 length, then the bytes.
