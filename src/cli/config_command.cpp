@@ -18,31 +18,27 @@ namespace {
 
 enum class ValueType { String, Integer, Binary, Float };
 
-// The types the editor reads its own settings with; other names are strings unless --type says otherwise.
-std::optional<ValueType> KnownType(const std::string& name) {
-    static const char* const integers[] = {"DisplayUnits", "GridX", "GridY", "UndoHistory", "ClipboardScale"};
-    static const char* const booleans[] = {"ShowGrid",          "ShowMargins",        "ReversePrint",
-                                           "PrintAsBitmap",     "Antialiasing",       "AutoConnectToLinks",
-                                           "DefaultGroupLinks", "DefaultGroupAnchors"};
-    for (const char* known : integers)
-        if (SameName(name, known))
-            return ValueType::Integer;
-    for (const char* known : booleans)
-        if (SameName(name, known))
-            return ValueType::Integer;
-    if (SameName(name, "PrintScaling"))
-        return ValueType::Float;
-    if (SameName(name, "DefaultLinks") || SameName(name, "DictionaryPath"))
-        return ValueType::String;
-    return std::nullopt;
-}
-
 bool IsBooleanSetting(const std::string& name) {
     for (const char* known : {"ShowGrid", "ShowMargins", "ReversePrint", "PrintAsBitmap", "Antialiasing",
                               "AutoConnectToLinks", "DefaultGroupLinks", "DefaultGroupAnchors"})
         if (SameName(name, known))
             return true;
     return false;
+}
+
+// The types the editor reads its own settings with; other names are strings unless --type says otherwise.
+std::optional<ValueType> KnownType(const std::string& name) {
+    static const char* const integers[] = {"DisplayUnits", "GridX", "GridY", "UndoHistory", "ClipboardScale"};
+    for (const char* known : integers)
+        if (SameName(name, known))
+            return ValueType::Integer;
+    if (IsBooleanSetting(name))
+        return ValueType::Integer;
+    if (SameName(name, "PrintScaling"))
+        return ValueType::Float;
+    if (SameName(name, "DefaultLinks") || SameName(name, "DictionaryPath"))
+        return ValueType::String;
+    return std::nullopt;
 }
 
 std::string HexBytes(const std::vector<uint8_t>& bytes) {
@@ -70,28 +66,9 @@ double BinaryAsDouble(const std::vector<uint8_t>& bytes) {
     return std::bit_cast<double>(bits);
 }
 
-std::optional<int32_t> ParseInteger(const std::string& text) {
-    int32_t value = 0;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    auto [stop, error] = std::from_chars(begin, end, value);
-    if (begin == end || error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> ParseFloat(const std::string& text) {
-    double value = 0;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    auto [stop, error] = std::from_chars(begin, end, value);
-    if (begin == end || error != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+// A number as typed for a setting: a leading '+' is allowed.
+template <class T> std::optional<T> ParseSettingNumber(const std::string& text) {
+    return ParseNumber<T>(text.starts_with('+') ? std::string_view(text).substr(1) : std::string_view(text));
 }
 
 std::optional<std::vector<uint8_t>> ParseHex(const std::string& text) {
@@ -197,7 +174,7 @@ int Set(const std::vector<std::string>& arguments) {
         store.WriteString(name, Utf8ToCp1252(text));
         break;
     case ValueType::Integer: {
-        std::optional<int32_t> number = ParseInteger(text);
+        std::optional<int32_t> number = ParseSettingNumber<int32_t>(text);
         if (!number && IsBooleanSetting(name) && (text == "true" || text == "false"))
             number = text == "true" ? 1 : 0;
         if (!number)
@@ -206,7 +183,7 @@ int Set(const std::vector<std::string>& arguments) {
         break;
     }
     case ValueType::Float: {
-        std::optional<double> number = ParseFloat(text);
+        std::optional<double> number = ParseSettingNumber<double>(text);
         if (!number)
             return Fail("'" + text + "' is not a number");
         store.WriteFloat(name, *number);

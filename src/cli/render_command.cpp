@@ -23,7 +23,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,22 +43,6 @@ struct RenderOptions {
     int32_t Page = 1;
     double Dpi = 96;
 };
-
-std::optional<int32_t> ParseCount(const std::string& text) {
-    int32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> ParseResolution(const std::string& text) {
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 // The document's default text font; an empty name is Arial.
 Font DocumentFont(const TDiagramContainer& Container) {
@@ -188,13 +171,13 @@ int RunRender(const std::vector<std::string>& arguments) {
             options.Antialias = true;
         } else if (argument == "--page") {
             auto text = value();
-            auto page = text ? ParseCount(*text) : std::nullopt;
+            auto page = text ? ParseNumber<int32_t>(*text) : std::nullopt;
             if (!page || *page < 1)
                 return Fail("render: --page needs a page number from 1");
             options.Page = *page;
         } else if (argument == "--dpi") {
             auto text = value();
-            auto dpi = text ? ParseResolution(*text) : std::nullopt;
+            auto dpi = text ? ParseNumber<double>(*text) : std::nullopt;
             if (!dpi || *dpi <= 0 || *dpi > 64008)
                 return Fail("render: --dpi needs a resolution above 0 and at most 64008");
             options.Dpi = *dpi;
