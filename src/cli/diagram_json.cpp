@@ -73,6 +73,10 @@ public:
     void U16(uint16_t v) { Value(v); }
     void U8(uint8_t v) { Value(v); }
     void Bytes(const std::string& s) { Out += s; }
+    void LongString(const std::string& s) {
+        I32(static_cast<int32_t>(s.size()));
+        Bytes(s);
+    }
 };
 
 std::string Base64(const std::string& Bytes) {
@@ -133,6 +137,15 @@ std::string Text(const json& O, const char* N) {
     if (Cp1252ToUtf8(bytes) != utf8)
         throw EJsonForm(std::string("field \"") + N + "\" holds characters outside Windows-1252");
     return bytes;
+}
+
+// A text with its 16-bit length before it.
+void WriteShortText(TRecordWriter& W, const json& O, const char* N) {
+    std::string s = Text(O, N);
+    if (s.size() > 65535)
+        throw EJsonForm(std::string("field \"") + N + "\" is longer than 65535 bytes");
+    W.U16(static_cast<uint16_t>(s.size()));
+    W.Bytes(s);
 }
 
 std::string Binary(const json& O, const char* N) {
@@ -365,11 +378,7 @@ json ReadLayer(TRecordReader& R) {
 void WriteObject(TRecordWriter& W, const json& o, int Depth) {
     const int tag = TagOfClass(Field(o, "class").is_string() ? Field(o, "class").get<std::string>() : "");
     W.U8(static_cast<uint8_t>(tag));
-    std::string name = Text(o, "FName");
-    if (name.size() > 65535)
-        throw EJsonForm("field \"FName\" is longer than 65535 bytes");
-    W.U16(static_cast<uint16_t>(name.size()));
-    W.Bytes(name);
+    WriteShortText(W, o, "FName");
     const json& rect = Array(o, "FRect");
     if (rect.size() != 4)
         throw EJsonForm("field \"FRect\" is not [Left, Top, Right, Bottom]");
@@ -377,9 +386,7 @@ void WriteObject(TRecordWriter& W, const json& o, int Depth) {
         W.I32(Int32(json{{"FRect", rect[i]}}, "FRect"));
     W.U8(UInt8(o, "FAnchors"));
     if (IsTextBased(tag)) {
-        std::string text = Text(o, "FText");
-        W.I32(static_cast<int32_t>(text.size()));
-        W.Bytes(text);
+        W.LongString(Text(o, "FText"));
         W.Value(Int8(o, "FTextXAlign"));
         W.Value(Int8(o, "FTextYAlign"));
         W.I32(Int32(o, "FTextColor"));
@@ -498,9 +505,7 @@ void WriteObject(TRecordWriter& W, const json& o, int Depth) {
         }
         W.U8(UInt8(o, "FAlpha"));
     } else if (tag == 7) {
-        std::string data = Binary(o, "Metafile");
-        W.I32(static_cast<int32_t>(data.size()));
-        W.Bytes(data);
+        W.LongString(Binary(o, "Metafile"));
         W.Value(Float32(o, "FAngle"));
     } else if (tag == 12) {
         W.I32(Int32(o, "FPageOffset"));
@@ -619,20 +624,13 @@ std::string JsonToDiagramFile(const json& Json) {
     if (kind != json("diagram") && kind != json("palette"))
         throw EJsonForm("field \"kind\" is neither \"diagram\" nor \"palette\"");
     TRecordWriter w;
-    auto shortString = [&](const json& O, const char* N) {
-        std::string s = Text(O, N);
-        if (s.size() > 65535)
-            throw EJsonForm(std::string("field \"") + N + "\" is longer than 65535 bytes");
-        w.U16(static_cast<uint16_t>(s.size()));
-        w.Bytes(s);
-    };
     if (kind == json("palette")) {
         w.I32(Int32(Json, "FSheetWidth"));
         w.I32(Int32(Json, "FSheetHeight"));
         WriteObjectList(w, Array(Json, "objects"), 0);
         return Deflate(kPaletteMagic, w.Out);
     }
-    shortString(Json, "FFontName");
+    WriteShortText(w, Json, "FFontName");
     w.I32(Int32(Json, "FFontSize"));
     w.I32(Int32(Json, "FFontStyle"));
     w.U8(UInt8(Json, "FFontCharset"));
@@ -645,7 +643,7 @@ std::string JsonToDiagramFile(const json& Json) {
     for (const json& page : pages) {
         w.I32(Int32(page, "FWidth"));
         w.I32(Int32(page, "FHeight"));
-        shortString(page, "FTitle");
+        WriteShortText(w, page, "FTitle");
         const json& layers = Array(page, "layers");
         if (layers.size() > 65535)
             throw EJsonForm("a page holds at most 65535 layers");
