@@ -15,10 +15,11 @@ constexpr double BlueWeight = 29.312;
 constexpr double GreenWeight = 150.1696;
 constexpr double RedWeight = 76.5184;
 
-// Converts blue, green and red bytes to grey bytes.
+// Converts blue, green and red bytes to grey bytes: in linear light, or with Gamma 1 (unless AlwaysLinear)
+// by the integer formula.
 class TGreyConverter {
 public:
-    explicit TGreyConverter(float Gamma) : FLinear(Gamma != 1.0f) {
+    explicit TGreyConverter(float Gamma, bool AlwaysLinear = false) : FLinear(AlwaysLinear || Gamma != 1.0f) {
         if (!FLinear)
             return;
         const TLinearTable linear = MakeLinearTable(Gamma);
@@ -92,15 +93,12 @@ void ConvertToGreyInPlace(TLinearBitmap& Image, float Gamma) {
     }
     case pf8bit: {
         // Palette entries go through the gamma formula even for gamma 1.
-        const TLinearTable linear = MakeLinearTable(Gamma);
-        const std::vector<uint8_t> encode = MakeEncodeTable(Gamma);
+        const TGreyConverter converter(Gamma, true);
         std::array<uint8_t, PaletteEntries> greyOf{};
         const uint8_t* palette = Image.Palette();
         for (int32_t i = 0; i < PaletteEntries; ++i) {
             const uint8_t* entry = palette + 3 * i;
-            int32_t index = RoundNonNegative(linear[entry[0]] * BlueWeight + linear[entry[1]] * GreenWeight +
-                                             linear[entry[2]] * RedWeight);
-            greyOf[i] = encode[index < EncodeTableSize ? index : EncodeTableSize - 1];
+            greyOf[i] = converter.Grey(entry[0], entry[1], entry[2]);
         }
         for (int32_t y = 0; y < Image.Height(); ++y) {
             uint8_t* row = Image.ScanLine(y);
