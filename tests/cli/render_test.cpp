@@ -149,8 +149,9 @@ TEST(RenderCommand, WritesBackInTheImageFormat) {
                                   std::pair{"mono.png", twoColours}}) {
         drawn = render(input, "palette-out.bmp");
         EXPECT_EQ(drawn.colorTable(), colours) << input;
-        if (colours.size() > 2) // the drawing's colours find red or blue entries, not only greys
+        if (colours.size() > 2) { // the drawing's colours find red or blue entries, not only greys
             EXPECT_FALSE(drawn.allGray()) << input;
+        }
         EXPECT_GT(CountDifferent(drawn, drawn.copy(0, 0, 1, 1).scaled(drawn.size())), 1000) << input;
     }
 }
