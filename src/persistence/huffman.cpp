@@ -144,12 +144,8 @@ void THuffmanDecoder::Build(const uint8_t* Lengths, int N, const SymbolMeaning* 
     const Entry invalid{0, 0, kInvalid, 0};
     FTable.assign(rootSize, invalid);
 
-    std::array<uint32_t, kMaxCodeLength + 1> nextCode{};
-    uint32_t code = 0;
-    for (int length = 1; length <= kMaxCodeLength; ++length) {
-        code = (code + static_cast<uint32_t>(count[length - 1])) << 1;
-        nextCode[length] = code;
-    }
+    std::vector<uint16_t> codes(static_cast<size_t>(N));
+    AssignCanonicalCodes(Lengths, N, codes.data());
 
     struct LongCode {
         uint32_t Reversed;
@@ -162,7 +158,7 @@ void THuffmanDecoder::Build(const uint8_t* Lengths, int N, const SymbolMeaning* 
         int length = Lengths[s];
         if (length == 0)
             continue;
-        uint32_t reversed = ReverseBits(nextCode[length]++, length);
+        uint32_t reversed = codes[s];
         const SymbolMeaning& m = Meanings[s];
         if (length <= FRootBits) {
             Entry e{m.Value, static_cast<uint8_t>(length), m.Kind, m.Extra};
