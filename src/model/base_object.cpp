@@ -13,14 +13,6 @@ namespace markplate {
 
 namespace {
 
-// Grid snapping of one coordinate. A spacing of 1 or less leaves the value as it is (a zero spacing from
-// damaged settings must not collapse every coordinate to 0).
-int32_t Snap(int32_t Value, int32_t Spacing) {
-    if (Spacing <= 1)
-        return Value;
-    return SnapToMultiple(Value, Spacing);
-}
-
 int32_t ScaleCoordinate(int32_t Value, int32_t Origin, double Factor) {
     return Round(static_cast<long double>(Value - static_cast<double>(Origin)) * Factor + Origin);
 }
@@ -32,13 +24,13 @@ int32_t MoveSide(int32_t& Low, int32_t& High, bool MoveLow, int32_t Delta, int32
     int32_t moved;
     if (MoveLow) {
         const int32_t limit = Symmetric ? Low + (High - Low) / 2 : High;
-        moved = std::min(Snap(Low + Delta, Grid), limit) - Low;
+        moved = std::min(SnapToGrid(Low + Delta, Grid), limit) - Low;
         Low += moved;
         if (Symmetric)
             High -= moved;
     } else {
         const int32_t limit = Symmetric ? High - (High - Low) / 2 : Low;
-        moved = std::max(Snap(High + Delta, Grid), limit) - High;
+        moved = std::max(SnapToGrid(High + Delta, Grid), limit) - High;
         High += moved;
         if (Symmetric)
             Low -= moved;
@@ -230,7 +222,7 @@ void TBaseObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flag
     switch (Handle) {
     case hBody: {
         if (FLinkPoints.empty()) {
-            Moved = TPoint{Snap(DX, Grid.X), Snap(DY, Grid.Y)};
+            Moved = TPoint{SnapToGrid(DX, Grid.X), SnapToGrid(DY, Grid.Y)};
         } else {
             // The link point that lands closest to a grid point decides the shift; the first one wins ties.
             double bestError = std::numeric_limits<double>::infinity();
@@ -238,8 +230,8 @@ void TBaseObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flag
                 TPoint p = LinkPointPosition(static_cast<int>(index));
                 int64_t targetX = int64_t{p.X} + DX;
                 int64_t targetY = int64_t{p.Y} + DY;
-                int32_t snappedX = Snap(static_cast<int32_t>(targetX), Grid.X);
-                int32_t snappedY = Snap(static_cast<int32_t>(targetY), Grid.Y);
+                int32_t snappedX = SnapToGrid(static_cast<int32_t>(targetX), Grid.X);
+                int32_t snappedY = SnapToGrid(static_cast<int32_t>(targetY), Grid.Y);
                 double errorX = static_cast<double>(targetX - snappedX);
                 double errorY = static_cast<double>(targetY - snappedY);
                 double error = errorX * errorX + errorY * errorY;

@@ -103,5 +103,10 @@ int32_t RoundUpToMultiple(int32_t V, int32_t M);
 int32_t RoundDownToMultiple(int32_t V, int32_t M);
 // M * round(V / M), halves to even: the grid snap of every move and resize.
 int32_t SnapToMultiple(int32_t V, int32_t M);
+// SnapToMultiple on a grid. A spacing of 1 or less leaves V as it is (a zero spacing from damaged settings
+// must not collapse every coordinate to 0).
+inline int32_t SnapToGrid(int32_t V, int32_t Spacing) {
+    return Spacing <= 1 ? V : SnapToMultiple(V, Spacing);
+}
 
 } // namespace markplate

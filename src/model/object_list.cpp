@@ -287,8 +287,7 @@ void TBaseObjectList::MoveSelected(int32_t DX, int32_t DY, TPoint& Moved, uint8_
         LastSelected()->MoveHandle(DX, DY, Moved, Flags, Grid, Handle);
         return;
     }
-    auto snap = [](int32_t v, int32_t m) { return m <= 1 ? v : SnapToMultiple(v, m); };
-    TPoint shift{snap(DX, Grid.X), snap(DY, Grid.Y)};
+    TPoint shift{SnapToGrid(DX, Grid.X), SnapToGrid(DY, Grid.Y)};
     for (int32_t i = 0; i < Count(); ++i)
         if (Object(i)->FSelected)
             Object(i)->MoveHandle(shift.X, shift.Y, Moved, 0, Grid, hMoveOffset);

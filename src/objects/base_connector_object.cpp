@@ -16,10 +16,6 @@ namespace markplate {
 
 namespace {
 
-int32_t Snap(int32_t Value, int32_t Spacing) {
-    return Spacing <= 1 ? Value : SnapToMultiple(Value, Spacing);
-}
-
 // Clears a flag on every exit, also when an exception passes.
 class FlagScope {
 public:
@@ -350,11 +346,12 @@ void TBaseConnectorObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uin
         TPoint np;
         if ((Flags & mfCtrl) != 0) {
             if (std::llabs(x - q.X) > std::llabs(y - q.Y))
-                np = TPoint{Snap(static_cast<int32_t>(x), Grid.X), q.Y};
+                np = TPoint{SnapToGrid(static_cast<int32_t>(x), Grid.X), q.Y};
             else
-                np = TPoint{q.X, Snap(static_cast<int32_t>(y), Grid.Y)};
+                np = TPoint{q.X, SnapToGrid(static_cast<int32_t>(y), Grid.Y)};
         } else {
-            np = TPoint{Snap(static_cast<int32_t>(x), Grid.X), Snap(static_cast<int32_t>(y), Grid.Y)};
+            np = TPoint{SnapToGrid(static_cast<int32_t>(x), Grid.X),
+                        SnapToGrid(static_cast<int32_t>(y), Grid.Y)};
         }
         Moved = TPoint{np.X - p.X, np.Y - p.Y};
         SetEndPoint(Handle, np);

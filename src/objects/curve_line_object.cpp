@@ -18,10 +18,6 @@ namespace {
 
 const char* const NotClosedMessage = "Curve must be closed Catmull-Rom spline or line segments";
 
-int32_t Snap(int32_t Value, int32_t Spacing) {
-    return Spacing <= 1 ? Value : SnapToMultiple(Value, Spacing);
-}
-
 // The cubic Lagrange basis through the nodes 0, 1, 2, 3, sampled at s = Base + i / 32 for i = 1 .. 32:
 // tables 1, 2 and 3 of the legacy curve type. Computed once and shared.
 using LegacyTable = std::array<std::array<double, 4>, 32>;
@@ -189,7 +185,7 @@ void TCurveLineObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t
     if (FPoints.size() < 2)
         FPoints = {FRect.TopLeft(), FRect.BottomRight()};
     if (Handle <= 0) {
-        Moved = Handle == 0 ? TPoint{Snap(DX, Grid.X), Snap(DY, Grid.Y)} : TPoint{DX, DY};
+        Moved = Handle == 0 ? TPoint{SnapToGrid(DX, Grid.X), SnapToGrid(DY, Grid.Y)} : TPoint{DX, DY};
         FRect.Left = Saturate(int64_t{FRect.Left} + Moved.X);
         FRect.Right = Saturate(int64_t{FRect.Right} + Moved.X);
         FRect.Top = Saturate(int64_t{FRect.Top} + Moved.Y);
@@ -203,7 +199,8 @@ void TCurveLineObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t
         if (static_cast<size_t>(Handle) > FPoints.size())
             return;
         TPoint& p = FPoints[static_cast<size_t>(Handle) - 1];
-        TPoint np{Snap(Saturate(int64_t{p.X} + DX), Grid.X), Snap(Saturate(int64_t{p.Y} + DY), Grid.Y)};
+        TPoint np{SnapToGrid(Saturate(int64_t{p.X} + DX), Grid.X),
+                  SnapToGrid(Saturate(int64_t{p.Y} + DY), Grid.Y)};
         Moved = TPoint{np.X - p.X, np.Y - p.Y};
         p = np;
         UpdateBounds();
