@@ -25,7 +25,6 @@ std::unique_ptr<TFastBitmap> PremultiplyAlpha(const TLinearBitmap& Image, const 
     if (bitmap->Empty())
         return bitmap;
     bitmap->SetPixelFormat(pf32bit);
-    bitmap->Refresh();
     const int32_t height = bitmap->Height();
     for (int32_t y = 0; y < height; ++y) {
         // Image row y is memory row H - 1 - y.
