@@ -400,29 +400,11 @@ static void StrokeShape(QPainter* p, const QPainterPath& path, const QPen& pen, 
 // ---------------------------------------------------------------------------------------------------
 // Lines.
 
-void QtCanvas::LineTo(int32_t x, int32_t y) {
-    TPoint from = penPos_;
-    penPos_ = {x, y};
-    QPainter* p = impl_->Active();
-    if (!p || pen_.Style == PenStyle::Clear)
-        return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
-    if (IsThin(pen_) && !impl_->vector) {
-        std::vector<TPoint> points = {TransformPoint(transform_, from.X, from.Y),
-                                      TransformPoint(transform_, x, y)};
-        ThinPolyline(p, impl_->DeviceBounds(), points, false, false, ToQColor(pen_.Color));
-        return;
-    }
-    QPainterPath path(Centre(from));
-    path.lineTo(Centre({x, y}));
-    StrokeShape(p, path, StrokePen(pen_), impl_->DeviceBounds());
-}
-
 static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, const QRect& bounds,
                            const std::vector<QPointF>& centres, bool includeLast, bool vector) {
     if (centres.empty())
         return;
-    if (pen.Width <= 1 && !vector) {
+    if (IsThin(pen) && !vector) {
         std::vector<TPoint> device;
         device.reserve(centres.size());
         for (const QPointF& c : centres) {
@@ -437,6 +419,17 @@ static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, 
     for (size_t i = 1; i < centres.size(); ++i)
         path.lineTo(centres[i]);
     StrokeShape(p, path, StrokePen(pen), bounds);
+}
+
+void QtCanvas::LineTo(int32_t x, int32_t y) {
+    TPoint from = penPos_;
+    penPos_ = {x, y};
+    QPainter* p = impl_->Active();
+    if (!p || pen_.Style == PenStyle::Clear)
+        return;
+    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), {Centre(from), Centre({x, y})}, false,
+                   impl_->vector);
 }
 
 void QtCanvas::Polyline(std::span<const TPoint> points) {
