@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <utility>
 
 namespace markplate {
@@ -290,21 +291,27 @@ TInputQueryForm::TInputQueryForm(const QString& Caption, const QString& Prompt, 
     const int editHeight = FEdit->sizeHint().height();
     FEdit->setGeometry(margin, editTop, std::max(1, clientWidth - 2 * margin), editHeight);
 
-    const int buttonTop = editTop + editHeight + DialogScale(cy, 9, 8);
-    const int buttonWidth = DialogScale(cx, 50, 4);
-    const int buttonHeight = DialogScale(cy, 14, 8);
-    const int centre = clientWidth / 2;
-    FOk = new QPushButton(QStringLiteral("OK"), this);
-    FOk->setGeometry(centre - DialogScale(cx, 2, 4) - buttonWidth, buttonTop, buttonWidth, buttonHeight);
-    FOk->setDefault(true);
-    FCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    FCancel->setGeometry(centre + DialogScale(cx, 2, 4), buttonTop, buttonWidth, buttonHeight);
-    connect(FOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(clientWidth, buttonTop + buttonHeight + DialogScale(cy, 8, 8));
+    std::tie(FOk, FCancel) =
+        AddPromptButtons(*this, units, clientWidth, editTop + editHeight + DialogScale(cy, 9, 8));
     QRect screen = ScreenRect();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
     FEdit->setFocus();
+}
+
+std::pair<QPushButton*, QPushButton*> AddPromptButtons(QDialog& Dialog, const DialogUnits& Units,
+                                                       int ClientWidth, int Top) {
+    const int buttonWidth = DialogScale(Units.cx, 50, 4);
+    const int buttonHeight = DialogScale(Units.cy, 14, 8);
+    const int centre = ClientWidth / 2, gap = DialogScale(Units.cx, 2, 4);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &Dialog);
+    ok->setGeometry(centre - gap - buttonWidth, Top, buttonWidth, buttonHeight);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &Dialog);
+    cancel->setGeometry(centre + gap, Top, buttonWidth, buttonHeight);
+    QObject::connect(ok, &QPushButton::clicked, &Dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &Dialog, &QDialog::reject);
+    Dialog.setFixedSize(ClientWidth, Top + buttonHeight + DialogScale(Units.cy, 8, 8));
+    return {ok, cancel};
 }
 
 // --- the Qt provider --------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 class QLineEdit;
@@ -79,6 +80,11 @@ private:
     QPushButton* FOk;
     QPushButton* FCancel;
 };
+
+// The OK and Cancel buttons of a prompt, side by side about the middle of a row at Top; OK is the default
+// and accepts, Cancel rejects. The dialog takes its fixed size from the row.
+std::pair<QPushButton*, QPushButton*> AddPromptButtons(QDialog& Dialog, const DialogUnits& Units,
+                                                       int ClientWidth, int Top);
 
 // The window a new dialog belongs to: the active modal window, else the active window.
 QWidget* DialogOwner();

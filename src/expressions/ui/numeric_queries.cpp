@@ -2,6 +2,7 @@
 
 #include "dialogs/error_handler.h"
 #include "dialogs/message_dialogs.h"
+#include "dialogs/message_forms.h"
 #include "expressions/symbols.h"
 #include "expressions/ui/value_edit.h"
 #include "platform/codepage.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+
+#include <tuple>
 
 namespace markplate {
 
@@ -29,18 +32,8 @@ TNumberQueryForm::TNumberQueryForm(const std::string& Caption, const std::string
     int editTop = FLabel->geometry().bottom() + 1 + DialogScale(units.cy, 3, 8);
     FEdit->setGeometry(margin, editTop, clientWidth - 2 * margin, FEdit->sizeHint().height());
 
-    int buttonTop = FEdit->geometry().bottom() + 1 + DialogScale(units.cy, 9, 8);
-    int buttonWidth = DialogScale(units.cx, 50, 4), buttonHeight = DialogScale(units.cy, 14, 8);
-    int centre = clientWidth / 2, gap = DialogScale(units.cx, 2, 4);
-    FOk = new QPushButton(QStringLiteral("OK"), this);
-    FOk->setDefault(true);
-    FOk->setGeometry(centre - gap - buttonWidth, buttonTop, buttonWidth, buttonHeight);
-    FCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    FCancel->setGeometry(centre + gap, buttonTop, buttonWidth, buttonHeight);
-    connect(FOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    setFixedSize(clientWidth, buttonTop + buttonHeight + DialogScale(units.cy, 8, 8));
+    std::tie(FOk, FCancel) = AddPromptButtons(*this, units, clientWidth,
+                                              FEdit->geometry().bottom() + 1 + DialogScale(units.cy, 9, 8));
     FEdit->setFocus();
     FEdit->selectAll();
 }
