@@ -41,18 +41,6 @@ std::optional<ValueType> KnownType(const std::string& name) {
     return std::nullopt;
 }
 
-std::string HexBytes(const std::vector<uint8_t>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : bytes) {
-        if (!text.empty())
-            text += ' ';
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 std::string FormatDouble(double value) {
     char buffer[64];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -105,7 +93,7 @@ int List(const std::vector<std::string>& arguments) {
                 std::cout << *number;
             else {
                 const auto& bytes = std::get<SettingsBinary>(value.Data).Bytes;
-                std::cout << HexBytes(bytes);
+                std::cout << FormatSettingsBytes(bytes);
                 if (bytes.size() == 8)
                     std::cout << "\t(float " << FormatDouble(BinaryAsDouble(bytes)) << ")";
             }
@@ -129,7 +117,7 @@ int Get(const std::vector<std::string>& arguments) {
     else if (const auto* number = std::get_if<int32_t>(&value->Data))
         std::cout << *number << "\n";
     else
-        std::cout << HexBytes(std::get<SettingsBinary>(value->Data).Bytes) << "\n";
+        std::cout << FormatSettingsBytes(std::get<SettingsBinary>(value->Data).Bytes) << "\n";
     return 0;
 }
 

@@ -422,6 +422,17 @@ std::string QuoteSettingsString(std::string_view Text) {
     return out + "\"";
 }
 
+std::string FormatSettingsBytes(const std::vector<uint8_t>& Bytes) {
+    std::string text;
+    for (uint8_t byte : Bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += kHexDigits[byte >> 4];
+        text += kHexDigits[byte & 15];
+    }
+    return text;
+}
+
 std::string FormatSettings(const SettingsContent& Content) {
     std::string out = "# Markplate settings. One [key] per section, one typed value per line:\n"
                       "#   \"Name\" = string \"text\"   (escapes \\\\ \\\" \\t \\r \\n \\xHH)\n"
@@ -436,12 +447,8 @@ std::string FormatSettings(const SettingsContent& Content) {
             } else if (const auto* number = std::get_if<int32_t>(&value.Data)) {
                 out += "integer " + std::to_string(*number);
             } else {
-                out += "binary";
-                for (uint8_t byte : std::get<SettingsBinary>(value.Data).Bytes) {
-                    out += ' ';
-                    out += kHexDigits[byte >> 4];
-                    out += kHexDigits[byte & 15];
-                }
+                const auto& bytes = std::get<SettingsBinary>(value.Data).Bytes;
+                out += bytes.empty() ? "binary" : "binary " + FormatSettingsBytes(bytes);
             }
             out += '\n';
         }

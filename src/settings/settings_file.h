@@ -87,6 +87,8 @@ SettingsContent ParseSettings(std::string_view Text);
 
 // The escapes of string values; ParseSettingsString raises ESettingsFormat.
 std::string QuoteSettingsString(std::string_view Text);
+// Binary data as the file writes it: two lower-case hexadecimal digits a byte, separated by blanks.
+std::string FormatSettingsBytes(const std::vector<uint8_t>& Bytes);
 
 // $XDG_CONFIG_HOME/markplate/settings.conf, else ~/.config/markplate/settings.conf.
 std::filesystem::path DefaultSettingsPath();
