@@ -49,9 +49,12 @@ void TNumberQueryForm::accept() {
     QDialog::accept();
 }
 
-bool IntegerQuery(const std::string& Caption, const std::string& Prompt, int32_t& Value, int32_t Min,
-                  int32_t Max, int32_t Width, int32_t SpinIncrement, std::function<void()> OnChangeValue) {
-    auto* edit = new TIntegerEdit;
+namespace {
+// Asks for a value in a new field of type Edit; Value becomes the field's when the prompt is accepted.
+template <class Edit, class T>
+bool NumberQuery(const std::string& Caption, const std::string& Prompt, T& Value, T Min, T Max, int32_t Width,
+                 T SpinIncrement, std::function<void()> OnChangeValue) {
+    auto* edit = new Edit;
     edit->SetMin(Min);
     edit->SetMax(Max);
     edit->SetValue(Value);
@@ -63,19 +66,17 @@ bool IntegerQuery(const std::string& Caption, const std::string& Prompt, int32_t
     Value = edit->Value();
     return true;
 }
+} // namespace
+
+bool IntegerQuery(const std::string& Caption, const std::string& Prompt, int32_t& Value, int32_t Min,
+                  int32_t Max, int32_t Width, int32_t SpinIncrement, std::function<void()> OnChangeValue) {
+    return NumberQuery<TIntegerEdit>(Caption, Prompt, Value, Min, Max, Width, SpinIncrement,
+                                     std::move(OnChangeValue));
+}
 
 bool FloatQuery(const std::string& Caption, const std::string& Prompt, long double& Value, long double Min,
                 long double Max, int32_t Width, long double SpinIncrement) {
-    auto* edit = new TFloatEdit;
-    edit->SetMin(Min);
-    edit->SetMax(Max);
-    edit->SetValue(Value);
-    edit->SetSpinIncrement(SpinIncrement);
-    TNumberQueryForm form(Caption, Prompt, edit, Width);
-    if (form.exec() != QDialog::Accepted)
-        return false;
-    Value = edit->Value();
-    return true;
+    return NumberQuery<TFloatEdit>(Caption, Prompt, Value, Min, Max, Width, SpinIncrement, {});
 }
 
 } // namespace markplate
