@@ -132,15 +132,15 @@ void QtCanvas::End() {
 }
 
 void QtCanvas::SetFont(const Font& font) {
-    if (!(font == font_) || !impl_->qfont) {
-        Font previous = font_;
-        font_ = font;
-        // The colour does not change the glyphs.
-        previous.Color = font.Color;
-        if (!(previous == font) || !impl_->qfont) {
-            impl_->qfont.reset();
-            impl_->metrics.reset();
-        }
+    if (font == font_)
+        return;
+    Font previous = font_;
+    font_ = font;
+    // The colour does not change the glyphs.
+    previous.Color = font.Color;
+    if (!(previous == font)) {
+        impl_->qfont.reset();
+        impl_->metrics.reset();
     }
 }
 
