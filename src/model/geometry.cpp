@@ -35,6 +35,17 @@ TRect FloatBounds(double X, double Y, double W, double H) {
     return {Round(X), Round(Y), Round(X + W), Round(Y + H)};
 }
 
+TRect PointsBounds(std::span<const TPoint> Points) {
+    TRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const TPoint& p : Points) {
+        r.Left = std::min(r.Left, p.X);
+        r.Top = std::min(r.Top, p.Y);
+        r.Right = std::max(r.Right, p.X);
+        r.Bottom = std::max(r.Bottom, p.Y);
+    }
+    return r;
+}
+
 TPoint RoundFloatPoint(const TFloatPoint& F) {
     return {Round(F.X), Round(F.Y)};
 }

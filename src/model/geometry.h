@@ -5,6 +5,7 @@
 #include "platform/geometry.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace markplate {
@@ -38,6 +39,9 @@ bool IsZeroRect(const TRect& R);
 TRect RoundFloatRect(const TFloatRect& FR);
 // Left = round(X), Top = round(Y), Right = round(X + W), Bottom = round(Y + H).
 TRect FloatBounds(double X, double Y, double W, double H);
+// The smallest and largest coordinates of the points (Right and Bottom are the largest, not one past).
+// No points give the inverted rectangle (max, max, min, min).
+TRect PointsBounds(std::span<const TPoint> Points);
 
 // Points and vectors.
 inline TFloatPoint FloatPoint(double X, double Y) {

@@ -345,13 +345,7 @@ std::unique_ptr<TPolygonObject> ConvertToPolygon(const TGroupObject& Group) {
         line = next;
     }
 
-    TRect box{points[0].X, points[0].Y, points[0].X, points[0].Y};
-    for (const TPoint& q : points) {
-        box.Left = std::min(box.Left, q.X);
-        box.Top = std::min(box.Top, q.Y);
-        box.Right = std::max(box.Right, q.X);
-        box.Bottom = std::max(box.Bottom, q.Y);
-    }
+    const TRect box = PointsBounds(points);
     if (box.Right == box.Left || box.Bottom == box.Top)
         throw Exception("Lines that all lie on one horizontal or vertical line cannot form a polygon");
     const double width = static_cast<double>(box.Right) - box.Left;

@@ -294,14 +294,7 @@ void TShapeObject::DrawPolygonFigure(Canvas& C, const TDrawView& View, std::span
                                      const TFloatPointArray* Vertices) {
     if (Points.empty())
         return;
-    TRect box{Points[0].X, Points[0].Y, Points[0].X, Points[0].Y};
-    for (const TPoint& p : Points) {
-        box.Left = std::min(box.Left, p.X);
-        box.Top = std::min(box.Top, p.Y);
-        box.Right = std::max(box.Right, p.X);
-        box.Bottom = std::max(box.Bottom, p.Y);
-    }
-    const int32_t penWidth = SetupPenAndBrush(C, View, box, false);
+    const int32_t penWidth = SetupPenAndBrush(C, View, PointsBounds(Points), false);
     const bool outlined = penWidth >= 0;
     const bool filled = FFillColor != clNone;
 

@@ -166,15 +166,7 @@ TPropertyMask TCurveLineObject::GetPropertyMask() const {
 // ---- Geometry ----
 
 void TCurveLineObject::UpdateBounds() {
-    TRect r{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
-            std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
-    for (const TPoint& p : FPoints) {
-        r.Left = std::min(r.Left, p.X);
-        r.Top = std::min(r.Top, p.Y);
-        r.Right = std::max(r.Right, p.X);
-        r.Bottom = std::max(r.Bottom, p.Y);
-    }
-    FRect = r;
+    FRect = PointsBounds(FPoints);
 }
 
 bool TCurveLineObject::IsClosed() const {
