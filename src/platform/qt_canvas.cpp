@@ -850,10 +850,8 @@ void QtCanvas::DrawMetafile(const TRect& dest, const Metafile& metafile) {
     if (!p || metafile.IsEmpty())
         return;
     Prepare(p, impl_->baseClip, impl_->clip, transform_);
-    p->save();
     metafile.Render(*p, QRectF(dest.Left, dest.Top, static_cast<double>(dest.Right) - dest.Left,
                                static_cast<double>(dest.Bottom) - dest.Top));
-    p->restore();
 }
 
 } // namespace markplate
