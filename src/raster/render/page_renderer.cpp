@@ -2,6 +2,7 @@
 
 #include "model/page_drawing.h"
 #include "platform/qt_canvas.h"
+#include "raster/linear_bitmap.h"
 #include "raster/parallel_for.h"
 #include "raster/render/smoothing_tables.h"
 
@@ -172,7 +173,6 @@ void RenderPage(const TDiagramPage& Page, TFastBitmap& Target, TDrawView View, b
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(0, 0, Target.Image());
         }
-        Background = 0;
     } else {
         reference = TFastBitmap(width, height, pf32bit, static_cast<TColor>(Background));
     }
@@ -186,8 +186,11 @@ void RenderPage(const TDiagramPage& Page, TFastBitmap& Target, TDrawView View, b
         DrawPage(Page, canvas, sharp);
     }
 
-    // Twice the resolution, starting from the sharp drawing; a point on pixel p lands on pixel 2p + 1.
-    TFastBitmap high(2 * width, 2 * height, pf32bit, static_cast<TColor>(Background));
+    // Twice the resolution, starting from the sharp drawing, which covers every pixel (so the surface
+    // needs no fill first); a point on pixel p lands on pixel 2p + 1.
+    TFastBitmap high(QImage(2 * width, 2 * height, QImage::Format_RGB32));
+    if (high.Empty())
+        throw ELinearBitmap(OutOfMemoryText);
     StretchTwofold(Target, high);
     TDrawView fine = View;
     fine.ScaleX *= 2;
