@@ -176,15 +176,11 @@ void TFileStream::Delete() {
 }
 
 StreamChain<TBufferedStream> OpenBufferedFile(const std::string& FileName, bool ForWriting) {
-    if (ForWriting) {
-        auto file =
-            std::make_unique<TFileStream>(FileName, FileRead | FileWrite | FileCreate | FileShareRead);
-        StreamChain<TBufferedStream> chain(new TBufferedStream(0, 65536, file.get()));
-        file.release();
-        return chain;
-    }
-    auto file = std::make_unique<TFileStream>(FileName, FileRead | FileShareRead | FileShareWrite);
-    StreamChain<TBufferedStream> chain(new TBufferedStream(65536, 0, file.get()));
+    const uint32_t flags = ForWriting ? FileRead | FileWrite | FileCreate | FileShareRead
+                                      : FileRead | FileShareRead | FileShareWrite;
+    auto file = std::make_unique<TFileStream>(FileName, flags);
+    StreamChain<TBufferedStream> chain(
+        new TBufferedStream(ForWriting ? 0 : 65536, ForWriting ? 65536 : 0, file.get()));
     file.release();
     return chain;
 }
