@@ -322,12 +322,16 @@ QString SymbolToQString(std::string_view bytes) {
     return result;
 }
 
-QString DecodeForFont(std::string_view bytes, std::string_view fontName) {
+bool IsSymbolFontName(std::string_view fontName) {
     static constexpr std::string_view kSymbolName = "symbol";
     bool symbol = fontName.size() == kSymbolName.size();
     for (size_t i = 0; symbol && i < fontName.size(); ++i)
         symbol = std::tolower(static_cast<unsigned char>(fontName[i])) == kSymbolName[i];
-    return symbol ? SymbolToQString(bytes) : Cp1252ToQString(bytes);
+    return symbol;
+}
+
+QString DecodeForFont(std::string_view bytes, std::string_view fontName) {
+    return IsSymbolFontName(fontName) ? SymbolToQString(bytes) : Cp1252ToQString(bytes);
 }
 
 } // namespace markplate

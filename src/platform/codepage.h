@@ -27,6 +27,8 @@ std::string Utf8ToCp1252(std::string_view utf8);
 char16_t SymbolToUnicode(uint8_t byte);
 QString SymbolToQString(std::string_view bytes);
 
+// True for the font name "Symbol" (any case), whose byte codes are the Symbol encoding.
+bool IsSymbolFontName(std::string_view fontName);
 // How the bytes read in a font of this name: Symbol codes for "Symbol" (any case), else Windows-1252.
 QString DecodeForFont(std::string_view bytes, std::string_view fontName);
 

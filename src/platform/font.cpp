@@ -1,6 +1,7 @@
 #include "platform/font.h"
 
-#include <cctype>
+#include "platform/codepage.h"
+
 #include <cstdlib>
 
 namespace markplate {
@@ -25,13 +26,7 @@ void Font::SetSize(int32_t points) {
 }
 
 bool Font::IsSymbol() const {
-    static const char kSymbol[] = "symbol";
-    if (Name.size() != sizeof(kSymbol) - 1)
-        return false;
-    for (size_t i = 0; i < Name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(Name[i])) != kSymbol[i])
-            return false;
-    return true;
+    return IsSymbolFontName(Name);
 }
 
 } // namespace markplate
