@@ -188,14 +188,9 @@ bool TDeflateDecoder::FillAhead() {
 template <class Step> void TDeflateDecoder::Guarded(Step&& S) {
     try {
         S();
-    } catch (const EDeflateError& e) {
-        FState = kBroken;
-        FBrokenIsData = true;
-        FBrokenMessage = e.what();
-        throw;
     } catch (const Exception& e) {
         FState = kBroken;
-        FBrokenIsData = false;
+        FBrokenIsData = dynamic_cast<const EDeflateError*>(&e) != nullptr;
         FBrokenMessage = e.what();
         throw;
     }
