@@ -255,16 +255,12 @@ void TBaseObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flag
     case hBottomMiddle:
     case hLeftMiddle:
     case hRightMiddle: {
-        bool left = Handle == hTopLeft || Handle == hBottomLeft || Handle == hLeftMiddle;
-        bool right = Handle == hTopRight || Handle == hBottomRight || Handle == hRightMiddle;
-        bool top = Handle == hTopLeft || Handle == hTopRight || Handle == hTopMiddle;
-        bool bottom = Handle == hBottomLeft || Handle == hBottomRight || Handle == hBottomMiddle;
         bool symmetric = (Flags & mfShift) != 0;
         Moved = TPoint{0, 0};
-        if (left || right)
-            Moved.X = MoveSide(r.Left, r.Right, left, DX, Grid.X, symmetric);
-        if (top || bottom)
-            Moved.Y = MoveSide(r.Top, r.Bottom, top, DY, Grid.Y, symmetric);
+        if (MovesLeftSide(Handle) || MovesRightSide(Handle))
+            Moved.X = MoveSide(r.Left, r.Right, MovesLeftSide(Handle), DX, Grid.X, symmetric);
+        if (MovesTopSide(Handle) || MovesBottomSide(Handle))
+            Moved.Y = MoveSide(r.Top, r.Bottom, MovesTopSide(Handle), DY, Grid.Y, symmetric);
         break;
     }
     default:

@@ -57,6 +57,20 @@ enum TBoxHandle : int {
     hRightMiddle = 8,
 };
 
+// The sides of the box that a handle drags.
+constexpr bool MovesLeftSide(int Handle) {
+    return Handle == hTopLeft || Handle == hBottomLeft || Handle == hLeftMiddle;
+}
+constexpr bool MovesRightSide(int Handle) {
+    return Handle == hTopRight || Handle == hBottomRight || Handle == hRightMiddle;
+}
+constexpr bool MovesTopSide(int Handle) {
+    return Handle == hTopLeft || Handle == hTopRight || Handle == hTopMiddle;
+}
+constexpr bool MovesBottomSide(int Handle) {
+    return Handle == hBottomLeft || Handle == hBottomRight || Handle == hBottomMiddle;
+}
+
 // The hit map colour of an object body (Handle 0) or one of its handles.
 constexpr TColor HitColor(int Index, int Handle) {
     return static_cast<TColor>(Index) | (static_cast<TColor>(Handle) << 16);

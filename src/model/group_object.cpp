@@ -21,19 +21,6 @@ constexpr int StraightLineTag = 4;
 constexpr uint8_t anHorizontal = anLeft | anRight | anScaleX;
 constexpr uint8_t anVertical = anTop | anBottom | anScaleY;
 
-bool MovesLeftSide(int Handle) {
-    return Handle == hTopLeft || Handle == hBottomLeft || Handle == hLeftMiddle;
-}
-bool MovesRightSide(int Handle) {
-    return Handle == hTopRight || Handle == hBottomRight || Handle == hRightMiddle;
-}
-bool MovesTopSide(int Handle) {
-    return Handle == hTopLeft || Handle == hTopRight || Handle == hTopMiddle;
-}
-bool MovesBottomSide(int Handle) {
-    return Handle == hBottomLeft || Handle == hBottomRight || Handle == hBottomMiddle;
-}
-
 } // namespace
 
 std::unique_ptr<TBaseObject> TGroupObject::CreateBlank() const {

@@ -114,10 +114,9 @@ void TShapeObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Fla
         return;
     }
     // The horizontal side moves as usual (the symmetric flag does not apply); the height then follows.
-    const bool leftSide = Handle == hTopLeft || Handle == hBottomLeft;
-    TBaseLineObject::MoveHandle(DX, 0, Moved, 0, Grid, leftSide ? hLeftMiddle : hRightMiddle);
+    TBaseLineObject::MoveHandle(DX, 0, Moved, 0, Grid, MovesLeftSide(Handle) ? hLeftMiddle : hRightMiddle);
     const int32_t width = FRect.Right - FRect.Left;
-    if (Handle == hTopLeft || Handle == hTopRight) {
+    if (MovesTopSide(Handle)) {
         const int32_t top = FRect.Bottom - width;
         Moved.Y = top - FRect.Top;
         FRect.Top = top;

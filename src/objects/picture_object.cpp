@@ -67,11 +67,10 @@ void TPictureObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t F
     }
     if (FRect.Width() != 0 && FAspect == 0)
         FAspect = static_cast<double>(FRect.Height()) / FRect.Width();
-    const bool leftSide = Handle == hTopLeft || Handle == hBottomLeft;
-    TBaseObject::MoveHandle(DX, DY, Moved, 0, Grid, leftSide ? hLeftMiddle : hRightMiddle);
+    TBaseObject::MoveHandle(DX, DY, Moved, 0, Grid, MovesLeftSide(Handle) ? hLeftMiddle : hRightMiddle);
     if (FAspect != 0) {
         const double height = FRect.Width() * FAspect;
-        if (Handle == hTopLeft || Handle == hTopRight)
+        if (MovesTopSide(Handle))
             FRect.Top = static_cast<int32_t>(Round(FRect.Bottom - height));
         else
             FRect.Bottom = static_cast<int32_t>(Round(FRect.Top + height));
