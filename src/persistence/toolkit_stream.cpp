@@ -26,6 +26,13 @@ int32_t Clamped(qint64 Size) {
     return static_cast<int32_t>(std::clamp<qint64>(Size, 0, INT32_MAX));
 }
 
+// A position or size for the wrapped stream, which counts in 32 bits.
+int32_t StreamPosition(qint64 Position) {
+    if (Position < 0 || Position > INT32_MAX)
+        throw EInOutError("Error moving stream pointer");
+    return static_cast<int32_t>(Position);
+}
+
 } // namespace
 
 TToolkitStream::TToolkitStream(TBaseStream* Stream, QObject* Parent) : QIODevice(Parent), Stream(Stream) {
@@ -83,9 +90,7 @@ qint64 TSeekableToolkitStream::bytesAvailable() const {
 
 bool TSeekableToolkitStream::seek(qint64 Position) {
     try {
-        if (Position < 0 || Position > INT32_MAX)
-            throw EInOutError("Error moving stream pointer");
-        Seekable()->Seek(static_cast<int32_t>(Position));
+        Seekable()->Seek(StreamPosition(Position));
     } catch (const std::exception& error) {
         setErrorString(QString::fromLocal8Bit(error.what()));
         return false;
@@ -108,17 +113,13 @@ qint64 TSeekableToolkitStream::SeekFrom(qint64 Offset, int Origin) {
     default:
         throw EStreamError("Unknown seek origin");
     }
-    if (target < 0 || target > INT32_MAX)
-        throw EInOutError("Error moving stream pointer");
-    Seekable()->Seek(static_cast<int32_t>(target));
+    Seekable()->Seek(StreamPosition(target));
     QIODevice::seek(target);
     return target;
 }
 
 void TSeekableToolkitStream::SetSize(qint64 NewSize) {
-    if (NewSize < 0 || NewSize > INT32_MAX)
-        throw EInOutError("Error moving stream pointer");
-    int32_t size = static_cast<int32_t>(NewSize);
+    const int32_t size = StreamPosition(NewSize);
     int32_t position = Seekable()->Position();
     int32_t oldSize = Seekable()->Size();
     if (size < oldSize) {
