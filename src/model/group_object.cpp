@@ -18,9 +18,6 @@ namespace {
 // The class tag of straight lines and arrows, the only members a polygon can be traced from.
 constexpr int StraightLineTag = 4;
 
-constexpr uint8_t anHorizontal = anLeft | anRight | anScaleX;
-constexpr uint8_t anVertical = anTop | anBottom | anScaleY;
-
 } // namespace
 
 std::unique_ptr<TBaseObject> TGroupObject::CreateBlank() const {
