@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace markplate {
 
@@ -15,12 +16,12 @@ uint32_t ColourKey(const uint8_t* pixel) {
 // The palette of the image's first 256 distinct colours, in the order they appear; the rest black.
 std::array<uint8_t, PaletteBytes> PaletteFromImage(const TLinearBitmap& Image) {
     std::array<uint8_t, PaletteBytes> palette{};
-    std::unordered_map<uint32_t, int32_t> seen;
+    std::unordered_set<uint32_t> seen;
     int32_t count = 0;
     for (int32_t y = 0; y < Image.Height() && count < PaletteEntries; ++y) {
         const uint8_t* pixel = Image.ScanLine(y);
         for (int32_t x = 0; x < Image.Width() && count < PaletteEntries; ++x, pixel += 3) {
-            if (seen.emplace(ColourKey(pixel), count).second) {
+            if (seen.insert(ColourKey(pixel)).second) {
                 std::memcpy(palette.data() + 3 * count, pixel, 3);
                 ++count;
             }
