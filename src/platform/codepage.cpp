@@ -258,6 +258,15 @@ constexpr char16_t kSymbol[224] = {
     kNoGlyph,
 };
 
+// One UTF-16 unit per byte.
+QString DecodeBytes(std::string_view bytes, char16_t (*decode)(uint8_t)) {
+    QString result(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* out = result.data();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(decode(static_cast<uint8_t>(bytes[i])));
+    return result;
+}
+
 } // namespace
 
 char16_t Cp1252ToUnicode(uint8_t byte) {
@@ -276,11 +285,7 @@ uint8_t UnicodeToCp1252(char32_t character) {
 }
 
 QString Cp1252ToQString(std::string_view bytes) {
-    QString result(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* out = result.data();
-    for (size_t i = 0; i < bytes.size(); ++i)
-        out[i] = QChar(Cp1252ToUnicode(static_cast<uint8_t>(bytes[i])));
-    return result;
+    return DecodeBytes(bytes, Cp1252ToUnicode);
 }
 
 std::string QStringToCp1252(const QString& text) {
@@ -315,11 +320,7 @@ char16_t SymbolToUnicode(uint8_t byte) {
 }
 
 QString SymbolToQString(std::string_view bytes) {
-    QString result(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* out = result.data();
-    for (size_t i = 0; i < bytes.size(); ++i)
-        out[i] = QChar(SymbolToUnicode(static_cast<uint8_t>(bytes[i])));
-    return result;
+    return DecodeBytes(bytes, SymbolToUnicode);
 }
 
 bool IsSymbolFontName(std::string_view fontName) {
