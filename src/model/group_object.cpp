@@ -286,10 +286,7 @@ void UngroupSelected(TBaseObjectList& Layer) {
     for (TGroupObject* group : groups)
         Ungroup(*group, Layer);
     for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
-        int32_t index = -1;
-        for (int32_t i = 0; i < Layer.Count(); ++i)
-            if (Layer.Object(i) == *group)
-                index = i;
+        const int32_t index = Layer.IndexOf(*group);
         if (index >= 0)
             Layer.ExtractObject(index).reset();
     }
