@@ -84,4 +84,16 @@ TFloatPointArray ReadFloatPoints(TBaseStream& Stream, int Count) {
     return points;
 }
 
+void WriteCountedFloatPoints(TBaseStream& Stream, const TFloatPointArray& Points) {
+    if (Points.size() > UINT16_MAX)
+        throw Exception("Too many link points");
+    Stream.WriteUInt16(static_cast<uint16_t>(Points.size()));
+    WriteFloatPoints(Stream, Points);
+}
+
+TFloatPointArray ReadCountedFloatPoints(TBaseStream& Stream) {
+    const int count = Stream.ReadUInt16();
+    return ReadFloatPoints(Stream, count);
+}
+
 } // namespace markplate

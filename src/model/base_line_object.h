@@ -32,5 +32,9 @@ protected:
 // Float point lists as files store them: each point as two float64, X then Y.
 void WriteFloatPoints(TBaseStream& Stream, const TFloatPointArray& Points);
 TFloatPointArray ReadFloatPoints(TBaseStream& Stream, int Count);
+// The counted form of group, polygon and picture records: a uint16 count, then the points. Writing more
+// than 65535 points raises "Too many link points".
+void WriteCountedFloatPoints(TBaseStream& Stream, const TFloatPointArray& Points);
+TFloatPointArray ReadCountedFloatPoints(TBaseStream& Stream);
 
 } // namespace markplate

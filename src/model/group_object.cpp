@@ -231,10 +231,7 @@ void TGroupObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double 
 void TGroupObject::SaveToStream(TBaseStream& Stream) const {
     TBaseObject::SaveToStream(Stream);
     FMembers.SaveToStream(Stream);
-    if (FLinkPoints.size() > UINT16_MAX)
-        throw Exception("Too many link points");
-    Stream.WriteUInt16(static_cast<uint16_t>(FLinkPoints.size()));
-    WriteFloatPoints(Stream, FLinkPoints);
+    WriteCountedFloatPoints(Stream, FLinkPoints);
 }
 
 void TGroupObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
@@ -243,7 +240,7 @@ void TGroupObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
     FMembers.SelectAll();
     FLinkPoints.clear();
     if (Version >= 2)
-        FLinkPoints = ReadFloatPoints(Stream, Stream.ReadUInt16());
+        FLinkPoints = ReadCountedFloatPoints(Stream);
     FInnerBounds = FRect == FMembers.GetRectsBounds();
 }
 

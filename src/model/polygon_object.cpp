@@ -100,16 +100,12 @@ void TPolygonObject::Draw(Canvas& C, const TDrawView& View, int Index) {
 
 void TPolygonObject::SaveToStream(TBaseStream& Stream) const {
     TShapeObject::SaveToStream(Stream);
-    if (FLinkPoints.size() > UINT16_MAX)
-        throw Exception("Too many link points");
-    Stream.WriteUInt16(static_cast<uint16_t>(FLinkPoints.size()));
-    WriteFloatPoints(Stream, FLinkPoints);
+    WriteCountedFloatPoints(Stream, FLinkPoints);
 }
 
 void TPolygonObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
     TShapeObject::LoadFromStreamVersion(Stream, Version);
-    const int count = Stream.ReadUInt16();
-    FLinkPoints = ReadFloatPoints(Stream, count);
+    FLinkPoints = ReadCountedFloatPoints(Stream);
     FSharedLinkPoints = false;
 }
 

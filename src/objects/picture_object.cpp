@@ -1,35 +1,22 @@
 #include "objects/picture_object.h"
 
+#include "model/base_line_object.h"
 #include "model/geometry.h"
 #include "persistence/stream.h"
 #include "platform/rounding.h"
-
-#include <limits>
 
 namespace markplate {
 
 void TPictureObject::SaveToStream(TBaseStream& Stream) const {
     TBaseObject::SaveToStream(Stream);
-    if (FLinkPoints.size() > std::numeric_limits<uint16_t>::max())
-        throw Exception("Too many link points");
-    Stream.WriteUInt16(static_cast<uint16_t>(FLinkPoints.size()));
-    for (const TFloatPoint& p : FLinkPoints) {
-        Stream.WriteDouble(p.X);
-        Stream.WriteDouble(p.Y);
-    }
+    WriteCountedFloatPoints(Stream, FLinkPoints);
 }
 
 void TPictureObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
     TBaseObject::LoadFromStreamVersion(Stream, Version);
     FLinkPoints.clear();
-    if (Version >= 2) {
-        const int count = Stream.ReadUInt16();
-        for (int index = 0; index < count; ++index) {
-            const double x = Stream.ReadDouble();
-            const double y = Stream.ReadDouble();
-            FLinkPoints.push_back(FloatPoint(x, y));
-        }
-    }
+    if (Version >= 2)
+        FLinkPoints = ReadCountedFloatPoints(Stream);
     FAspect = 0;
 }
 
