@@ -61,18 +61,15 @@ struct MetafileRecorder::State {
     QBuffer buffer;
     QSvgGenerator generator;
     std::unique_ptr<QtCanvas> canvas;
-    int32_t width = 0;
-    int32_t height = 0;
     bool finished = false;
 };
 
 MetafileRecorder::MetafileRecorder(int32_t width, int32_t height) : state_(std::make_unique<State>()) {
-    state_->width = std::max(1, width);
-    state_->height = std::max(1, height);
+    QSize size(std::max(1, width), std::max(1, height));
     state_->buffer.open(QIODevice::WriteOnly);
     state_->generator.setOutputDevice(&state_->buffer);
-    state_->generator.setSize(QSize(state_->width, state_->height));
-    state_->generator.setViewBox(QRect(0, 0, state_->width, state_->height));
+    state_->generator.setSize(size);
+    state_->generator.setViewBox(QRect(QPoint(0, 0), size));
     state_->canvas = std::make_unique<QtCanvas>(&state_->generator);
 }
 
