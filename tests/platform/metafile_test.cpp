@@ -116,12 +116,6 @@ TEST_F(MetafileTest, FinishingTwiceGivesAnEmptyPicture) {
     EXPECT_TRUE(recorder.Finish().IsEmpty());
 }
 
-} // namespace
-} // namespace markplate
-
-namespace markplate {
-namespace {
-
 TEST_F(MetafileTest, ThinLinesAreRecordedAsLinesNotPixels) {
     MetafileRecorder recorder(200, 150);
     Canvas& canvas = recorder.GetCanvas();
