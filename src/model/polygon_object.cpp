@@ -23,11 +23,8 @@ void TPolygonObject::SetProperty(int Id, const TPropertyValue& Value) {
     const TFloatPointArray& points = Value.AsFloatPoints();
     if (points.size() < 2)
         throw Exception("Polygon must have at least two points");
-    const size_t oldCount = FLinkPoints.size();
-    FLinkPoints = points;
+    SetLinkPoints(points);
     FSharedLinkPoints = false;
-    for (size_t index = oldCount; index-- > points.size();)
-        NotifyLinkPointRemoved(static_cast<int>(index));
     FitToVertices();
 }
 
