@@ -330,12 +330,6 @@ bool ConnectLinks(TBaseObjectList& Layer) {
 
 // ---- Geometry ----
 
-TRect TBaseConnectorObject::GetBounds() const {
-    int32_t m = FLineColor == clNone ? 0 : (FLineWidth + 1) / 2;
-    TRect r = FRect.Normalized();
-    return TRect{r.Left - m, r.Top - m, r.Right + m, r.Bottom + m};
-}
-
 void TBaseConnectorObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid,
                                       int Handle) {
     if (Handle == 1 || Handle == 2) {

@@ -54,7 +54,6 @@ public:
 
     // Width 666 and a white fill colour, the default name, then the template.
     void InitNew(const TBaseObject* Template) override;
-    TRect GetBounds() const override;
     void DrawHandles(Canvas& C, const TDrawView& View, int Index) override;
     TPropertyMask GetPropertyMask() const override;
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
