@@ -11,7 +11,7 @@ void DrawPageBackground(const TDiagramPage& Page, Canvas& C, const TDrawView& Vi
     C.SetPen(Pen{PenStyle::Solid, clBlack, 0});
     TRect d = RectToDeviceInclusive(View, TRect{0, 0, Page.FWidth, Page.FHeight});
     C.Rectangle(d);
-    int32_t a = Round(static_cast<long double>(View.ScaleX) * kShadowDistance);
+    int32_t a = Round(static_cast<long double>(View.ScaleX) * ShadowDistance);
     C.SetBrush(Brush::SolidBrush(RGB(80, 80, 80)));
     C.FillRect(TRect{d.Right, d.Top + a, d.Right + a, d.Bottom});
     C.FillRect(TRect{d.Left + a, d.Bottom, d.Right + a, d.Bottom + a});
@@ -50,7 +50,7 @@ void DrawPageShadows(const TDiagramPage& Page, Canvas& C, const TDrawView& View)
     if (View.Container == nullptr)
         return;
     TDrawView shifted = View;
-    TPoint origin = UnitsToDevice(View, TPoint{kShadowDistance, kShadowDistance});
+    TPoint origin = UnitsToDevice(View, TPoint{ShadowDistance, ShadowDistance});
     shifted.OffsetX = origin.X;
     shifted.OffsetY = origin.Y;
     View.Container->FStencil->DrawAllShadows(C, shifted);

@@ -9,9 +9,6 @@ namespace markplate {
 
 class Canvas;
 
-// The shadow every object casts: 0.75 mm to the right and downwards.
-constexpr int32_t kShadowDistance = 1890;
-
 // The page sheet (white for output modes, RGB (249, 247, 240) while editing) with a black outline and the
 // dark grey page shadow to the right and below.
 void DrawPageBackground(const TDiagramPage& Page, Canvas& C, const TDrawView& View);

@@ -16,12 +16,12 @@ namespace {
 
 std::array<TDisplayUnit, DisplayUnitCount> InitialDisplayUnits() {
     return {{
-        {"mm", "Millimeters", 2520, "0.0"},
-        {"cm", "Centimeters", 25200, "0.00"},
-        {"\"", "Inches", 64008, "0.00"},
-        {"points", "points", 889, "0"},
-        {"dots", "300 DPI dots", 213.36, "0"},
-        {"dots", "600 DPI dots", 106.68, "0"},
+        {"mm", "Millimeters", UnitsPerMillimetre, "0.0"},
+        {"cm", "Centimeters", UnitsPerCentimetre, "0.00"},
+        {"\"", "Inches", UnitsPerInch, "0.00"},
+        {"points", "points", UnitsPerPoint, "0"},
+        {"dots", "300 DPI dots", UnitsPer300DpiDot, "0"},
+        {"dots", "600 DPI dots", UnitsPer600DpiDot, "0"},
     }};
 }
 

@@ -20,17 +20,12 @@ constexpr double UnitsPerQuarterPoint = 222.25;
 constexpr double UnitsPer300DpiDot = 213.36;
 constexpr double UnitsPer600DpiDot = 106.68;
 
-// 210 mm x 297 mm.
-constexpr int32_t DefaultPageWidth = 529200;
-constexpr int32_t DefaultPageHeight = 748440;
 // Three quarter points (666.75 truncated).
 constexpr int32_t DefaultLineWidth = 666;
 // Two points.
 constexpr int32_t DefaultTextMargin = 1778;
-// 0.75 mm to the right and downwards.
+// The shadow every object casts: 0.75 mm to the right and downwards.
 constexpr int32_t ShadowDistance = 1890;
-// 8 mm between the templates of a palette.
-constexpr int32_t PaletteSpacing = 20160;
 
 // One entry of the display unit table.
 struct TDisplayUnit {

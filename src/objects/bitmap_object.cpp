@@ -20,7 +20,6 @@ namespace markplate {
 
 namespace {
 
-constexpr int32_t kShadowDistance = 1890;
 constexpr TColor kShadowColor = 0x505050;
 
 // The largest picture a record may announce: the pixel block must fit the raster image's 32-bit size.
@@ -252,8 +251,8 @@ void TBitmapObject::DrawAntialiased(Canvas& C, const TDrawView& View) {
 void TBitmapObject::DrawShadow(Canvas& C, const TDrawView& View) {
     if (FMask || FAlpha != 255)
         return;
-    const int32_t dx = Round(kShadowDistance * View.ScaleX);
-    const int32_t dy = Round(kShadowDistance * View.ScaleY);
+    const int32_t dx = Round(ShadowDistance * View.ScaleX);
+    const int32_t dy = Round(ShadowDistance * View.ScaleY);
     const TRect r = RectToDeviceInclusive(View, FRect);
     C.SetPen(Pen{PenStyle::Clear, clBlack, 1});
     C.SetBrush(Brush::SolidBrush(kShadowColor));
