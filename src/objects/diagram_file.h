@@ -12,7 +12,7 @@
 namespace markplate {
 
 // The version this program writes; files of any lower version are read.
-constexpr int kDiagramVersion = 26;
+constexpr int kDiagramVersion = kDiagramFileVersion;
 
 // A file written by a newer program.
 class ELaterVersion : public Exception {
