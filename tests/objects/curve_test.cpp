@@ -1,5 +1,7 @@
 #include "line_test_support.h"
 
+#include "model/group_object.h"
+#include "model/polygon_object.h"
 #include "objects/curve_line_object.h"
 #include "objects/straight_line_object.h"
 #include "persistence/mem_stream.h"

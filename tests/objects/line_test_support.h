@@ -3,14 +3,10 @@
 #pragma once
 
 #include "model/draw_view.h"
-#include "model/ellipse_object.h"
-#include "model/group_object.h"
 #include "model/object_list.h"
-#include "model/polygon_object.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
 #include "objects/class_table.h"
-#include "objects/line_classes.h"
 #include "platform/recording_canvas.h"
 
 #include <string>
