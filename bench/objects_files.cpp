@@ -6,7 +6,6 @@
 #include "model/rectangle_object.h"
 #include "objects/class_table.h"
 #include "objects/diagram_file.h"
-#include "objects/line_classes.h"
 #include "objects/straight_line_object.h"
 #include "persistence/mem_stream.h"
 
@@ -21,20 +20,12 @@ namespace {
 
 constexpr int kObjects = 20000;
 
-void InstallAllClasses() {
-    InstallClassTable();
-    SetObjectFactory([](int Tag) {
-        auto obj = CreateObjectOfClass(Tag);
-        return obj ? std::move(obj) : CreateLineObjectFromTag(Tag);
-    });
-}
-
 // Rectangles with text, ellipses, polygons and lines glued to the shape before them, in equal parts.
 TDiagramContainer& Document() {
     static TDiagramContainer doc;
     static bool made = false;
     if (!made) {
-        InstallAllClasses();
+        InstallClassTable();
         doc.New();
         TDiagramLayer& layer = *doc.Page(0)->Layer(0);
         for (int i = 0; i < kObjects; ++i) {

@@ -3,7 +3,6 @@
 #include "model/diagram.h"
 #include "objects/class_table.h"
 #include "objects/diagram_file.h"
-#include "objects/line_classes.h"
 #include "objects/template_sheet.h"
 #include "persistence/mem_stream.h"
 #include "platform/errors.h"
@@ -19,14 +18,6 @@ using namespace markplate;
 void Check(bool condition) {
     if (!condition)
         std::abort();
-}
-
-void InstallAllClasses() {
-    InstallClassTable();
-    SetObjectFactory([](int Tag) {
-        auto obj = CreateObjectOfClass(Tag);
-        return obj ? std::move(obj) : CreateLineObjectFromTag(Tag);
-    });
 }
 
 void FuzzDiagram(const std::string& bytes) {
@@ -68,8 +59,7 @@ void FuzzPalette(const std::string& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = (InstallAllClasses(), true);
-    (void)installed;
+    InstallClassTable();
     std::string bytes(reinterpret_cast<const char*>(data), size);
     FuzzDiagram(bytes);
     // The same body behind the other magic, so that every input reaches both readers' records.
