@@ -197,23 +197,26 @@ void TBaseObject::DrawHandles(Canvas& C, const TDrawView& View, int Index) {
     TRect r = RectToDevice(View, FRect);
     int32_t middleX = (r.Left + r.Right) / 2;
     int32_t middleY = (r.Top + r.Bottom) / 2;
-    struct HandlePosition {
-        int handle;
-        int32_t x, y;
+    const THandleSpot handles[] = {
+        {hTopMiddle, {middleX, r.Top}},    {hBottomMiddle, {middleX, r.Bottom}},
+        {hLeftMiddle, {r.Left, middleY}},  {hRightMiddle, {r.Right, middleY}},
+        {hTopLeft, {r.Left, r.Top}},       {hTopRight, {r.Right, r.Top}},
+        {hBottomLeft, {r.Left, r.Bottom}}, {hBottomRight, {r.Right, r.Bottom}},
     };
-    const HandlePosition handles[] = {
-        {hTopMiddle, middleX, r.Top},     {hBottomMiddle, middleX, r.Bottom}, {hLeftMiddle, r.Left, middleY},
-        {hRightMiddle, r.Right, middleY}, {hTopLeft, r.Left, r.Top},          {hTopRight, r.Right, r.Top},
-        {hBottomLeft, r.Left, r.Bottom},  {hBottomRight, r.Right, r.Bottom},
-    };
+    DrawHandleSquares(C, View, Index, handles);
+}
+
+void TBaseObject::DrawHandleSquares(Canvas& C, const TDrawView& View, int Index,
+                                    std::span<const THandleSpot> Spots) {
+    auto square = [](TPoint p) { return TRect{p.X - 4, p.Y - 4, p.X + 5, p.Y + 5}; };
     C.SetBrush(Brush::HandleBrush());
-    for (const HandlePosition& h : handles)
-        C.FrameRect(TRect{h.x - 4, h.y - 4, h.x + 5, h.y + 5});
-    if (Index >= 0 && View.HitCanvas != nullptr) {
-        for (const HandlePosition& h : handles) {
-            View.HitCanvas->SetBrush(Brush::SolidBrush(HitColor(Index, h.handle)));
-            View.HitCanvas->FillRect(TRect{h.x - 4, h.y - 4, h.x + 5, h.y + 5});
-        }
+    for (const THandleSpot& spot : Spots)
+        C.FrameRect(square(spot.At));
+    if (Index < 0 || View.HitCanvas == nullptr)
+        return;
+    for (const THandleSpot& spot : Spots) {
+        View.HitCanvas->SetBrush(Brush::SolidBrush(HitColor(Index, spot.Handle)));
+        View.HitCanvas->FillRect(square(spot.At));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,16 @@ public:
     TPoint LinkPointPosition(int Index) const;
 
 protected:
+    // A handle at a device point, and its number in hit colours.
+    struct THandleSpot {
+        int Handle;
+        TPoint At;
+    };
+    // Frames a handle square at every spot and, with Index >= 0, paints the squares on the view's hit
+    // canvas in the handles' hit colours.
+    static void DrawHandleSquares(Canvas& C, const TDrawView& View, int Index,
+                                  std::span<const THandleSpot> Spots);
+
     // Copies a link point list; when it is shorter, tells the glued connectors about every removed
     // index from the new length upwards.
     void SetLinkPoints(const TFloatPointArray& Points);

@@ -135,16 +135,11 @@ void TGroupObject::DrawHandles(Canvas& C, const TDrawView& View, int Index) {
         {hBottomLeft, r.Left, r.Bottom, corner(anLeft | anBottom)},
         {hBottomRight, r.Right, r.Bottom, corner(anRight | anBottom)},
     };
-    C.SetBrush(Brush::HandleBrush());
+    std::vector<THandleSpot> shown;
     for (const Handle& h : handles)
         if (h.shown)
-            C.FrameRect(TRect{h.x - 4, h.y - 4, h.x + 5, h.y + 5});
-    if (Index >= 0 && View.HitCanvas != nullptr)
-        for (const Handle& h : handles)
-            if (h.shown) {
-                View.HitCanvas->SetBrush(Brush::SolidBrush(HitColor(Index, h.number)));
-                View.HitCanvas->FillRect(TRect{h.x - 4, h.y - 4, h.x + 5, h.y + 5});
-            }
+            shown.push_back({h.number, {h.x, h.y}});
+    DrawHandleSquares(C, View, Index, shown);
 }
 
 void TGroupObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t, TPoint Grid, int Handle) {

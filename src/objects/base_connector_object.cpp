@@ -568,15 +568,8 @@ void TBaseConnectorObject::DrawHandles(Canvas& C, const TDrawView& View, int Ind
         C.SetBrush(Brush::SolidBrush(GluedEndColor));
         C.FrameRect(TRect{p.X - 5, p.Y - 5, p.X + 6, p.Y + 6});
     }
-    C.SetBrush(Brush::HandleBrush());
-    for (const TPoint& p : ends)
-        C.FrameRect(TRect{p.X - 4, p.Y - 4, p.X + 5, p.Y + 5});
-    if (Index >= 0 && View.HitCanvas != nullptr)
-        for (int handle = 1; handle <= 2; ++handle) {
-            TPoint p = ends[handle - 1];
-            View.HitCanvas->SetBrush(Brush::SolidBrush(HitColor(Index, handle)));
-            View.HitCanvas->FillRect(TRect{p.X - 4, p.Y - 4, p.X + 5, p.Y + 5});
-        }
+    const THandleSpot handles[] = {{1, ends[0]}, {2, ends[1]}};
+    DrawHandleSquares(C, View, Index, handles);
 }
 
 void TBaseConnectorObject::DrawFinePass(Canvas& C, const TDrawView& View) {

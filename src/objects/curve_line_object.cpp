@@ -341,20 +341,11 @@ void TCurveLineObject::DrawCurve(Canvas& C, const TDrawView& View, Canvas* Hit) 
 void TCurveLineObject::DrawHandles(Canvas& C, const TDrawView& View, int Index) {
     if (!FSelected)
         return;
-    C.SetBrush(Brush::HandleBrush());
-    std::vector<TPoint> device;
-    device.reserve(FPoints.size());
-    for (const TPoint& p : FPoints) {
-        TPoint d = UnitsToDevice(View, p);
-        device.push_back(d);
-        C.FrameRect(TRect{d.X - 4, d.Y - 4, d.X + 5, d.Y + 5});
-    }
-    if (Index >= 0 && View.HitCanvas != nullptr)
-        for (size_t i = 0; i < device.size(); ++i) {
-            const TPoint d = device[i];
-            View.HitCanvas->SetBrush(Brush::SolidBrush(HitColor(Index, static_cast<int>(i) + 1)));
-            View.HitCanvas->FillRect(TRect{d.X - 4, d.Y - 4, d.X + 5, d.Y + 5});
-        }
+    std::vector<THandleSpot> handles;
+    handles.reserve(FPoints.size());
+    for (const TPoint& p : FPoints)
+        handles.push_back({static_cast<int>(handles.size()) + 1, UnitsToDevice(View, p)});
+    DrawHandleSquares(C, View, Index, handles);
 }
 
 // ---- Conversion ----
