@@ -2,6 +2,7 @@
 
 #include "model/diagram.h"
 #include "model/units.h"
+#include "model/value_scope.h"
 #include "persistence/stream.h"
 
 #include <cstdlib>
@@ -131,22 +132,11 @@ void TShapeObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Fla
 void TShapeObject::DrawShadow(Canvas& C, const TDrawView& View) {
     if (FFillColor == clNone)
         return;
-    // Drawn as a grey, outline-free, text-free copy; the real attributes return however drawing ends.
-    std::string text = std::exchange(FText, std::string());
-    const TColor lineColor = std::exchange(FLineColor, clNone);
-    const TColor fillColor = std::exchange(FFillColor, ShadowColor);
-    auto restore = [&] {
-        FText = std::move(text);
-        FLineColor = lineColor;
-        FFillColor = fillColor;
-    };
-    try {
-        Draw(C, View, 0);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    // Drawn as a grey, outline-free, text-free copy.
+    const ValueScope<std::string> noText(FText, std::string());
+    const ValueScope<TColor> noOutline(FLineColor, clNone);
+    const ValueScope<TColor> grey(FFillColor, ShadowColor);
+    Draw(C, View, 0);
 }
 
 const QImage& TShapeObject::GradientStripFor(int32_t Pixels) {

@@ -3,6 +3,7 @@
 #include "model/diagram.h"
 #include "model/draw_view.h"
 #include "model/units.h"
+#include "model/value_scope.h"
 #include "persistence/stream.h"
 #include "platform/canvas.h"
 #include "platform/font.h"
@@ -284,14 +285,8 @@ void TTextObject::DrawAntialiased(Canvas& C, const TDrawView& View) {
     if (!FNeedsFinePass)
         return;
     // Only the outline is redrawn: the object is drawn with its text taken away for the moment.
-    std::string text = std::exchange(FText, std::string());
-    try {
-        Draw(C, View, 0);
-    } catch (...) {
-        FText = std::move(text);
-        throw;
-    }
-    FText = std::move(text);
+    const ValueScope<std::string> noText(FText, std::string());
+    Draw(C, View, 0);
 }
 
 } // namespace markplate

@@ -3,6 +3,7 @@
 #include "model/draw_view.h"
 #include "model/object_list.h"
 #include "model/units.h"
+#include "model/value_scope.h"
 #include "persistence/stream.h"
 #include "platform/canvas.h"
 #include "platform/rounding.h"
@@ -15,18 +16,6 @@
 namespace markplate {
 
 namespace {
-
-// Clears a flag on every exit, also when an exception passes.
-class FlagScope {
-public:
-    explicit FlagScope(bool& Flag) : flag_(Flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 TBaseConnectorObject* AsLine(TBaseObject* Obj) {
     return Obj != nullptr && Obj->IsConnector() ? static_cast<TBaseConnectorObject*>(Obj) : nullptr;
@@ -243,7 +232,7 @@ void TBaseConnectorObject::Unlink(int EndNo) {
 bool TBaseConnectorObject::LinkedObjectChanged(TBaseObject* Obj) {
     if (FUpdatingLink)
         return true;
-    FlagScope guard(FUpdatingLink);
+    const ValueScope<bool> updating(FUpdatingLink, true);
     bool glued = false;
     for (int endNo = 1; endNo <= 2; ++endNo) {
         const TConnectorEnd& e = End(endNo);
@@ -395,15 +384,8 @@ void TBaseConnectorObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center,
 
 void TBaseConnectorObject::DrawLabel(Canvas& C, const TDrawView& View, int Index) {
     // The label is laid out in the box of the two ends, whichever way the line runs.
-    TRect stored = FRect;
-    FRect = stored.Normalized();
-    try {
-        TTextObject::Draw(C, View, Index);
-    } catch (...) {
-        FRect = stored;
-        throw;
-    }
-    FRect = stored;
+    const ValueScope<TRect> box(FRect, FRect.Normalized());
+    TTextObject::Draw(C, View, Index);
 }
 
 void TBaseConnectorObject::DrawLabelBackground(Canvas& C, const TDrawView& View, int Index) {
@@ -573,17 +555,9 @@ void TBaseConnectorObject::DrawHandles(Canvas& C, const TDrawView& View, int Ind
 }
 
 void TBaseConnectorObject::DrawFinePass(Canvas& C, const TDrawView& View) {
-    const int32_t style = FLineStyle;
-    if (!FNeedsFinePass)
-        FLineStyle = lsBodyHidden;
+    const ValueScope<int32_t> body(FLineStyle, FNeedsFinePass ? FLineStyle : lsBodyHidden);
     FNeedsFinePass = true;
-    try {
-        TTextObject::DrawAntialiased(C, View);
-    } catch (...) {
-        FLineStyle = style;
-        throw;
-    }
-    FLineStyle = style;
+    TTextObject::DrawAntialiased(C, View);
 }
 
 void TBaseConnectorObject::InitArrowPreset(const TBaseObject* Template) {

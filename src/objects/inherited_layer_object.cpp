@@ -2,6 +2,7 @@
 
 #include "model/diagram.h"
 #include "model/draw_view.h"
+#include "model/value_scope.h"
 #include "persistence/stream.h"
 #include "platform/rounding.h"
 
@@ -66,11 +67,7 @@ bool TInheritedLayerObject::DrawLayer(Canvas& C, const TDrawView& View, Pass Whi
     if (layer == nullptr || page->FWidth <= 0 || page->FHeight <= 0)
         return false;
 
-    struct Guard {
-        bool& Flag;
-        explicit Guard(bool& F) : Flag(F) { Flag = true; }
-        ~Guard() { Flag = false; }
-    } guard(FDrawing);
+    const ValueScope<bool> drawing(FDrawing, true);
 
     v.HitCanvas = nullptr;
     if (Which == Pass::Antialiased) {
