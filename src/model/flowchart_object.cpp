@@ -44,9 +44,6 @@ std::string FlowchartKindName(int32_t Kind) {
 
 std::unique_ptr<TFlowchartObject> TFlowchartObject::CreateFlowchart(int32_t Kind) {
     auto object = CreateNew<TFlowchartObject>();
-    object->FFillColor = clWhite;
-    object->FLineWidth = DefaultShapeLineWidth;
-    object->FTextMargin = DefaultTextMargin;
     const std::string name = FlowchartKindName(Kind);
     if (!name.empty())
         object->FName = name;
