@@ -41,10 +41,6 @@ void WriteGlueIndex(TBaseStream& Stream, int32_t ObjIndex, int32_t PointIndex) {
 
 } // namespace
 
-TBaseConnectorObject::TBaseConnectorObject() {
-    FLinkPoints = {TFloatPoint{0, 0}, TFloatPoint{1, 1}};
-}
-
 TBaseConnectorObject::~TBaseConnectorObject() {
     for (TConnectorEnd& e : FEnds) {
         if (e.Obj != nullptr)

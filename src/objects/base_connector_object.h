@@ -31,8 +31,8 @@ public:
     // Ends 1 (start) and 2 (end) at indexes 0 and 1.
     std::array<TConnectorEnd, 2> FEnds;
 
-    // Create: the two link points (start and end) and free ends.
-    TBaseConnectorObject();
+    // Create: free ends, and the base line's two link points (start and end).
+    TBaseConnectorObject() = default;
     // Releases both ends, after the base has told the lines glued to this one.
     ~TBaseConnectorObject() override;
 
