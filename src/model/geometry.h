@@ -91,6 +91,10 @@ TFloatPoint CatmullRom(const TFloatPoint& A, const TFloatPoint& B, const TFloatP
 inline int32_t EnsureRange(int32_t V, int32_t Lo, int32_t Hi) {
     return V < Lo ? Lo : V > Hi ? Hi : V;
 }
+// The middle of two coordinates, rounded towards zero, without overflowing.
+inline int32_t Midpoint(int32_t A, int32_t B) {
+    return static_cast<int32_t>((int64_t{A} + B) / 2);
+}
 // V limited to the 32-bit range: sums of far-away coordinates (damaged files) must not wrap around.
 inline int32_t Saturate(int64_t V) {
     return V < INT32_MIN ? INT32_MIN : V > INT32_MAX ? INT32_MAX : static_cast<int32_t>(V);

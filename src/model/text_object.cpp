@@ -26,11 +26,6 @@ Font ViewFont(const TDrawView& View) {
     return font;
 }
 
-// The middle of two coordinates, rounded towards zero as div does, without overflowing.
-int32_t Midpoint(int32_t A, int32_t B) {
-    return static_cast<int32_t>((static_cast<int64_t>(A) + B) / 2);
-}
-
 // A damaged file may hold an angle that is no number; such text is drawn unrotated.
 double DrawingAngle(float Angle) {
     return std::isfinite(Angle) ? Angle : 0.0;

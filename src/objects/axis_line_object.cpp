@@ -21,10 +21,6 @@ bool RoundsCorners(int32_t Style) {
     return Style == lsSolid || Style == lsDouble;
 }
 
-int32_t Half(int64_t A, int64_t B) {
-    return static_cast<int32_t>((A + B) / 2);
-}
-
 int32_t Distance(int32_t A, int32_t B) {
     return static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t{A} - B), INT32_MAX));
 }
@@ -179,7 +175,7 @@ void TAxisLineObject::UpdateDirection(int EndNo) {
     } else {
         const TPoint lp = e.Obj->LinkPointPosition(e.PointIndex);
         const TRect& r = e.Obj->FRect;
-        const TPoint c{Half(r.Left, r.Right), Half(r.Top, r.Bottom)};
+        const TPoint c{Midpoint(r.Left, r.Right), Midpoint(r.Top, r.Bottom)};
         if (lp == c) {
             uint8_t other = FDirections[EndNo == 1 ? 1 : 0];
             direction = other == ldLeft || other == ldRight ? ldUp : ldLeft;
@@ -198,10 +194,10 @@ void TAxisLineObject::Route(const TRoutePath& Path, const TRoutePainter& Painter
     const uint8_t d1 = FDirections[0], d2 = FDirections[1];
     const int s = std::max(LineEndSize(FLineStart), LineEndSize(FLineEnd));
     if (IsVertical(d1) && IsVertical(d2)) {
-        const int32_t mx = Half(x1, x2);
+        const int32_t mx = Midpoint(x1, x2);
         int32_t my;
         if (d1 != d2) {
-            my = Half(y1, y2);
+            my = Midpoint(y1, y2);
         } else {
             int32_t m =
                 std::max({Round(s * 889.0 * Path.ScaleY * 3), Path.CornerBox.Y, Distance(x1, x2) / 10});
@@ -211,10 +207,10 @@ void TAxisLineObject::Route(const TRoutePath& Path, const TRoutePainter& Painter
         Painter(Path.Start, TPoint{x1, my}, middle, true);
         Painter(middle, TPoint{x2, my}, Path.End, false);
     } else if (!IsVertical(d1) && !IsVertical(d2)) {
-        const int32_t my = Half(y1, y2);
+        const int32_t my = Midpoint(y1, y2);
         int32_t mx;
         if (d1 != d2) {
-            mx = Half(x1, x2);
+            mx = Midpoint(x1, x2);
         } else {
             int32_t m =
                 std::max({Round(s * 889.0 * Path.ScaleX * 3), Path.CornerBox.X, Distance(y1, y2) / 10});

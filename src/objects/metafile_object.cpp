@@ -216,8 +216,7 @@ void TMetafileObject::ApplyPendingRotation() {
     const float shown = FAngle;
     FAngle = FDragStartAngle;
     FDragStartAngle = std::numeric_limits<float>::quiet_NaN();
-    const TPoint center{static_cast<int32_t>((int64_t{FRect.Left} + FRect.Right) / 2),
-                        static_cast<int32_t>((int64_t{FRect.Top} + FRect.Bottom) / 2)};
+    const TPoint center{Midpoint(FRect.Left, FRect.Right), Midpoint(FRect.Top, FRect.Bottom)};
     RotateFlip(false, false, center, static_cast<double>(shown) - FAngle);
 }
 

@@ -77,8 +77,8 @@ void TPictureObject::RotateLinkPoints(double Angle, int32_t NewWidth, int32_t Ne
 }
 
 void TPictureObject::CenterSize(int32_t Width, int32_t Height) {
-    const auto centerX = static_cast<int32_t>((int64_t{FRect.Left} + FRect.Right) / 2);
-    const auto centerY = static_cast<int32_t>((int64_t{FRect.Top} + FRect.Bottom) / 2);
+    const int32_t centerX = Midpoint(FRect.Left, FRect.Right);
+    const int32_t centerY = Midpoint(FRect.Top, FRect.Bottom);
     FRect.Left = centerX - Width / 2;
     FRect.Top = centerY - Height / 2;
     FRect.Right = FRect.Left + Width;
