@@ -16,11 +16,7 @@ void ExtendRect(TRect& R, const TRect& R2) {
 }
 
 void NormalizeRect(const TRect& Src, TRect& Dst) {
-    TRect source = Src; // Src and Dst may be the same rectangle
-    Dst.Left = std::min(source.Left, source.Right);
-    Dst.Right = std::max(source.Left, source.Right);
-    Dst.Top = std::min(source.Top, source.Bottom);
-    Dst.Bottom = std::max(source.Top, source.Bottom);
+    Dst = Src.Normalized();
 }
 
 bool IsZeroRect(const TRect& R) {
