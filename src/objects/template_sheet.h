@@ -42,8 +42,8 @@ public:
     // Empties the sheet and reads a palette file; Version is unused (the file carries its own).
     void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
     // Saving replaces the file in one step; a failure leaves the old file as it was.
-    void SaveToFile(const std::string& FileName) const;
-    void LoadFromFile(const std::string& FileName);
+    void SaveToFile(const std::string& FileName) const override;
+    void LoadFromFile(const std::string& FileName) override;
 };
 
 } // namespace markplate
