@@ -1,6 +1,6 @@
 // Rendering a 4000 x 3000 page with 1,000 mixed objects, plainly and antialiased, and the combination
 // step of the antialiased rendering against a plain copy of the same three surfaces as its floor.
-#include "raster/render/page_renderer.h"
+#include "render/page_renderer.h"
 
 #include "gui_benchmark_main.h"
 #include "model/ellipse_object.h"

@@ -13,7 +13,7 @@
 #include "raster/grey_conversion.h"
 #include "raster/linear_bitmap.h"
 #include "raster/palette_mapping.h"
-#include "raster/render/page_renderer.h"
+#include "render/page_renderer.h"
 
 #include <QBuffer>
 #include <QByteArray>

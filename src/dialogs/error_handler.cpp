@@ -2,7 +2,7 @@
 
 #include "dialogs/message_dialogs.h"
 #include "platform/codepage.h"
-#include "raster/parallel_for.h"
+#include "platform/errors.h"
 #include "settings/settings_file.h"
 
 #include <QClipboard>

@@ -31,4 +31,11 @@ public:
     using EStreamError::EStreamError;
 };
 
+// A silent abort: ends an operation without a message. A worker's abort is handed back as an abort.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+    using Exception::Exception;
+};
+
 } // namespace markplate

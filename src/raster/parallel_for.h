@@ -11,13 +11,6 @@
 
 namespace markplate {
 
-// A silent abort: ends an operation without a message. A worker's abort is handed back as an abort.
-class EAbort : public Exception {
-public:
-    EAbort() : Exception("Operation aborted") {}
-    using Exception::Exception;
-};
-
 // One run split into chunks; it keeps the run's error state. The first error wins, an abort is kept only
 // while no error was.
 class TMultiCoreProcess {

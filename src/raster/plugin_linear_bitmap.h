@@ -3,7 +3,7 @@
 // through Assign of a same-sized image of the same format, which copies the rows into it.
 #pragma once
 
-#include "plugin/host_protocol.h"
+#include "host/host_protocol.h"
 #include "raster/linear_bitmap.h"
 
 namespace markplate {

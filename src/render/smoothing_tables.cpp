@@ -1,4 +1,4 @@
-#include "raster/render/smoothing_tables.h"
+#include "render/smoothing_tables.h"
 
 #include "platform/rounding.h"
 

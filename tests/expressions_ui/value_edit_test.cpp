@@ -1,7 +1,7 @@
 #include "dialogs/dialog_provider.h"
 #include "expressions/symbols.h"
-#include "expressions/ui/numeric_queries.h"
-#include "expressions/ui/value_edit.h"
+#include "expressions_ui/numeric_queries.h"
+#include "expressions_ui/value_edit.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,5 +1,5 @@
-#include "raster/render/page_renderer.h"
-#include "raster/render/smoothing_tables.h"
+#include "render/page_renderer.h"
+#include "render/smoothing_tables.h"
 
 #include "model/ellipse_object.h"
 #include "model/flowchart_object.h"

@@ -1,4 +1,4 @@
-#include "expressions/ui/expression_eval_form.h"
+#include "expressions_ui/expression_eval_form.h"
 
 #include "dialogs/error_handler.h"
 #include "dialogs/message_dialogs.h"

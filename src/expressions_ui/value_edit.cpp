@@ -1,4 +1,4 @@
-#include "expressions/ui/value_edit.h"
+#include "expressions_ui/value_edit.h"
 
 #include "expressions/evaluator.h"
 #include "expressions/number_text.h"

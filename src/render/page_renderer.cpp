@@ -1,10 +1,10 @@
-#include "raster/render/page_renderer.h"
+#include "render/page_renderer.h"
 
 #include "model/page_drawing.h"
 #include "platform/qt_canvas.h"
 #include "raster/linear_bitmap.h"
 #include "raster/parallel_for.h"
-#include "raster/render/smoothing_tables.h"
+#include "render/smoothing_tables.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
-#include "expressions/ui/numeric_queries.h"
+#include "expressions_ui/numeric_queries.h"
 
 #include "dialogs/error_handler.h"
 #include "dialogs/message_dialogs.h"
 #include "dialogs/message_forms.h"
 #include "expressions/symbols.h"
-#include "expressions/ui/value_edit.h"
+#include "expressions_ui/value_edit.h"
 #include "platform/codepage.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "dialogs/dialog_provider.h"
 #include "expressions/evaluator.h"
-#include "expressions/ui/expression_eval_form.h"
+#include "expressions_ui/expression_eval_form.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 # The host protocol header must compile on its own, as C and as C++, natively and (where a multilib
 # compiler is installed) as a 32-bit build, where its static assertions check the host's exact layouts.
-set(host_protocol_header ${CMAKE_SOURCE_DIR}/src/plugin/host_protocol.h)
+set(host_protocol_header ${CMAKE_SOURCE_DIR}/src/host/host_protocol.h)
 add_test(NAME host_protocol_header_c
   COMMAND ${CMAKE_C_COMPILER} -std=c11 -Wall -Wextra -Werror -fsyntax-only -x c ${host_protocol_header})
 add_test(NAME host_protocol_header_cxx
