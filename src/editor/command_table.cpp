@@ -1,7 +1,7 @@
 #include "editor/command_table.h"
 
-#include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace markplate {
 
@@ -187,7 +187,7 @@ void CompleteCommandHints(TCommandList& Commands) {
     for (const char* name : {cmd::Rotate90, cmd::Rotate180, cmd::Rotate270})
         Commands.Get(name).SetHint(rotateHint);
 
-    const std::pair<std::initializer_list<const char*>, std::initializer_list<const char*>> extraLines[] = {
+    const std::pair<std::vector<const char*>, std::vector<const char*>> extraLines[] = {
         {{cmd::DrawLine, cmd::DrawArrow, cmd::DrawConnector, cmd::DrawCurve},
          {"Left+right click to add point"}},
         {{cmd::LineWidth, cmd::CornerRadius}, {"Left click to set", "Turn mouse wheel to change"}},
