@@ -295,8 +295,20 @@ TEST_F(EditorWindow, CommandsCarryTheirHintsAsTipsAndTheirShortcuts) {
     EXPECT_EQ(Form->Action(cmd::LineWidth)->toolTip(),
               "Line width\nLeft click to set\nTurn mouse wheel to change");
     EXPECT_EQ(Form->Action(cmd::Print)->statusTip(), "Print");
+    // Hiding the last visible entry of a menu hides the menu as well.
+    auto helpMenu = [this] {
+        for (QAction* top : Form->menuBar()->actions())
+            if (top->text() == "&Help")
+                return top;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(helpMenu(), nullptr);
+    EXPECT_TRUE(helpMenu()->isVisible());
     Form->HideCommand(cmd::ExpressionEvaluator);
     EXPECT_FALSE(Form->Action(cmd::ExpressionEvaluator)->isVisible());
+    EXPECT_FALSE(helpMenu()->isVisible());
+    Form->Command(cmd::ExpressionEvaluator).SetVisible(true);
+    EXPECT_TRUE(helpMenu()->isVisible());
 }
 
 TEST_F(EditorWindow, IdleTurnUpdatesCommandEnabling) {
