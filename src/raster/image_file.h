@@ -76,7 +76,7 @@ private:
 
     TImageFile() = default;
     void TakePalette(const QImage& Indexed);
-    void TakeGrey(const QImage& Grey);
+    void TakeGrey(const QImage& Grey, TKind Kind);
     void TakeColours(const QImage& Colours);
     bool RecordChanged(int32_t X, int32_t Y, const TChangeMask* Covered) const;
 

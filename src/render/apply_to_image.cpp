@@ -5,10 +5,10 @@
 #include "raster/grey_conversion.h"
 #include "render/page_renderer.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace markplate {
 
