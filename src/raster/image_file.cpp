@@ -321,6 +321,7 @@ TImageFile TImageFile::Read(const std::string& Path) {
     TImageFile result;
     result.FOriginal = image;
     result.FSourceKind = DescribeImage(head, decoded.Format, decoded.Declared);
+    result.FSourceFormat = NormalisedFormat(decoded.Format);
     result.FWidth = image.width();
     result.FHeight = image.height();
     try {
@@ -494,19 +495,28 @@ QImage TImageFile::Result(const TChangeMask* Covered) const {
     return result;
 }
 
-QByteArray TImageFile::WritableFormatFor(const std::string& Path) {
+QByteArray TImageFile::WritableFormatFor(const std::string& Path, const QByteArray& Fallback) {
     const QByteArray suffix = QFileInfo(ToQPath(Path)).suffix().toLower().toLatin1();
     const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
     if (!suffix.isEmpty() && writable.contains(suffix))
         return suffix;
-    if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix))
-        throw EImageFile(Path + ": Qt cannot write " + suffix.toUpper().toStdString() +
-                         " images; it writes " + JoinedFormats(writable).toStdString());
+    const QByteArray named = suffix.isEmpty() || !QImageReader::supportedImageFormats().contains(suffix)
+                                 ? NormalisedFormat(Fallback)
+                                 : suffix;
+    if (!named.isEmpty() && writable.contains(named))
+        return named;
+    if (!named.isEmpty())
+        throw EImageFile(Path + ": Qt cannot write " + named.toUpper().toStdString() + " images; it writes " +
+                         JoinedFormats(writable).toStdString());
     throw EImageFile("cannot tell an image format from the name '" + Path + "'");
 }
 
+QByteArray TImageFile::OutputFormat(const std::string& Path) const {
+    return WritableFormatFor(Path, FSourceFormat);
+}
+
 std::string TImageFile::Write(const std::string& Path, const TChangeMask* Covered) const {
-    const QByteArray format = WritableFormatFor(Path);
+    const QByteArray format = OutputFormat(Path);
     const QImage result = Result(Covered);
     QByteArray bytes;
     QBuffer buffer(&bytes);
