@@ -514,6 +514,8 @@ void TEditorCore::RecordChange(const std::string& Description, bool RebuildTree)
         if (layer != nullptr)
             FUndo.Record(*layer, FSetup.UndoHistory, Description);
     } catch (...) {
+        // The history started over from the layer as it is; the commands must not name lost steps.
+        UpdateUndoCommands();
         finish();
         throw;
     }
