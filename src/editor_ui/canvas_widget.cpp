@@ -109,7 +109,8 @@ void TCanvasWidget::mouseDoubleClickEvent(QMouseEvent* Event) {
 }
 
 void TCanvasWidget::wheelEvent(QWheelEvent* Event) {
-    emit WheelTurned(Event->angleDelta().y(), ShiftStateOf(Event->modifiers(), Event->buttons()));
+    emit WheelTurned(Event->globalPosition().toPoint(), Event->angleDelta().y(),
+                     ShiftStateOf(Event->modifiers(), Event->buttons()));
     Event->accept();
 }
 

@@ -26,7 +26,7 @@ signals:
     // A zoom tool click changed the zoom; the form reports errors and keeps the box in step.
     void ZoomedByTool();
     // The wheel turned over the canvas (the form applies the window's wheel rules).
-    void WheelTurned(int Delta, TShiftState Shift);
+    void WheelTurned(QPoint GlobalPos, int Delta, TShiftState Shift);
 
 protected:
     void paintEvent(QPaintEvent* Event) override;

@@ -189,7 +189,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 
     canvas->SetDropSource(FPalettePanel);
     connect(canvas, &TCanvasWidget::WheelTurned, this,
-            [this](int delta, TShiftState shift) { WindowWheel(QCursor::pos(), delta, shift); });
+            [this](QPoint global, int delta, TShiftState shift) { WindowWheel(global, delta, shift); });
 
     FActions = new TCommandActions(FCore->FCommands, this);
     ConnectWindowCommands();
@@ -647,9 +647,10 @@ void TMainForm::WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift) {
 }
 
 void TMainForm::StepZoomBox(int Delta) {
-    int index = FZoomBox->currentIndex();
+    // An editable box keeps its last picked index while other texts are shown: the text decides.
+    int index = FZoomBox->findText(FZoomBox->currentText());
     if (index < 0)
-        index = FZoomBox->findText(FZoomBox->currentText());
+        index = FZoomBox->currentIndex();
     if (index < 0)
         index = FZoomBox->findText("100%");
     FZoomBox->setFocus();
