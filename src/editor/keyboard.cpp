@@ -44,10 +44,10 @@ bool TEditorCore::KeyDown(int Key, TShiftState Shift) {
         }
         return true;
     case Qt::Key_Space:
-        if (FMouseTool != mtHand) {
-            FSavedMouseTool = FMouseTool;
+        // With the hand already chosen, releasing Space keeps it.
+        FSavedMouseTool = FMouseTool;
+        if (FMouseTool != mtHand)
             SetMouseTool(mtHand);
-        }
         return true;
     case Qt::Key_PageUp:
         ShowPageOf(FActivePageIndex - 1);

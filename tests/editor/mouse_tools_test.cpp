@@ -427,6 +427,11 @@ TEST(Keyboard, ToolKeysPagesAndQuickSearch) {
     EXPECT_EQ(core->FMouseTool, mtZoom);
     core->KeyDown(Qt::Key_Escape, 0);
     EXPECT_EQ(core->FMouseTool, mtEdit);
+    core->SetMouseTool(mtHand);
+    core->KeyDown(Qt::Key_Space, 0);
+    core->KeyUp(Qt::Key_Space, 0);
+    EXPECT_EQ(core->FMouseTool, mtHand);
+    core->KeyDown(Qt::Key_Escape, 0);
 
     struct PageCase {
         int Key;
