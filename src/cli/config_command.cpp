@@ -1,5 +1,6 @@
 // markplate config: reads and changes the plug-in's settings, since the editor offers no options dialog.
 #include "cli/command.h"
+#include "cli/options.h"
 
 #include "platform/codepage.h"
 #include "settings/designer_setup.h"
@@ -122,32 +123,20 @@ int Get(const std::vector<std::string>& arguments) {
 }
 
 int Set(const std::vector<std::string>& arguments) {
-    std::vector<std::string> positional;
+    const CommandLine line("config set", arguments, {{"--type", "", true}});
+    const std::vector<std::string>& positional = line.Positional();
     std::optional<ValueType> type;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--type" || argument.starts_with("--type=")) {
-            std::string name;
-            if (argument == "--type") {
-                if (i + 1 >= arguments.size())
-                    return Fail("--type needs string, integer, binary or float");
-                name = arguments[++i];
-            } else {
-                name = argument.substr(7);
-            }
-            if (name == "string")
-                type = ValueType::String;
-            else if (name == "integer")
-                type = ValueType::Integer;
-            else if (name == "binary")
-                type = ValueType::Binary;
-            else if (name == "float")
-                type = ValueType::Float;
-            else
-                return Fail("unknown type '" + name + "'; use string, integer, binary or float");
-        } else {
-            positional.push_back(argument);
-        }
+    if (auto name = line.Value("--type")) {
+        if (*name == "string")
+            type = ValueType::String;
+        else if (*name == "integer")
+            type = ValueType::Integer;
+        else if (*name == "binary")
+            type = ValueType::Binary;
+        else if (*name == "float")
+            type = ValueType::Float;
+        else
+            return Fail("unknown type '" + *name + "'; use string, integer, binary or float");
     }
     if (positional.size() != 2)
         return Fail("usage: markplate config set NAME VALUE [--type string|integer|binary|float]");

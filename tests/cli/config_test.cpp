@@ -4,8 +4,12 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 namespace markplate::testing {
@@ -89,6 +93,8 @@ TEST_F(ConfigCommand, ErrorsAreOneLineWithStatusOne) {
         {"set", "Blob", "abc", "--type", "binary"},
         {"set", "X", "1", "--type", "double"},
         {"set", "X", "1", "--type"},
+        {"set", "X", "1", "--type", "integer", "--type=string"},
+        {"set", "X", "1", "--kind", "integer"},
         {"unset", "Missing"},
         {"list", "extra"},
         {"effective", "extra"},
@@ -103,6 +109,27 @@ TEST_F(ConfigCommand, ErrorsAreOneLineWithStatusOne) {
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << shown << result.err;
     }
     EXPECT_EQ(Config({"get", "GridX"}).out, "5\n") << "failed commands change nothing";
+}
+
+TEST_F(ConfigCommand, AFailedWriteKeepsTheFileAndGivesTheReason) {
+    ASSERT_EQ(Config({"set", "GridX", "5"}).status, 0);
+    const std::string text = FileText();
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(SettingsPath()).parent_path()))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> before = names();
+
+    RunSetup limited;
+    limited.fileSizeLimit = text.size() + 10;
+    CommandResult result = RunMarkplate({"config", "set", "Notes", std::string(500, 'n')}, limited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(std::strerror(EFBIG)), std::string::npos) << result.err;
+    EXPECT_EQ(FileText(), text);
+    EXPECT_EQ(names(), before) << "nothing is left beside the file";
 }
 
 TEST_F(ConfigCommand, EffectiveShowsTheEditorSettingsWithDefaultsAndLimits) {
