@@ -48,7 +48,7 @@ enum ClassTag : int {
     kInheritedLayer = 12,
 };
 
-const char* ClassOfTag(int Tag) {
+const char* ClassOfTag(int tag) {
     static const char* const names[] = {nullptr,
                                         "TTextObject",
                                         "TRectangleObject",
@@ -62,41 +62,41 @@ const char* ClassOfTag(int Tag) {
                                         "TFlowchartObject",
                                         "TCurveLineObject",
                                         "TInheritedLayerObject"};
-    return Tag >= kText && Tag <= kInheritedLayer ? names[Tag] : nullptr;
+    return tag >= kText && tag <= kInheritedLayer ? names[tag] : nullptr;
 }
 
 // Records that begin with the text record.
-bool IsTextBased(int Tag) {
-    return Tag != kBitmap && Tag != kMetafile && Tag != kGroup && Tag != kInheritedLayer;
+bool IsTextBased(int tag) {
+    return tag != kBitmap && tag != kMetafile && tag != kGroup && tag != kInheritedLayer;
 }
 // Text-based records that add a line width and colour: all but the text itself.
-bool IsLined(int Tag) {
-    return IsTextBased(Tag) && Tag != kText;
+bool IsLined(int tag) {
+    return IsTextBased(tag) && tag != kText;
 }
-bool IsShape(int Tag) {
-    return Tag == kRectangle || Tag == kEllipse || Tag == kPolygon || Tag == kFlowchart;
+bool IsShape(int tag) {
+    return tag == kRectangle || tag == kEllipse || tag == kPolygon || tag == kFlowchart;
 }
-bool IsPicture(int Tag) {
-    return Tag == kBitmap || Tag == kMetafile || Tag == kInheritedLayer;
+bool IsPicture(int tag) {
+    return tag == kBitmap || tag == kMetafile || tag == kInheritedLayer;
 }
 
-class EJsonForm : public Exception {
+class JsonFormError : public Exception {
 public:
-    explicit EJsonForm(const std::string& Message) : Exception(Message) {}
+    explicit JsonFormError(const std::string& message) : Exception(message) {}
 };
 
 // ---- Record bytes ----
 
 // Reads the uncompressed record bytes of the current version.
-class TRecordReader {
+class RecordReader {
 public:
-    explicit TRecordReader(const std::string& Bytes) : FBytes(Bytes) {}
+    explicit RecordReader(const std::string& bytes) : FBytes(bytes) {}
 
-    const char* Take(size_t Count) {
-        if (Count > FBytes.size() - FPos)
+    const char* Take(size_t count) {
+        if (count > FBytes.size() - FPos)
             throw EInOutError("Read less than expected");
         const char* p = FBytes.data() + FPos;
-        FPos += Count;
+        FPos += count;
         return p;
     }
     template <class T> T Value() {
@@ -107,7 +107,7 @@ public:
     int32_t I32() { return Value<int32_t>(); }
     uint16_t U16() { return Value<uint16_t>(); }
     uint8_t U8() { return Value<uint8_t>(); }
-    std::string Bytes(size_t Count) { return std::string(Take(Count), Count); }
+    std::string Bytes(size_t count) { return std::string(Take(count), count); }
     std::string ShortString() { return Bytes(U16()); }
     std::string LongString() {
         int32_t n = I32();
@@ -122,7 +122,7 @@ private:
     size_t FPos = 0;
 };
 
-class TRecordWriter {
+class RecordWriter {
 public:
     std::string Out;
     template <class T> void Value(T v) {
@@ -138,51 +138,52 @@ public:
 
 // ---- JSON values, each checked against the type and range its record field has ----
 
-std::string Quoted(const std::string& Name) {
-    return "\"" + Name + "\"";
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
 }
 
-int64_t IntegerValue(const json& Value, const std::string& What, int64_t Min, int64_t Max) {
+int64_t IntegerValue(const json& value, const std::string& what, int64_t min, int64_t max) {
     int64_t n;
-    if (Value.is_boolean()) {
-        n = Value.get<bool>() ? 1 : 0;
-    } else if (Value.is_number_unsigned()) {
+    if (value.is_boolean()) {
+        n = value.get<bool>() ? 1 : 0;
+    } else if (value.is_number_unsigned()) {
         // Above the signed range the value would wrap into it.
-        const uint64_t u = Value.get<uint64_t>();
-        if (u > static_cast<uint64_t>(Max))
-            throw EJsonForm(What + " is out of range (" + std::to_string(Min) + " to " + std::to_string(Max) +
-                            ")");
+        const uint64_t u = value.get<uint64_t>();
+        if (u > static_cast<uint64_t>(max))
+            throw JsonFormError(what + " is out of range (" + std::to_string(min) + " to " +
+                                std::to_string(max) + ")");
         n = static_cast<int64_t>(u);
-    } else if (Value.is_number_integer()) {
-        n = Value.get<int64_t>();
+    } else if (value.is_number_integer()) {
+        n = value.get<int64_t>();
     } else {
-        throw EJsonForm(What + " is not an integer");
+        throw JsonFormError(what + " is not an integer");
     }
-    if (n < Min || n > Max)
-        throw EJsonForm(What + " is out of range (" + std::to_string(Min) + " to " + std::to_string(Max) +
-                        ")");
+    if (n < min || n > max)
+        throw JsonFormError(what + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) +
+                            ")");
     return n;
 }
 
-int32_t Int32Value(const json& Value, const std::string& What) {
-    return static_cast<int32_t>(IntegerValue(Value, What, INT32_MIN, INT32_MAX));
+int32_t Int32Value(const json& value, const std::string& what) {
+    return static_cast<int32_t>(IntegerValue(value, what, INT32_MIN, INT32_MAX));
 }
 
 // Floating-point fields are JSON numbers when finite, else "bits:N" with N the value's bit pattern.
-template <class Float, class Bits> Float FloatValue(const json& Value, const std::string& What) {
-    if (Value.is_number()) {
-        const double v = Value.get<double>();
+template <class Float, class Bits> Float FloatValue(const json& value, const std::string& what) {
+    if (value.is_number()) {
+        const double v = value.get<double>();
         if (std::fabs(v) > static_cast<double>(std::numeric_limits<Float>::max()))
-            throw EJsonForm(What + " is too large for a " + std::to_string(8 * sizeof(Float)) + "-bit float");
+            throw JsonFormError(what + " is too large for a " + std::to_string(8 * sizeof(Float)) +
+                                "-bit float");
         return static_cast<Float>(v);
     }
-    if (Value.is_string() && Value.get<std::string>().starts_with("bits:")) {
-        if (auto bits = ParseNumber<Bits>(std::string_view(Value.get<std::string>()).substr(5)))
+    if (value.is_string() && value.get<std::string>().starts_with("bits:")) {
+        if (auto bits = ParseNumber<Bits>(std::string_view(value.get<std::string>()).substr(5)))
             return std::bit_cast<Float>(*bits);
-        throw EJsonForm(What + " has \"bits:\" without a whole number from 0 to " +
-                        std::to_string(std::numeric_limits<Bits>::max()));
+        throw JsonFormError(what + " has \"bits:\" without a whole number from 0 to " +
+                            std::to_string(std::numeric_limits<Bits>::max()));
     }
-    throw EJsonForm(What + " is not a number");
+    throw JsonFormError(what + " is not a number");
 }
 
 template <class Float, class Bits> json FloatJson(Float v) {
@@ -191,8 +192,8 @@ template <class Float, class Bits> json FloatJson(Float v) {
     return "bits:" + std::to_string(std::bit_cast<Bits>(v));
 }
 
-std::string Base64(const std::string& Bytes) {
-    return QByteArray(Bytes.data(), static_cast<qsizetype>(Bytes.size())).toBase64().toStdString();
+std::string Base64(const std::string& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64().toStdString();
 }
 
 // A 0/1 byte reads as a boolean; any other stored value stays a number so that it is written back.
@@ -202,73 +203,73 @@ json Flag(uint8_t v) {
 
 // One JSON object of a description: typed access whose errors name the place and the field, and a check
 // that every field was used, so that a misspelt optional field is not dropped without a word.
-class TJsonObject {
+class JsonFields {
 public:
-    TJsonObject(const json& Object, std::string Place) : FObject(Object), FPlace(std::move(Place)) {
+    JsonFields(const json& object, std::string place) : FObject(object), FPlace(std::move(place)) {
         if (!FObject.is_object())
-            throw EJsonForm(FPlace + " is not a JSON object");
+            throw JsonFormError(FPlace + " is not a JSON object");
     }
 
     const std::string& Place() const { return FPlace; }
-    std::string What(const std::string& Name) const {
-        return (FPlace.empty() ? "" : FPlace + ": ") + "field " + Quoted(Name);
+    std::string What(const std::string& name) const {
+        return (FPlace.empty() ? "" : FPlace + ": ") + "field " + Quoted(name);
     }
-    [[noreturn]] void Fail(const std::string& Name, const std::string& Problem) const {
-        throw EJsonForm(What(Name) + " " + Problem);
+    [[noreturn]] void Fail(const std::string& name, const std::string& problem) const {
+        throw JsonFormError(What(name) + " " + problem);
     }
 
-    bool Contains(const char* Name) {
-        FUsed.insert(Name);
-        return FObject.contains(Name);
+    bool Contains(const char* name) {
+        FUsed.insert(name);
+        return FObject.contains(name);
     }
-    const json& Field(const char* Name) {
-        if (!Contains(Name))
-            throw EJsonForm((FPlace.empty() ? "" : FPlace + ": ") + "missing field " + Quoted(Name));
-        return FObject.at(Name);
+    const json& Field(const char* name) {
+        if (!Contains(name))
+            throw JsonFormError((FPlace.empty() ? "" : FPlace + ": ") + "missing field " + Quoted(name));
+        return FObject.at(name);
     }
-    int64_t Integer(const char* Name, int64_t Min, int64_t Max) {
-        return IntegerValue(Field(Name), What(Name), Min, Max);
+    int64_t Integer(const char* name, int64_t min, int64_t max) {
+        return IntegerValue(Field(name), What(name), min, max);
     }
-    int32_t Int32(const char* Name) { return Int32Value(Field(Name), What(Name)); }
-    int16_t Int16(const char* Name) { return static_cast<int16_t>(Integer(Name, INT16_MIN, INT16_MAX)); }
-    int8_t Int8(const char* Name) { return static_cast<int8_t>(Integer(Name, INT8_MIN, INT8_MAX)); }
-    uint16_t UInt16(const char* Name) { return static_cast<uint16_t>(Integer(Name, 0, UINT16_MAX)); }
-    uint8_t UInt8(const char* Name) { return static_cast<uint8_t>(Integer(Name, 0, UINT8_MAX)); }
-    float Float32(const char* Name) { return FloatValue<float, uint32_t>(Field(Name), What(Name)); }
-    const json& Array(const char* Name) {
-        const json& v = Field(Name);
+    int32_t Int32(const char* name) { return Int32Value(Field(name), What(name)); }
+    int16_t Int16(const char* name) { return static_cast<int16_t>(Integer(name, INT16_MIN, INT16_MAX)); }
+    int8_t Int8(const char* name) { return static_cast<int8_t>(Integer(name, INT8_MIN, INT8_MAX)); }
+    uint16_t UInt16(const char* name) { return static_cast<uint16_t>(Integer(name, 0, UINT16_MAX)); }
+    uint8_t UInt8(const char* name) { return static_cast<uint8_t>(Integer(name, 0, UINT8_MAX)); }
+    float Float32(const char* name) { return FloatValue<float, uint32_t>(Field(name), What(name)); }
+    const json& Array(const char* name) {
+        const json& v = Field(name);
         if (!v.is_array())
-            Fail(Name, "is not a list");
+            Fail(name, "is not a list");
         return v;
     }
-    std::string String(const char* Name) {
-        const json& v = Field(Name);
+    std::string String(const char* name) {
+        const json& v = Field(name);
         if (!v.is_string())
-            Fail(Name, "is not a text");
+            Fail(name, "is not a text");
         return v.get<std::string>();
     }
     // A text in the file's 8-bit code page.
-    std::string Text(const char* Name) {
-        const std::string utf8 = String(Name);
+    std::string Text(const char* name) {
+        const std::string utf8 = String(name);
         std::string bytes = Utf8ToCp1252(utf8);
         if (Cp1252ToUtf8(bytes) != utf8)
-            Fail(Name, "holds characters outside Windows-1252");
+            Fail(name, "holds characters outside Windows-1252");
         return bytes;
     }
-    std::string Binary(const char* Name) {
-        const json& v = Field(Name);
+    std::string Binary(const char* name) {
+        const json& v = Field(name);
         if (!v.is_string())
-            Fail(Name, "is not base64 text");
+            Fail(name, "is not base64 text");
         auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v.get<std::string>()),
                                                       QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
-            Fail(Name, "is not valid base64");
+            Fail(name, "is not valid base64");
         return decoded.decoded.toStdString();
     }
     void CheckAllUsed() const {
         for (const auto& [name, value] : FObject.items())
             if (!FUsed.count(name))
-                throw EJsonForm((FPlace.empty() ? "" : FPlace + ": ") + "unknown field " + Quoted(name));
+                throw JsonFormError((FPlace.empty() ? "" : FPlace + ": ") + "unknown field " + Quoted(name));
     }
 
 private:
@@ -277,168 +278,168 @@ private:
     std::set<std::string> FUsed;
 };
 
-std::string Member(const std::string& Place, const char* Name, size_t Index) {
-    return (Place.empty() ? "" : Place + ".") + Name + "[" + std::to_string(Index) + "]";
+std::string Member(const std::string& place, const char* name, size_t index) {
+    return (place.empty() ? "" : place + ".") + name + "[" + std::to_string(index) + "]";
 }
 
 // ---- Bytes to JSON: each function reads what one class appends to its parent's record ----
 
-json ReadObjectList(TRecordReader& R, int Depth);
+json ReadObjectList(RecordReader& r, int depth);
 
-json ReadFloatPoints(TRecordReader& R, size_t Count) {
+json ReadFloatPoints(RecordReader& r, size_t count) {
     json points = json::array();
-    for (size_t i = 0; i < Count; ++i) {
-        double x = R.Value<double>();
-        double y = R.Value<double>();
+    for (size_t i = 0; i < count; ++i) {
+        double x = r.Value<double>();
+        double y = r.Value<double>();
         points.push_back({FloatJson<double, uint64_t>(x), FloatJson<double, uint64_t>(y)});
     }
     return points;
 }
 
-void ReadBaseFields(TRecordReader& R, json& O) {
-    O["FName"] = Cp1252ToUtf8(R.ShortString());
-    int32_t l = R.I32(), t = R.I32(), r = R.I32(), b = R.I32();
-    O["FRect"] = {l, t, r, b};
-    O["FAnchors"] = R.U8();
+void ReadBaseFields(RecordReader& r, json& o) {
+    o["FName"] = Cp1252ToUtf8(r.ShortString());
+    const int32_t left = r.I32(), top = r.I32(), right = r.I32(), bottom = r.I32();
+    o["FRect"] = {left, top, right, bottom};
+    o["FAnchors"] = r.U8();
 }
 
-void ReadTextFields(TRecordReader& R, json& O) {
-    O["FText"] = Cp1252ToUtf8(R.LongString());
-    O["FTextXAlign"] = R.Value<int8_t>();
-    O["FTextYAlign"] = R.Value<int8_t>();
-    O["FTextColor"] = R.I32();
-    O["FTextMargin"] = R.I32();
-    O["FAngle"] = FloatJson<float, uint32_t>(R.Value<float>());
+void ReadTextFields(RecordReader& r, json& o) {
+    o["FText"] = Cp1252ToUtf8(r.LongString());
+    o["FTextXAlign"] = r.Value<int8_t>();
+    o["FTextYAlign"] = r.Value<int8_t>();
+    o["FTextColor"] = r.I32();
+    o["FTextMargin"] = r.I32();
+    o["FAngle"] = FloatJson<float, uint32_t>(r.Value<float>());
 }
 
-void ReadLineFields(TRecordReader& R, json& O) {
-    O["FLineWidth"] = R.I32();
-    O["FLineColor"] = R.I32();
+void ReadLineFields(RecordReader& r, json& o) {
+    o["FLineWidth"] = r.I32();
+    o["FLineColor"] = r.I32();
 }
 
-void ReadShapeFields(TRecordReader& R, json& O) {
-    O["FFillColor"] = R.I32();
-    O["FGradientColor"] = R.I32();
+void ReadShapeFields(RecordReader& r, json& o) {
+    o["FFillColor"] = r.I32();
+    o["FGradientColor"] = r.I32();
 }
 
-void ReadRectangleFields(TRecordReader& R, json& O) {
-    O["FCornerRadius"] = R.I32();
-    const int16_t count = R.Value<int16_t>();
-    O["FLinkPoints"] = count < 0 ? json("default") : ReadFloatPoints(R, static_cast<size_t>(count));
+void ReadRectangleFields(RecordReader& r, json& o) {
+    o["FCornerRadius"] = r.I32();
+    const int16_t count = r.Value<int16_t>();
+    o["FLinkPoints"] = count < 0 ? json("default") : ReadFloatPoints(r, static_cast<size_t>(count));
     // Every negative count reads as the default points; one other than -1 is kept so that the record is
     // written back as it was.
     if (count < -1)
-        O["FLinkPointCount"] = count;
+        o["FLinkPointCount"] = count;
 }
 
-void ReadConnectorFields(TRecordReader& R, json& O, bool Axis) {
-    O["FLineStart"] = R.U16();
-    O["FLineEnd"] = R.U16();
-    O["FLineStyle"] = R.U16();
-    O["FFillColor"] = R.I32();
+void ReadConnectorFields(RecordReader& r, json& o, bool axis) {
+    o["FLineStart"] = r.U16();
+    o["FLineEnd"] = r.U16();
+    o["FLineStyle"] = r.U16();
+    o["FFillColor"] = r.I32();
     json ends = json::array();
     for (int e = 0; e < 2; ++e) {
         json end = json::object();
-        const int32_t index = R.I32();
+        const int32_t index = r.I32();
         end["ObjIndex"] = index;
         if (index != -1)
-            end["PointIndex"] = R.U16();
+            end["PointIndex"] = r.U16();
         ends.push_back(end);
     }
-    O["FEnds"] = ends;
-    if (Axis)
-        O["FCornerRadius"] = R.I32();
+    o["FEnds"] = ends;
+    if (axis)
+        o["FCornerRadius"] = r.I32();
 }
 
-void ReadCurveFields(TRecordReader& R, json& O) {
-    O["FCurveType"] = R.U8();
+void ReadCurveFields(RecordReader& r, json& o) {
+    o["FCurveType"] = r.U8();
     json points = json::array();
-    for (int n = R.U16(); n > 0; --n) {
-        int32_t x = R.I32();
-        int32_t y = R.I32();
+    for (int n = r.U16(); n > 0; --n) {
+        int32_t x = r.I32();
+        int32_t y = r.I32();
         points.push_back({x, y});
     }
-    O["FPoints"] = points;
+    o["FPoints"] = points;
 }
 
-void ReadGroupFields(TRecordReader& R, json& O, int Depth) {
-    if (Depth >= kMaxDepth)
-        throw EJsonForm("groups nested more than " + std::to_string(kMaxDepth) + " deep");
-    O["FMembers"] = ReadObjectList(R, Depth + 1);
-    O["FLinkPoints"] = ReadFloatPoints(R, R.U16());
+void ReadGroupFields(RecordReader& r, json& o, int depth) {
+    if (depth >= kMaxDepth)
+        throw JsonFormError("groups nested more than " + std::to_string(kMaxDepth) + " deep");
+    o["FMembers"] = ReadObjectList(r, depth + 1);
+    o["FLinkPoints"] = ReadFloatPoints(r, r.U16());
 }
 
-void ReadBitmapFields(TRecordReader& R, json& O) {
-    O["FHalftone"] = Flag(R.U8());
-    const uint8_t maskFlag = R.U8();
-    const int32_t width = R.I32(), height = R.I32();
-    const uint8_t bits = R.U8();
-    O["Width"] = width;
-    O["Height"] = height;
-    O["BitsPerPixel"] = bits;
+void ReadBitmapFields(RecordReader& r, json& o) {
+    o["FHalftone"] = Flag(r.U8());
+    const uint8_t maskFlag = r.U8();
+    const int32_t width = r.I32(), height = r.I32();
+    const uint8_t bits = r.U8();
+    o["Width"] = width;
+    o["Height"] = height;
+    o["BitsPerPixel"] = bits;
     if (width < 0 || height < 0 || (bits != 8 && bits != 24))
         throw EInvalidDiagram();
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (bits == 8)
-        O["Palette"] = Base64(R.Bytes(768));
-    O["Pixels"] = Base64(R.Bytes(pixels * (bits / 8)));
+        o["Palette"] = Base64(r.Bytes(768));
+    o["Pixels"] = Base64(r.Bytes(pixels * (bits / 8)));
     // Only 1 announces a mask; another value than 0 is kept so that it is written back.
     if (maskFlag > 1)
-        O["MaskFlag"] = maskFlag;
-    O["Mask"] = maskFlag == 1 ? json(Base64(R.Bytes(pixels))) : json(nullptr);
-    O["FAlpha"] = R.U8();
+        o["MaskFlag"] = maskFlag;
+    o["Mask"] = maskFlag == 1 ? json(Base64(r.Bytes(pixels))) : json(nullptr);
+    o["FAlpha"] = r.U8();
 }
 
-void ReadMetafileFields(TRecordReader& R, json& O) {
-    O["Metafile"] = Base64(R.LongString());
-    O["FAngle"] = FloatJson<float, uint32_t>(R.Value<float>());
+void ReadMetafileFields(RecordReader& r, json& o) {
+    o["Metafile"] = Base64(r.LongString());
+    o["FAngle"] = FloatJson<float, uint32_t>(r.Value<float>());
 }
 
-void ReadInheritedLayerFields(TRecordReader& R, json& O) {
-    O["FPageOffset"] = R.I32();
-    O["FLayerIndex"] = R.I32();
+void ReadInheritedLayerFields(RecordReader& r, json& o) {
+    o["FPageOffset"] = r.I32();
+    o["FLayerIndex"] = r.I32();
 }
 
-json ReadObject(TRecordReader& R, int Tag, int Depth) {
+json ReadObject(RecordReader& r, int tag, int depth) {
     json o = json::object();
-    o["class"] = ClassOfTag(Tag);
-    ReadBaseFields(R, o);
-    if (IsTextBased(Tag))
-        ReadTextFields(R, o);
-    if (IsLined(Tag))
-        ReadLineFields(R, o);
-    if (IsShape(Tag))
-        ReadShapeFields(R, o);
-    if (IsPicture(Tag))
-        o["FLinkPoints"] = ReadFloatPoints(R, R.U16());
-    switch (Tag) {
+    o["class"] = ClassOfTag(tag);
+    ReadBaseFields(r, o);
+    if (IsTextBased(tag))
+        ReadTextFields(r, o);
+    if (IsLined(tag))
+        ReadLineFields(r, o);
+    if (IsShape(tag))
+        ReadShapeFields(r, o);
+    if (IsPicture(tag))
+        o["FLinkPoints"] = ReadFloatPoints(r, r.U16());
+    switch (tag) {
     case kRectangle:
-        ReadRectangleFields(R, o);
+        ReadRectangleFields(r, o);
         break;
     case kPolygon:
-        o["FLinkPoints"] = ReadFloatPoints(R, R.U16());
+        o["FLinkPoints"] = ReadFloatPoints(r, r.U16());
         break;
     case kFlowchart:
-        o["FKind"] = R.I32();
+        o["FKind"] = r.I32();
         break;
     case kStraightLine:
     case kAxisLine:
-        ReadConnectorFields(R, o, Tag == kAxisLine);
+        ReadConnectorFields(r, o, tag == kAxisLine);
         break;
     case kCurve:
-        ReadCurveFields(R, o);
+        ReadCurveFields(r, o);
         break;
     case kGroup:
-        ReadGroupFields(R, o, Depth);
+        ReadGroupFields(r, o, depth);
         break;
     case kBitmap:
-        ReadBitmapFields(R, o);
+        ReadBitmapFields(r, o);
         break;
     case kMetafile:
-        ReadMetafileFields(R, o);
+        ReadMetafileFields(r, o);
         break;
     case kInheritedLayer:
-        ReadInheritedLayerFields(R, o);
+        ReadInheritedLayerFields(r, o);
         break;
     default:
         break;
@@ -446,285 +447,285 @@ json ReadObject(TRecordReader& R, int Tag, int Depth) {
     return o;
 }
 
-json ReadObjectList(TRecordReader& R, int Depth) {
+json ReadObjectList(RecordReader& r, int depth) {
     json objects = json::array();
-    for (int n = R.U16(); n > 0; --n) {
-        const int tag = R.U8();
+    for (int n = r.U16(); n > 0; --n) {
+        const int tag = r.U8();
         if (!ClassOfTag(tag))
             throw EInvalidDiagram();
-        objects.push_back(ReadObject(R, tag, Depth));
+        objects.push_back(ReadObject(r, tag, depth));
     }
     return objects;
 }
 
-json ReadLayer(TRecordReader& R) {
+json ReadLayer(RecordReader& r) {
     json layer = json::object();
-    layer["FLayerValue"] = R.I32();
-    layer["objects"] = ReadObjectList(R, 0);
+    layer["FLayerValue"] = r.I32();
+    layer["objects"] = ReadObjectList(r, 0);
     return layer;
 }
 
-json ReadPage(TRecordReader& R) {
+json ReadPage(RecordReader& r) {
     json page = json::object();
-    page["FWidth"] = R.I32();
-    page["FHeight"] = R.I32();
-    page["FTitle"] = Cp1252ToUtf8(R.ShortString());
+    page["FWidth"] = r.I32();
+    page["FHeight"] = r.I32();
+    page["FTitle"] = Cp1252ToUtf8(r.ShortString());
     json layers = json::array();
-    for (int m = R.U16(); m > 0; --m)
-        layers.push_back(ReadLayer(R));
+    for (int m = r.U16(); m > 0; --m)
+        layers.push_back(ReadLayer(r));
     page["layers"] = layers;
     return page;
 }
 
-void ReadContainer(TRecordReader& R, json& J) {
-    J["FFontName"] = Cp1252ToUtf8(R.ShortString());
-    J["FFontSize"] = R.I32();
-    J["FFontStyle"] = R.I32();
-    J["FFontCharset"] = R.U8();
-    J["FObjectShadows"] = Flag(R.U8());
-    J["FAutoLineBreak"] = Flag(R.U8());
+void ReadContainer(RecordReader& r, json& j) {
+    j["FFontName"] = Cp1252ToUtf8(r.ShortString());
+    j["FFontSize"] = r.I32();
+    j["FFontStyle"] = r.I32();
+    j["FFontCharset"] = r.U8();
+    j["FObjectShadows"] = Flag(r.U8());
+    j["FAutoLineBreak"] = Flag(r.U8());
     json pages = json::array();
-    for (int n = R.U16(); n > 0; --n)
-        pages.push_back(ReadPage(R));
-    J["pages"] = pages;
-    J["FStencil"] = ReadLayer(R);
+    for (int n = r.U16(); n > 0; --n)
+        pages.push_back(ReadPage(r));
+    j["pages"] = pages;
+    j["FStencil"] = ReadLayer(r);
 }
 
 // ---- JSON to bytes: each function writes what one class appends to its parent's record ----
 
-void WriteObjectList(TRecordWriter& W, const json& Objects, const std::string& Place, int Depth);
+void WriteObjectList(RecordWriter& w, const json& objects, const std::string& place, int depth);
 
-void WriteShortText(TRecordWriter& W, TJsonObject& O, const char* Name) {
-    const std::string s = O.Text(Name);
+void WriteShortText(RecordWriter& w, JsonFields& o, const char* name) {
+    const std::string s = o.Text(name);
     if (s.size() > UINT16_MAX)
-        O.Fail(Name, "is longer than 65535 bytes");
-    W.U16(static_cast<uint16_t>(s.size()));
-    W.Bytes(s);
+        o.Fail(name, "is longer than 65535 bytes");
+    w.U16(static_cast<uint16_t>(s.size()));
+    w.Bytes(s);
 }
 
-void WriteLongBytes(TRecordWriter& W, TJsonObject& O, const char* Name, const std::string& Bytes) {
-    if (Bytes.size() > static_cast<size_t>(INT32_MAX))
-        O.Fail(Name, "is longer than 2147483647 bytes");
-    W.I32(static_cast<int32_t>(Bytes.size()));
-    W.Bytes(Bytes);
+void WriteLongBytes(RecordWriter& w, JsonFields& o, const char* name, const std::string& bytes) {
+    if (bytes.size() > static_cast<size_t>(INT32_MAX))
+        o.Fail(name, "is longer than 2147483647 bytes");
+    w.I32(static_cast<int32_t>(bytes.size()));
+    w.Bytes(bytes);
 }
 
 // Points of fractions, each [x, y].
-void WriteFloatPoints(TRecordWriter& W, TJsonObject& O, const char* Name, const json& Points) {
-    for (size_t i = 0; i < Points.size(); ++i) {
-        const std::string what = O.What(Name) + " point " + std::to_string(i);
-        const json& p = Points[i];
+void WriteFloatPoints(RecordWriter& w, JsonFields& o, const char* name, const json& points) {
+    for (size_t i = 0; i < points.size(); ++i) {
+        const std::string what = o.What(name) + " point " + std::to_string(i);
+        const json& p = points[i];
         if (!p.is_array() || p.size() != 2)
-            throw EJsonForm(what + " is not a list of two numbers");
-        W.Value(FloatValue<double, uint64_t>(p[0], what));
-        W.Value(FloatValue<double, uint64_t>(p[1], what));
+            throw JsonFormError(what + " is not a list of two numbers");
+        w.Value(FloatValue<double, uint64_t>(p[0], what));
+        w.Value(FloatValue<double, uint64_t>(p[1], what));
     }
 }
 
 // A point list with its 16-bit count before it.
-void WriteCountedPoints(TRecordWriter& W, TJsonObject& O, const char* Name) {
-    const json& points = O.Array(Name);
+void WriteCountedPoints(RecordWriter& w, JsonFields& o, const char* name) {
+    const json& points = o.Array(name);
     if (points.size() > UINT16_MAX)
-        O.Fail(Name, "holds more than 65535 points");
-    W.U16(static_cast<uint16_t>(points.size()));
-    WriteFloatPoints(W, O, Name, points);
+        o.Fail(name, "holds more than 65535 points");
+    w.U16(static_cast<uint16_t>(points.size()));
+    WriteFloatPoints(w, o, name, points);
 }
 
-void WriteBaseFields(TRecordWriter& W, TJsonObject& O) {
-    WriteShortText(W, O, "FName");
-    const json& rect = O.Array("FRect");
+void WriteBaseFields(RecordWriter& w, JsonFields& o) {
+    WriteShortText(w, o, "FName");
+    const json& rect = o.Array("FRect");
     if (rect.size() != 4)
-        O.Fail("FRect", "is not [Left, Top, Right, Bottom]");
+        o.Fail("FRect", "is not [Left, Top, Right, Bottom]");
     for (const json& side : rect)
-        W.I32(Int32Value(side, O.What("FRect")));
-    W.U8(O.UInt8("FAnchors"));
+        w.I32(Int32Value(side, o.What("FRect")));
+    w.U8(o.UInt8("FAnchors"));
 }
 
-void WriteTextFields(TRecordWriter& W, TJsonObject& O) {
-    WriteLongBytes(W, O, "FText", O.Text("FText"));
-    W.Value(O.Int8("FTextXAlign"));
-    W.Value(O.Int8("FTextYAlign"));
-    W.I32(O.Int32("FTextColor"));
-    W.I32(O.Int32("FTextMargin"));
-    W.Value(O.Float32("FAngle"));
+void WriteTextFields(RecordWriter& w, JsonFields& o) {
+    WriteLongBytes(w, o, "FText", o.Text("FText"));
+    w.Value(o.Int8("FTextXAlign"));
+    w.Value(o.Int8("FTextYAlign"));
+    w.I32(o.Int32("FTextColor"));
+    w.I32(o.Int32("FTextMargin"));
+    w.Value(o.Float32("FAngle"));
 }
 
-void WriteLineFields(TRecordWriter& W, TJsonObject& O) {
-    W.I32(O.Int32("FLineWidth"));
-    W.I32(O.Int32("FLineColor"));
+void WriteLineFields(RecordWriter& w, JsonFields& o) {
+    w.I32(o.Int32("FLineWidth"));
+    w.I32(o.Int32("FLineColor"));
 }
 
-void WriteShapeFields(TRecordWriter& W, TJsonObject& O) {
-    W.I32(O.Int32("FFillColor"));
-    W.I32(O.Int32("FGradientColor"));
+void WriteShapeFields(RecordWriter& w, JsonFields& o) {
+    w.I32(o.Int32("FFillColor"));
+    w.I32(o.Int32("FGradientColor"));
 }
 
 // The link points are "default" (the shared default points, count -1) or a list; a stored count below
 // -1, which also reads as the default, comes as "FLinkPointCount" beside "default".
-void WriteRectangleFields(TRecordWriter& W, TJsonObject& O) {
-    W.I32(O.Int32("FCornerRadius"));
-    const json& points = O.Field("FLinkPoints");
+void WriteRectangleFields(RecordWriter& w, JsonFields& o) {
+    w.I32(o.Int32("FCornerRadius"));
+    const json& points = o.Field("FLinkPoints");
     const bool shared = points == json("default");
-    if (O.Contains("FLinkPointCount")) {
-        const int16_t count = O.Int16("FLinkPointCount");
+    if (o.Contains("FLinkPointCount")) {
+        const int16_t count = o.Int16("FLinkPointCount");
         if (!shared || count >= 0)
-            O.Fail("FLinkPointCount", "is only for a negative count beside \"FLinkPoints\": \"default\"");
-        W.Value(count);
+            o.Fail("FLinkPointCount", "is only for a negative count beside \"FLinkPoints\": \"default\"");
+        w.Value(count);
     } else if (shared) {
-        W.Value<int16_t>(-1);
+        w.Value<int16_t>(-1);
     } else {
-        const json& list = O.Array("FLinkPoints");
+        const json& list = o.Array("FLinkPoints");
         if (list.size() > static_cast<size_t>(INT16_MAX))
-            O.Fail("FLinkPoints", "holds more than 32767 points");
-        W.Value(static_cast<int16_t>(list.size()));
-        WriteFloatPoints(W, O, "FLinkPoints", list);
+            o.Fail("FLinkPoints", "holds more than 32767 points");
+        w.Value(static_cast<int16_t>(list.size()));
+        WriteFloatPoints(w, o, "FLinkPoints", list);
     }
 }
 
 // Each end is {"ObjIndex": -1} (not glued) or {"ObjIndex": N, "PointIndex": P}.
-void WriteConnectorFields(TRecordWriter& W, TJsonObject& O, bool Axis) {
-    W.U16(O.UInt16("FLineStart"));
-    W.U16(O.UInt16("FLineEnd"));
-    W.U16(O.UInt16("FLineStyle"));
-    W.I32(O.Int32("FFillColor"));
-    const json& ends = O.Array("FEnds");
+void WriteConnectorFields(RecordWriter& w, JsonFields& o, bool axis) {
+    w.U16(o.UInt16("FLineStart"));
+    w.U16(o.UInt16("FLineEnd"));
+    w.U16(o.UInt16("FLineStyle"));
+    w.I32(o.Int32("FFillColor"));
+    const json& ends = o.Array("FEnds");
     if (ends.size() != 2)
-        O.Fail("FEnds", "does not hold two ends");
+        o.Fail("FEnds", "does not hold two ends");
     for (size_t e = 0; e < ends.size(); ++e) {
-        TJsonObject end(ends[e], O.What("FEnds") + " end " + std::to_string(e));
+        JsonFields end(ends[e], o.What("FEnds") + " end " + std::to_string(e));
         const int32_t index = end.Int32("ObjIndex");
-        W.I32(index);
+        w.I32(index);
         if (index != -1)
-            W.U16(end.UInt16("PointIndex"));
+            w.U16(end.UInt16("PointIndex"));
         else if (end.Contains("PointIndex"))
             end.Fail("PointIndex", "belongs to a glued end; \"ObjIndex\" -1 has none");
         end.CheckAllUsed();
     }
-    if (Axis)
-        W.I32(O.Int32("FCornerRadius"));
+    if (axis)
+        w.I32(o.Int32("FCornerRadius"));
 }
 
-void WriteCurveFields(TRecordWriter& W, TJsonObject& O) {
-    W.U8(O.UInt8("FCurveType"));
-    const json& points = O.Array("FPoints");
+void WriteCurveFields(RecordWriter& w, JsonFields& o) {
+    w.U8(o.UInt8("FCurveType"));
+    const json& points = o.Array("FPoints");
     if (points.size() > UINT16_MAX)
-        O.Fail("FPoints", "holds more than 65535 points");
-    W.U16(static_cast<uint16_t>(points.size()));
+        o.Fail("FPoints", "holds more than 65535 points");
+    w.U16(static_cast<uint16_t>(points.size()));
     for (const json& p : points) {
         if (!p.is_array() || p.size() != 2)
-            O.Fail("FPoints", "holds a point that is not [x, y]");
-        W.I32(Int32Value(p[0], O.What("FPoints")));
-        W.I32(Int32Value(p[1], O.What("FPoints")));
+            o.Fail("FPoints", "holds a point that is not [x, y]");
+        w.I32(Int32Value(p[0], o.What("FPoints")));
+        w.I32(Int32Value(p[1], o.What("FPoints")));
     }
 }
 
-void WriteGroupFields(TRecordWriter& W, TJsonObject& O, int Depth) {
-    if (Depth >= kMaxDepth)
-        throw EJsonForm(O.Place() + ": groups nested more than " + std::to_string(kMaxDepth) + " deep");
-    const json& members = O.Array("FMembers");
-    WriteObjectList(W, members, O.Place() + ".FMembers", Depth + 1);
-    WriteCountedPoints(W, O, "FLinkPoints");
+void WriteGroupFields(RecordWriter& w, JsonFields& o, int depth) {
+    if (depth >= kMaxDepth)
+        throw JsonFormError(o.Place() + ": groups nested more than " + std::to_string(kMaxDepth) + " deep");
+    const json& members = o.Array("FMembers");
+    WriteObjectList(w, members, o.Place() + ".FMembers", depth + 1);
+    WriteCountedPoints(w, o, "FLinkPoints");
 }
 
 // "Mask" is null or the mask's bytes; "MaskFlag" appears only for a stored flag other than 0 or 1.
-void WriteBitmapFields(TRecordWriter& W, TJsonObject& O) {
-    W.U8(O.UInt8("FHalftone"));
-    const bool hasMask = !O.Field("Mask").is_null();
+void WriteBitmapFields(RecordWriter& w, JsonFields& o) {
+    w.U8(o.UInt8("FHalftone"));
+    const bool hasMask = !o.Field("Mask").is_null();
     uint8_t maskFlag = hasMask ? 1 : 0;
-    if (O.Contains("MaskFlag")) {
-        maskFlag = O.UInt8("MaskFlag");
+    if (o.Contains("MaskFlag")) {
+        maskFlag = o.UInt8("MaskFlag");
         if (maskFlag <= 1 || hasMask)
-            O.Fail("MaskFlag", "is only for a stored flag other than 0 or 1, with \"Mask\": null");
+            o.Fail("MaskFlag", "is only for a stored flag other than 0 or 1, with \"Mask\": null");
     }
-    W.U8(maskFlag);
-    const int32_t width = O.Int32("Width"), height = O.Int32("Height");
-    const uint8_t bits = O.UInt8("BitsPerPixel");
+    w.U8(maskFlag);
+    const int32_t width = o.Int32("Width"), height = o.Int32("Height");
+    const uint8_t bits = o.UInt8("BitsPerPixel");
     if (width < 0 || height < 0)
-        O.Fail(width < 0 ? "Width" : "Height", "is negative");
+        o.Fail(width < 0 ? "Width" : "Height", "is negative");
     if (bits != 8 && bits != 24)
-        O.Fail("BitsPerPixel", "is neither 8 nor 24");
-    W.I32(width);
-    W.I32(height);
-    W.U8(bits);
+        o.Fail("BitsPerPixel", "is neither 8 nor 24");
+    w.I32(width);
+    w.I32(height);
+    w.U8(bits);
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (bits == 8) {
-        const std::string palette = O.Binary("Palette");
+        const std::string palette = o.Binary("Palette");
         if (palette.size() != 768)
-            O.Fail("Palette", "does not hold 768 bytes");
-        W.Bytes(palette);
+            o.Fail("Palette", "does not hold 768 bytes");
+        w.Bytes(palette);
     }
-    const std::string data = O.Binary("Pixels");
+    const std::string data = o.Binary("Pixels");
     if (data.size() != pixels * (bits / 8))
-        O.Fail("Pixels", "does not hold Width x Height x " + std::to_string(bits / 8) + " bytes");
-    W.Bytes(data);
+        o.Fail("Pixels", "does not hold Width x Height x " + std::to_string(bits / 8) + " bytes");
+    w.Bytes(data);
     if (hasMask) {
-        const std::string mask = O.Binary("Mask");
+        const std::string mask = o.Binary("Mask");
         if (mask.size() != pixels)
-            O.Fail("Mask", "does not hold Width x Height bytes");
-        W.Bytes(mask);
+            o.Fail("Mask", "does not hold Width x Height bytes");
+        w.Bytes(mask);
     }
-    W.U8(O.UInt8("FAlpha"));
+    w.U8(o.UInt8("FAlpha"));
 }
 
-void WriteMetafileFields(TRecordWriter& W, TJsonObject& O) {
-    WriteLongBytes(W, O, "Metafile", O.Binary("Metafile"));
-    W.Value(O.Float32("FAngle"));
+void WriteMetafileFields(RecordWriter& w, JsonFields& o) {
+    WriteLongBytes(w, o, "Metafile", o.Binary("Metafile"));
+    w.Value(o.Float32("FAngle"));
 }
 
-void WriteInheritedLayerFields(TRecordWriter& W, TJsonObject& O) {
-    W.I32(O.Int32("FPageOffset"));
-    W.I32(O.Int32("FLayerIndex"));
+void WriteInheritedLayerFields(RecordWriter& w, JsonFields& o) {
+    w.I32(o.Int32("FPageOffset"));
+    w.I32(o.Int32("FLayerIndex"));
 }
 
-int TagOfClass(TJsonObject& O) {
-    const std::string name = O.String("class");
+int TagOfClass(JsonFields& o) {
+    const std::string name = o.String("class");
     for (int tag = kText; tag <= kInheritedLayer; ++tag)
         if (name == ClassOfTag(tag))
             return tag;
-    O.Fail("class", "names no known class: " + Quoted(name));
+    o.Fail("class", "names no known class: " + Quoted(name));
 }
 
-void WriteObject(TRecordWriter& W, const json& Object, const std::string& Place, int Depth) {
-    TJsonObject o(Object, Place);
+void WriteObject(RecordWriter& w, const json& object, const std::string& place, int depth) {
+    JsonFields o(object, place);
     const int tag = TagOfClass(o);
-    W.U8(static_cast<uint8_t>(tag));
-    WriteBaseFields(W, o);
+    w.U8(static_cast<uint8_t>(tag));
+    WriteBaseFields(w, o);
     if (IsTextBased(tag))
-        WriteTextFields(W, o);
+        WriteTextFields(w, o);
     if (IsLined(tag))
-        WriteLineFields(W, o);
+        WriteLineFields(w, o);
     if (IsShape(tag))
-        WriteShapeFields(W, o);
+        WriteShapeFields(w, o);
     if (IsPicture(tag))
-        WriteCountedPoints(W, o, "FLinkPoints");
+        WriteCountedPoints(w, o, "FLinkPoints");
     switch (tag) {
     case kRectangle:
-        WriteRectangleFields(W, o);
+        WriteRectangleFields(w, o);
         break;
     case kPolygon:
-        WriteCountedPoints(W, o, "FLinkPoints");
+        WriteCountedPoints(w, o, "FLinkPoints");
         break;
     case kFlowchart:
-        W.I32(o.Int32("FKind"));
+        w.I32(o.Int32("FKind"));
         break;
     case kStraightLine:
     case kAxisLine:
-        WriteConnectorFields(W, o, tag == kAxisLine);
+        WriteConnectorFields(w, o, tag == kAxisLine);
         break;
     case kCurve:
-        WriteCurveFields(W, o);
+        WriteCurveFields(w, o);
         break;
     case kGroup:
-        WriteGroupFields(W, o, Depth);
+        WriteGroupFields(w, o, depth);
         break;
     case kBitmap:
-        WriteBitmapFields(W, o);
+        WriteBitmapFields(w, o);
         break;
     case kMetafile:
-        WriteMetafileFields(W, o);
+        WriteMetafileFields(w, o);
         break;
     case kInheritedLayer:
-        WriteInheritedLayerFields(W, o);
+        WriteInheritedLayerFields(w, o);
         break;
     default:
         break;
@@ -732,55 +733,55 @@ void WriteObject(TRecordWriter& W, const json& Object, const std::string& Place,
     o.CheckAllUsed();
 }
 
-void WriteObjectList(TRecordWriter& W, const json& Objects, const std::string& Place, int Depth) {
-    if (Objects.size() > UINT16_MAX)
-        throw EJsonForm(Place + " holds more than 65535 objects");
-    W.U16(static_cast<uint16_t>(Objects.size()));
-    for (size_t i = 0; i < Objects.size(); ++i)
-        WriteObject(W, Objects[i], Place + "[" + std::to_string(i) + "]", Depth);
+void WriteObjectList(RecordWriter& w, const json& objects, const std::string& place, int depth) {
+    if (objects.size() > UINT16_MAX)
+        throw JsonFormError(place + " holds more than 65535 objects");
+    w.U16(static_cast<uint16_t>(objects.size()));
+    for (size_t i = 0; i < objects.size(); ++i)
+        WriteObject(w, objects[i], place + "[" + std::to_string(i) + "]", depth);
 }
 
-void WriteLayer(TRecordWriter& W, const json& Layer, const std::string& Place) {
-    TJsonObject o(Layer, Place);
-    W.I32(o.Int32("FLayerValue"));
-    WriteObjectList(W, o.Array("objects"), Place + ".objects", 0);
+void WriteLayer(RecordWriter& w, const json& layer, const std::string& place) {
+    JsonFields o(layer, place);
+    w.I32(o.Int32("FLayerValue"));
+    WriteObjectList(w, o.Array("objects"), place + ".objects", 0);
     o.CheckAllUsed();
 }
 
-void WritePage(TRecordWriter& W, const json& Page, const std::string& Place) {
-    TJsonObject o(Page, Place);
-    W.I32(o.Int32("FWidth"));
-    W.I32(o.Int32("FHeight"));
-    WriteShortText(W, o, "FTitle");
+void WritePage(RecordWriter& w, const json& page, const std::string& place) {
+    JsonFields o(page, place);
+    w.I32(o.Int32("FWidth"));
+    w.I32(o.Int32("FHeight"));
+    WriteShortText(w, o, "FTitle");
     const json& layers = o.Array("layers");
     if (layers.size() > UINT16_MAX)
         o.Fail("layers", "holds more than 65535 layers");
-    W.U16(static_cast<uint16_t>(layers.size()));
+    w.U16(static_cast<uint16_t>(layers.size()));
     for (size_t i = 0; i < layers.size(); ++i)
-        WriteLayer(W, layers[i], Member(Place, "layers", i));
+        WriteLayer(w, layers[i], Member(place, "layers", i));
     o.CheckAllUsed();
 }
 
-void WriteContainer(TRecordWriter& W, TJsonObject& O) {
-    WriteShortText(W, O, "FFontName");
-    W.I32(O.Int32("FFontSize"));
-    W.I32(O.Int32("FFontStyle"));
-    W.U8(O.UInt8("FFontCharset"));
-    W.U8(O.UInt8("FObjectShadows"));
-    W.U8(O.UInt8("FAutoLineBreak"));
-    const json& pages = O.Array("pages");
+void WriteContainer(RecordWriter& w, JsonFields& o) {
+    WriteShortText(w, o, "FFontName");
+    w.I32(o.Int32("FFontSize"));
+    w.I32(o.Int32("FFontStyle"));
+    w.U8(o.UInt8("FFontCharset"));
+    w.U8(o.UInt8("FObjectShadows"));
+    w.U8(o.UInt8("FAutoLineBreak"));
+    const json& pages = o.Array("pages");
     if (pages.size() > UINT16_MAX)
-        O.Fail("pages", "holds more than 65535 pages");
-    W.U16(static_cast<uint16_t>(pages.size()));
+        o.Fail("pages", "holds more than 65535 pages");
+    w.U16(static_cast<uint16_t>(pages.size()));
     for (size_t i = 0; i < pages.size(); ++i)
-        WritePage(W, pages[i], Member("", "pages", i));
-    WriteLayer(W, O.Field("FStencil"), "FStencil");
+        WritePage(w, pages[i], Member("", "pages", i));
+    WriteLayer(w, o.Field("FStencil"), "FStencil");
 }
 
 // ---- The compressed body ----
 
-std::string Inflate(const std::string& Bytes) {
-    TMemStream source(Bytes);
+std::string Inflate(const std::string& bytes) {
+    TMemStream source(bytes);
     source.Seek(6);
     TDeflateStream inflater(&source, TDeflateStream::kDecompress);
     // The record's length is not stored: read until the final block ends. A body that breaks off
@@ -800,23 +801,23 @@ std::string Inflate(const std::string& Bytes) {
     return out;
 }
 
-std::string Deflate(const TFileMagic& Magic, const std::string& Record) {
-    if (Record.size() > kMaxRecordBytes)
-        throw EJsonForm("the file would hold more than " + std::to_string(kMaxRecordBytes >> 20) +
-                        " MiB before compression, more than dump reads");
+std::string Deflate(const TFileMagic& magic, const std::string& record) {
+    if (record.size() > kMaxRecordBytes)
+        throw JsonFormError("the file would hold more than " + std::to_string(kMaxRecordBytes >> 20) +
+                            " MiB before compression, more than dump reads");
     TMemStream target;
-    WriteFileHeader(target, Magic);
+    WriteFileHeader(target, magic);
     TDeflateStream deflater(&target, TDeflateStream::kCompress);
-    deflater.Write(Record.data(), static_cast<int32_t>(Record.size()));
+    deflater.Write(record.data(), static_cast<int32_t>(record.size()));
     deflater.Finish();
     return target.ToBytes();
 }
 
 // Older files: read through the object model, which knows every version rule, and written again.
-std::string Upgrade(const std::string& Bytes, bool Palette) {
-    TMemStream input(Bytes);
+std::string Upgrade(const std::string& bytes, bool palette) {
+    TMemStream input(bytes);
     TMemStream output;
-    if (Palette) {
+    if (palette) {
         TTemplateSheet sheet;
         sheet.LoadFromStreamVersion(input, kVersion);
         sheet.SaveToStream(output);
@@ -830,28 +831,28 @@ std::string Upgrade(const std::string& Bytes, bool Palette) {
 
 // What build writes must read back: through the object model, which the editor and render use, and
 // through dump. Its error is the reader's own.
-void CheckReadsBack(const std::string& FileBytes, bool Palette) {
+void CheckReadsBack(const std::string& fileBytes, bool palette) {
     try {
-        TMemStream input(FileBytes);
-        if (Palette) {
+        TMemStream input(fileBytes);
+        if (palette) {
             TTemplateSheet sheet;
             LoadPaletteFromStream(sheet, input);
         } else {
             TDiagramContainer doc;
             LoadDiagramFromStream(doc, input);
         }
-        DiagramFileToJson(FileBytes);
+        DiagramFileToJson(fileBytes);
     } catch (const Exception& error) {
-        throw EJsonForm(std::string("the file would not read back: ") + error.what());
+        throw JsonFormError(std::string("the file would not read back: ") + error.what());
     }
 }
 
 } // namespace
 
-json DiagramFileToJson(const std::string& FileBytes) {
-    if (FileBytes.size() < 6)
+json DiagramFileToJson(const std::string& fileBytes) {
+    if (fileBytes.size() < 6)
         throw EInOutError("Read less than expected");
-    TMemStream header(FileBytes.substr(0, 6));
+    TMemStream header(fileBytes.substr(0, 6));
     int version = 0;
     bool palette = false;
     if (!ReadFileHeader(header, kDiagramMagic, version)) {
@@ -860,8 +861,8 @@ json DiagramFileToJson(const std::string& FileBytes) {
         if (!palette)
             throw EInvalidDiagram();
     }
-    const std::string record = Inflate(version == kVersion ? FileBytes : Upgrade(FileBytes, palette));
-    TRecordReader r(record);
+    const std::string record = Inflate(version == kVersion ? fileBytes : Upgrade(fileBytes, palette));
+    RecordReader r(record);
     json j = json::object();
     j["kind"] = palette ? "palette" : "diagram";
     j["version"] = version;
@@ -877,8 +878,8 @@ json DiagramFileToJson(const std::string& FileBytes) {
     return j;
 }
 
-std::string JsonToDiagramFile(const json& Json) {
-    TJsonObject top(Json, "");
+std::string JsonToDiagramFile(const json& description) {
+    JsonFields top(description, "");
     const std::string kind = top.String("kind");
     if (kind != "diagram" && kind != "palette")
         top.Fail("kind", "is neither \"diagram\" nor \"palette\"");
@@ -886,7 +887,7 @@ std::string JsonToDiagramFile(const json& Json) {
     if (top.Contains("version"))
         top.Integer("version", 0, UINT16_MAX);
     const bool palette = kind == "palette";
-    TRecordWriter w;
+    RecordWriter w;
     if (palette) {
         w.I32(top.Int32("FSheetWidth"));
         w.I32(top.Int32("FSheetHeight"));

@@ -9,19 +9,19 @@ namespace markplate::cli {
 namespace {
 
 // "-x" and "--word" are options; "-", "-1" and "-.5" are values that happen to start with a minus.
-bool LooksLikeOption(const std::string& Argument) {
-    return Argument.size() > 1 && Argument[0] == '-' &&
-           (Argument[1] == '-' || std::isalpha(static_cast<unsigned char>(Argument[1])));
+bool LooksLikeOption(const std::string& argument) {
+    return argument.size() > 1 && argument[0] == '-' &&
+           (argument[1] == '-' || std::isalpha(static_cast<unsigned char>(argument[1])));
 }
 
 } // namespace
 
-CommandLine::CommandLine(const std::string& Command, const std::vector<std::string>& Arguments,
-                         const std::vector<OptionSpec>& Options) {
-    auto fail = [&](const std::string& Message) { throw Exception(Command + ": " + Message); };
+CommandLine::CommandLine(const std::string& command, const std::vector<std::string>& arguments,
+                         const std::vector<OptionSpec>& options) {
+    auto fail = [&](const std::string& message) { throw Exception(command + ": " + message); };
     bool optionsEnded = false;
-    for (size_t i = 0; i < Arguments.size(); ++i) {
-        const std::string& argument = Arguments[i];
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         if (optionsEnded || !LooksLikeOption(argument)) {
             FPositional.push_back(argument);
             continue;
@@ -33,7 +33,7 @@ CommandLine::CommandLine(const std::string& Command, const std::vector<std::stri
         const size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
         const std::string spelling = argument.substr(0, equals);
         const OptionSpec* spec = nullptr;
-        for (const OptionSpec& option : Options)
+        for (const OptionSpec& option : options)
             if (spelling == option.Name || (!option.Alias.empty() && spelling == option.Alias))
                 spec = &option;
         if (!spec)
@@ -46,8 +46,8 @@ CommandLine::CommandLine(const std::string& Command, const std::vector<std::stri
                 fail("the option " + spelling + " takes no value");
         } else if (equals != std::string::npos) {
             value = argument.substr(equals + 1);
-        } else if (i + 1 < Arguments.size()) {
-            value = Arguments[++i];
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
         } else {
             fail("the option " + spelling + " needs a value");
         }
@@ -55,8 +55,8 @@ CommandLine::CommandLine(const std::string& Command, const std::vector<std::stri
     }
 }
 
-std::optional<std::string> CommandLine::Value(const std::string& Name) const {
-    auto found = FValues.find(Name);
+std::optional<std::string> CommandLine::Value(const std::string& name) const {
+    auto found = FValues.find(name);
     if (found == FValues.end())
         return std::nullopt;
     return found->second;

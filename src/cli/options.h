@@ -21,12 +21,12 @@ struct OptionSpec {
 // more than once.
 class CommandLine {
 public:
-    CommandLine(const std::string& Command, const std::vector<std::string>& Arguments,
-                const std::vector<OptionSpec>& Options);
+    CommandLine(const std::string& command, const std::vector<std::string>& arguments,
+                const std::vector<OptionSpec>& options);
 
-    bool Has(const std::string& Name) const { return FValues.count(Name) != 0; }
+    bool Has(const std::string& name) const { return FValues.count(name) != 0; }
     // The value of an option that takes one, when it was given.
-    std::optional<std::string> Value(const std::string& Name) const;
+    std::optional<std::string> Value(const std::string& name) const;
     const std::vector<std::string>& Positional() const { return FPositional; }
 
 private:
