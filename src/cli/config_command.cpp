@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 namespace markplate::cli {
@@ -81,6 +82,17 @@ const SettingsKey* PluginKey(TProgramSetupRegistry& store) {
     return store.HasKey() ? store.File().Read().FindKey(store.KeyPath()) : nullptr;
 }
 
+// The plug-in's key opened for writing. The store creates a missing key quietly and later reports only
+// that a write failed; creating the key here first raises the settings file's own error instead, with
+// the system's reason (a full disk, a file size limit).
+std::unique_ptr<TProgramSetupRegistry> OpenForWriting() {
+    auto store = std::make_unique<TProgramSetupRegistry>(kMarkplateSettingsKey, false);
+    if (store->HasKey())
+        return store;
+    store->File().Update([&](SettingsContent& content) { content.AddKey(store->KeyPath()); });
+    return std::make_unique<TProgramSetupRegistry>(kMarkplateSettingsKey, false);
+}
+
 int List(const std::vector<std::string>& arguments) {
     if (!arguments.empty())
         return Fail("config list takes no arguments");
@@ -145,7 +157,8 @@ int Set(const std::vector<std::string>& arguments) {
     if (!type)
         type = KnownType(name).value_or(ValueType::String);
 
-    TProgramSetupRegistry store(kMarkplateSettingsKey, false);
+    std::unique_ptr<TProgramSetupRegistry> writer = OpenForWriting();
+    TProgramSetupRegistry& store = *writer;
     switch (*type) {
     case ValueType::String:
         store.WriteString(name, Utf8ToCp1252(text));
@@ -183,9 +196,13 @@ int Unset(const std::vector<std::string>& arguments) {
     TProgramSetupRegistry store(kMarkplateSettingsKey, true);
     if (!store.ValueExists(Utf8ToCp1252(arguments[0])))
         return Fail("no setting named '" + arguments[0] + "'");
-    TProgramSetupRegistry writer(kMarkplateSettingsKey, false);
-    if (!writer.DeleteValue(Utf8ToCp1252(arguments[0])))
-        return Fail("cannot remove the setting '" + arguments[0] + "' from " + writer.File().Path().string());
+    // Removed through the file itself: the store's DeleteValue tells only whether it worked, not why not.
+    std::unique_ptr<TProgramSetupRegistry> writer = OpenForWriting();
+    const std::string name = Utf8ToCp1252(arguments[0]);
+    writer->File().Update([&](SettingsContent& content) {
+        if (SettingsKey* key = content.FindKey(writer->KeyPath()))
+            key->Remove(name);
+    });
     return 0;
 }
 

@@ -112,24 +112,36 @@ TEST_F(ConfigCommand, ErrorsAreOneLineWithStatusOne) {
 }
 
 TEST_F(ConfigCommand, AFailedWriteKeepsTheFileAndGivesTheReason) {
-    ASSERT_EQ(Config({"set", "GridX", "5"}).status, 0);
-    const std::string text = FileText();
+    const std::filesystem::path folder = std::filesystem::path(SettingsPath()).parent_path();
     auto names = [&] {
         std::set<std::string> found;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(std::filesystem::path(SettingsPath()).parent_path()))
-            found.insert(entry.path().filename().string());
+        if (std::filesystem::exists(folder))
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().filename() != "settings.conf.lock")
+                    found.insert(entry.path().filename().string());
         return found;
     };
-    const std::set<std::string> before = names();
-
+    // First with no settings file, then over one: under the limit a file can be read but not written.
     RunSetup limited;
-    limited.fileSizeLimit = text.size() + 10;
-    CommandResult result = RunMarkplate({"config", "set", "Notes", std::string(500, 'n')}, limited);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find(std::strerror(EFBIG)), std::string::npos) << result.err;
-    EXPECT_EQ(FileText(), text);
-    EXPECT_EQ(names(), before) << "nothing is left beside the file";
+    limited.fileSizeLimit = 1;
+    const std::vector<std::vector<std::string>> changes = {
+        {"config", "set", "GridX", "7"},
+        {"config", "set", "Notes", std::string(500, 'n')},
+        {"config", "unset", "GridX"},
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(changes[i][1] + " " + changes[i][2]);
+        if (i == 1) {
+            ASSERT_EQ(Config({"set", "GridX", "5"}).status, 0);
+        }
+        const std::string text = FileText();
+        const std::set<std::string> before = names();
+        CommandResult result = RunMarkplate(changes[i], limited);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(std::strerror(EFBIG)), std::string::npos) << result.err;
+        EXPECT_EQ(FileText(), text);
+        EXPECT_EQ(names(), before) << "nothing is left beside the file";
+    }
 }
 
 TEST_F(ConfigCommand, EffectiveShowsTheEditorSettingsWithDefaultsAndLimits) {
