@@ -207,13 +207,12 @@ class JsonFields {
 public:
     JsonFields(const json& object, std::string place) : FObject(object), FPlace(std::move(place)) {
         if (!FObject.is_object())
-            throw JsonFormError(FPlace + " is not a JSON object");
+            throw JsonFormError((FPlace.empty() ? std::string("the description") : FPlace) +
+                                " is not a JSON object");
     }
 
     const std::string& Place() const { return FPlace; }
-    std::string What(const std::string& name) const {
-        return (FPlace.empty() ? "" : FPlace + ": ") + "field " + Quoted(name);
-    }
+    std::string What(const std::string& name) const { return Prefix() + "field " + Quoted(name); }
     [[noreturn]] void Fail(const std::string& name, const std::string& problem) const {
         throw JsonFormError(What(name) + " " + problem);
     }
@@ -224,7 +223,7 @@ public:
     }
     const json& Field(const char* name) {
         if (!Contains(name))
-            throw JsonFormError((FPlace.empty() ? "" : FPlace + ": ") + "missing field " + Quoted(name));
+            throw JsonFormError(Prefix() + "missing field " + Quoted(name));
         return FObject.at(name);
     }
     int64_t Integer(const char* name, int64_t min, int64_t max) {
@@ -269,10 +268,13 @@ public:
     void CheckAllUsed() const {
         for (const auto& [name, value] : FObject.items())
             if (!FUsed.count(name))
-                throw JsonFormError((FPlace.empty() ? "" : FPlace + ": ") + "unknown field " + Quoted(name));
+                throw JsonFormError(Prefix() + "unknown field " + Quoted(name));
     }
 
 private:
+    // "PLACE: " before a message about this object; nothing at the top level.
+    std::string Prefix() const { return FPlace.empty() ? std::string() : FPlace + ": "; }
+
     const json& FObject;
     std::string FPlace;
     std::set<std::string> FUsed;
