@@ -26,7 +26,7 @@ int RunBuild(const std::vector<std::string>& arguments) {
     try {
         nlohmann::json json;
         try {
-            json = nlohmann::json::parse(text);
+            json = ParseJsonForm(text);
         } catch (const nlohmann::json::exception& error) {
             return Fail(input + ": not JSON: " + error.what());
         }

@@ -29,6 +29,16 @@ constexpr int kVersion = kDiagramVersion;
 // file that build can write dumps again; real drawings, photographs included, stay far below it.
 constexpr size_t kMaxRecordBytes = kMaxWholeFileBytes;
 
+// The most values (numbers, texts, lists, objects) the JSON form of one file may hold, read or written.
+// A JSON value costs some 40 to 60 bytes in memory, so this keeps either direction within about half a
+// gigabyte; a drawing of a quarter of a million objects still fits.
+constexpr size_t kMaxJsonValues = size_t{8} << 20;
+
+[[noreturn]] void RaiseTooManyValues() {
+    throw Exception("the JSON form would hold more than " + std::to_string(kMaxJsonValues) +
+                    " values, more than any drawing needs");
+}
+
 // Groups nest; neither a file nor a description may exhaust the stack.
 constexpr int kMaxDepth = 200;
 
@@ -116,10 +126,17 @@ public:
         return Bytes(static_cast<size_t>(n));
     }
     bool AtEnd() const { return FPos == FBytes.size(); }
+    // Counts JSON values about to be made from the record against the budget of the JSON form.
+    void Spend(size_t values) {
+        if (values > kMaxJsonValues - FSpent)
+            RaiseTooManyValues();
+        FSpent += values;
+    }
 
 private:
     const std::string& FBytes;
     size_t FPos = 0;
+    size_t FSpent = 0;
 };
 
 class RecordWriter {
@@ -289,6 +306,7 @@ std::string Member(const std::string& place, const char* name, size_t index) {
 json ReadObjectList(RecordReader& r, int depth);
 
 json ReadFloatPoints(RecordReader& r, size_t count) {
+    r.Spend(1 + 3 * count);
     json points = json::array();
     for (size_t i = 0; i < count; ++i) {
         double x = r.Value<double>();
@@ -355,8 +373,10 @@ void ReadConnectorFields(RecordReader& r, json& o, bool axis) {
 
 void ReadCurveFields(RecordReader& r, json& o) {
     o["FCurveType"] = r.U8();
+    const int count = r.U16();
+    r.Spend(1 + 3 * static_cast<size_t>(count));
     json points = json::array();
-    for (int n = r.U16(); n > 0; --n) {
+    for (int n = count; n > 0; --n) {
         int32_t x = r.I32();
         int32_t y = r.I32();
         points.push_back({x, y});
@@ -403,6 +423,7 @@ void ReadInheritedLayerFields(RecordReader& r, json& o) {
 }
 
 json ReadObject(RecordReader& r, int tag, int depth) {
+    r.Spend(32); // the most fields a record has, points aside
     json o = json::object();
     o["class"] = ClassOfTag(tag);
     ReadBaseFields(r, o);
@@ -461,6 +482,7 @@ json ReadObjectList(RecordReader& r, int depth) {
 }
 
 json ReadLayer(RecordReader& r) {
+    r.Spend(8); // an object of two fields and a list cost as much as eight plain values
     json layer = json::object();
     layer["FLayerValue"] = r.I32();
     layer["objects"] = ReadObjectList(r, 0);
@@ -468,6 +490,7 @@ json ReadLayer(RecordReader& r) {
 }
 
 json ReadPage(RecordReader& r) {
+    r.Spend(10);
     json page = json::object();
     page["FWidth"] = r.I32();
     page["FHeight"] = r.I32();
@@ -878,6 +901,17 @@ json DiagramFileToJson(const std::string& fileBytes) {
     if (!r.AtEnd())
         throw EInvalidDiagram();
     return j;
+}
+
+json ParseJsonForm(const std::string& text) {
+    size_t values = 0;
+    return json::parse(text, [&](int, json::parse_event_t event, json&) {
+        const bool made = event == json::parse_event_t::value || event == json::parse_event_t::object_start ||
+                          event == json::parse_event_t::array_start;
+        if (made && ++values > kMaxJsonValues)
+            RaiseTooManyValues();
+        return true;
+    });
 }
 
 std::string JsonToDiagramFile(const json& description) {

@@ -113,47 +113,98 @@ TEST_F(WriteSafety, OnlyRegularFilesAreReadAndReplaced) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was not replaced";
 }
 
-// A diagram whose one bitmap of Side x Side pixels compresses to little: all its pixels are black.
-std::string DiagramWithBlackBitmap(int32_t Side) {
-    std::string record;
-    auto put = [&](auto value) { record.append(reinterpret_cast<const char*>(&value), sizeof value); };
-    put(uint16_t{0});                                         // font name
-    put(int32_t{0}), put(int32_t{0}), put(uint8_t{1});        // size, style, charset
-    put(uint8_t{0}), put(uint8_t{0});                         // shadows, line break
-    put(uint16_t{1}), put(int32_t{1000}), put(int32_t{1000}); // one page
-    put(uint16_t{0}), put(uint16_t{1}), put(int32_t{-1});     // title, one layer
-    put(uint16_t{1}), put(uint8_t{6}), put(uint16_t{0});      // one bitmap, no name
-    put(int32_t{0}), put(int32_t{0}), put(int32_t{9}), put(int32_t{9}), put(uint8_t{0});
-    put(uint16_t{0}), put(uint8_t{0}), put(uint8_t{0}); // link points, halftone, mask
-    put(Side), put(Side), put(uint8_t{24});
-    std::string tail;
-    std::swap(tail, record);
-    put(uint8_t{255}), put(int32_t{-1}), put(uint16_t{0}); // alpha, empty stencil
-    std::swap(tail, record);
+// A diagram file of the current version whose record is given piece by piece, so that a record of
+// hundreds of megabytes need not be held at once.
+class DiagramFileWriter {
+public:
+    DiagramFileWriter() : FFile("\x03ZRd\x1A\x00", 6), FOut(1 << 16, '\0') {
+        deflateInit2(&FStream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    }
+    ~DiagramFileWriter() { deflateEnd(&FStream); }
+    template <class T> void Put(T value) {
+        Add(std::string(reinterpret_cast<const char*>(&value), sizeof value));
+    }
+    void Add(const std::string& bytes) { Feed(bytes, Z_NO_FLUSH); }
+    std::string Finish() {
+        Feed({}, Z_FINISH);
+        return FFile;
+    }
 
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string file("\x03ZRd\x1A\x00", 6), out(1 << 16, '\0');
-    const std::string zeros(1 << 20, '\0');
-    auto feed = [&](const std::string& bytes, size_t count, int flush) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        z.avail_in = static_cast<uInt>(count);
+private:
+    void Feed(const std::string& bytes, int flush) {
+        FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        FStream.avail_in = static_cast<uInt>(bytes.size());
         do {
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = static_cast<uInt>(out.size());
-            deflate(&z, flush);
-            file.append(out.data(), out.size() - z.avail_out);
-        } while (z.avail_out == 0);
-    };
-    feed(record, record.size(), Z_NO_FLUSH);
-    for (uint64_t left = uint64_t(Side) * uint64_t(Side) * 3; left > 0;) {
+            FStream.next_out = reinterpret_cast<Bytef*>(FOut.data());
+            FStream.avail_out = static_cast<uInt>(FOut.size());
+            deflate(&FStream, flush);
+            FFile.append(FOut.data(), FOut.size() - FStream.avail_out);
+        } while (FStream.avail_out == 0);
+    }
+    z_stream FStream{};
+    std::string FFile, FOut;
+};
+
+// The container fields before the page count: no font name, size, style, charset, no shadows or breaks.
+void PutContainerFields(DiagramFileWriter& file) {
+    file.Put(uint16_t{0}), file.Put(int32_t{0}), file.Put(int32_t{0}), file.Put(uint8_t{1});
+    file.Put(uint8_t{0}), file.Put(uint8_t{0});
+}
+
+// One page with one bitmap of Side x Side black pixels, which compress to little.
+std::string DiagramWithBlackBitmap(int32_t side) {
+    DiagramFileWriter file;
+    PutContainerFields(file);
+    file.Put(uint16_t{1}), file.Put(int32_t{1000}), file.Put(int32_t{1000}); // one page
+    file.Put(uint16_t{0}), file.Put(uint16_t{1}), file.Put(int32_t{-1});     // title, one layer
+    file.Put(uint16_t{1}), file.Put(uint8_t{6}), file.Put(uint16_t{0});      // one bitmap, no name
+    file.Put(int32_t{0}), file.Put(int32_t{0}), file.Put(int32_t{9}), file.Put(int32_t{9});
+    file.Put(uint8_t{0}), file.Put(uint16_t{0}), file.Put(uint8_t{0}), file.Put(uint8_t{0}); // no mask
+    file.Put(side), file.Put(side), file.Put(uint8_t{24});
+    const std::string zeros(1 << 20, '\0');
+    for (uint64_t left = uint64_t(side) * uint64_t(side) * 3; left > 0;) {
         const size_t count = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
-        feed(zeros, count, Z_NO_FLUSH);
+        file.Add(zeros.substr(0, count));
         left -= count;
     }
-    feed(tail, tail.size(), Z_FINISH);
-    deflateEnd(&z);
-    return file;
+    file.Put(uint8_t{255}), file.Put(int32_t{-1}), file.Put(uint16_t{0}); // alpha, empty stencil
+    return file.Finish();
+}
+
+// Pages full of empty layers: a file of a few kilobytes that stands for millions of JSON values.
+std::string DiagramOfEmptyLayers(uint16_t pages) {
+    DiagramFileWriter file;
+    PutContainerFields(file);
+    file.Put(pages);
+    std::string layers;
+    for (int i = 0; i < 65535; ++i)
+        layers.append("\xFF\xFF\xFF\xFF\x00\x00", 6); // value -1, no objects
+    for (int page = 0; page < pages; ++page) {
+        file.Put(int32_t{1000}), file.Put(int32_t{1000}), file.Put(uint16_t{0}), file.Put(uint16_t{65535});
+        file.Add(layers);
+    }
+    file.Put(int32_t{-1}), file.Put(uint16_t{0});
+    return file.Finish();
+}
+
+TEST_F(WriteSafety, JsonFormsLargerThanAnyDrawingAreRefused) {
+    WriteFile(Path("layers.zrd"), DiagramOfEmptyLayers(20));
+    std::string values = R"({"kind": "palette", "FSheetWidth": 0, "FSheetHeight": 0, "objects": [], "x": [)";
+    for (int i = 0; i < (8 << 20); ++i)
+        values += "0,";
+    values += "0]}";
+    WriteFile(Path("values.json"), values);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"dump", Path("layers.zrd")},
+                                                      {"build", Path("values.json"), "-o", Path("x.zrd")}}) {
+        CommandResult result = RunMarkplate(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err,
+                  "markplate: " + arguments[1] +
+                      ": the JSON form would hold more than 8388608 values, more than any drawing needs\n");
+    }
+    // Well within the bound, the same kind of file dumps.
+    WriteFile(Path("fewer.zrd"), DiagramOfEmptyLayers(2));
+    EXPECT_EQ(RunMarkplate({"dump", Path("fewer.zrd")}).status, 0);
 }
 
 TEST_F(WriteSafety, RunningOutOfMemorySaysSoAndNamesTheFile) {
