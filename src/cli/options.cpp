@@ -17,7 +17,7 @@ bool LooksLikeOption(const std::string& argument) {
 } // namespace
 
 CommandLine::CommandLine(const std::string& command, const std::vector<std::string>& arguments,
-                         const std::vector<OptionSpec>& options) {
+                         const std::vector<OptionDefinition>& options) {
     auto fail = [&](const std::string& message) { throw Exception(command + ": " + message); };
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -32,16 +32,16 @@ CommandLine::CommandLine(const std::string& command, const std::vector<std::stri
         }
         const size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
         const std::string spelling = argument.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& option : options)
+        const OptionDefinition* known = nullptr;
+        for (const OptionDefinition& option : options)
             if (spelling == option.Name || (!option.Alias.empty() && spelling == option.Alias))
-                spec = &option;
-        if (!spec)
+                known = &option;
+        if (!known)
             fail("unknown option '" + spelling + "'; see 'markplate --help'");
-        if (Has(spec->Name))
+        if (Has(known->Name))
             fail("the option " + spelling + " is given more than once");
         std::string value;
-        if (!spec->TakesValue) {
+        if (!known->TakesValue) {
             if (equals != std::string::npos)
                 fail("the option " + spelling + " takes no value");
         } else if (equals != std::string::npos) {
@@ -51,7 +51,7 @@ CommandLine::CommandLine(const std::string& command, const std::vector<std::stri
         } else {
             fail("the option " + spelling + " needs a value");
         }
-        FValues[spec->Name] = value;
+        FValues[known->Name] = value;
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace markplate::cli {
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string Name;  // "-o" or "--antialias"; the key under which the option is found
     std::string Alias; // another spelling ("--output"), or empty
     bool TakesValue = false;
@@ -22,7 +22,7 @@ struct OptionSpec {
 class CommandLine {
 public:
     CommandLine(const std::string& command, const std::vector<std::string>& arguments,
-                const std::vector<OptionSpec>& options);
+                const std::vector<OptionDefinition>& options);
 
     bool Has(const std::string& name) const { return FValues.count(name) != 0; }
     // The value of an option that takes one, when it was given.
@@ -30,7 +30,7 @@ public:
     const std::vector<std::string>& Positional() const { return FPositional; }
 
 private:
-    std::map<std::string, std::string> FValues; // by OptionSpec::Name; empty for a flag
+    std::map<std::string, std::string> FValues; // by OptionDefinition::Name; empty for a flag
     std::vector<std::string> FPositional;
 };
 
