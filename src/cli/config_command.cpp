@@ -1,5 +1,6 @@
 // markplate config: reads and changes the plug-in's settings, since the editor offers no options dialog.
 #include "cli/command.h"
+#include "cli/options.h"
 
 #include "platform/codepage.h"
 #include "settings/designer_setup.h"
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 namespace markplate::cli {
@@ -80,6 +82,17 @@ const SettingsKey* PluginKey(TProgramSetupRegistry& store) {
     return store.HasKey() ? store.File().Read().FindKey(store.KeyPath()) : nullptr;
 }
 
+// The plug-in's key opened for writing. The store creates a missing key quietly and later reports only
+// that a write failed; creating the key here first raises the settings file's own error instead, with
+// the system's reason (a full disk, a file size limit).
+std::unique_ptr<TProgramSetupRegistry> OpenForWriting() {
+    auto store = std::make_unique<TProgramSetupRegistry>(kMarkplateSettingsKey, false);
+    if (store->HasKey())
+        return store;
+    store->File().Update([&](SettingsContent& content) { content.AddKey(store->KeyPath()); });
+    return std::make_unique<TProgramSetupRegistry>(kMarkplateSettingsKey, false);
+}
+
 int List(const std::vector<std::string>& arguments) {
     if (!arguments.empty())
         return Fail("config list takes no arguments");
@@ -122,32 +135,20 @@ int Get(const std::vector<std::string>& arguments) {
 }
 
 int Set(const std::vector<std::string>& arguments) {
-    std::vector<std::string> positional;
+    const CommandLine line("config set", arguments, {{"--type", "", true}});
+    const std::vector<std::string>& positional = line.Positional();
     std::optional<ValueType> type;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--type" || argument.starts_with("--type=")) {
-            std::string name;
-            if (argument == "--type") {
-                if (i + 1 >= arguments.size())
-                    return Fail("--type needs string, integer, binary or float");
-                name = arguments[++i];
-            } else {
-                name = argument.substr(7);
-            }
-            if (name == "string")
-                type = ValueType::String;
-            else if (name == "integer")
-                type = ValueType::Integer;
-            else if (name == "binary")
-                type = ValueType::Binary;
-            else if (name == "float")
-                type = ValueType::Float;
-            else
-                return Fail("unknown type '" + name + "'; use string, integer, binary or float");
-        } else {
-            positional.push_back(argument);
-        }
+    if (auto name = line.Value("--type")) {
+        if (*name == "string")
+            type = ValueType::String;
+        else if (*name == "integer")
+            type = ValueType::Integer;
+        else if (*name == "binary")
+            type = ValueType::Binary;
+        else if (*name == "float")
+            type = ValueType::Float;
+        else
+            return Fail("unknown type '" + *name + "'; use string, integer, binary or float");
     }
     if (positional.size() != 2)
         return Fail("usage: markplate config set NAME VALUE [--type string|integer|binary|float]");
@@ -156,7 +157,8 @@ int Set(const std::vector<std::string>& arguments) {
     if (!type)
         type = KnownType(name).value_or(ValueType::String);
 
-    TProgramSetupRegistry store(kMarkplateSettingsKey, false);
+    std::unique_ptr<TProgramSetupRegistry> writer = OpenForWriting();
+    TProgramSetupRegistry& store = *writer;
     switch (*type) {
     case ValueType::String:
         store.WriteString(name, Utf8ToCp1252(text));
@@ -194,9 +196,13 @@ int Unset(const std::vector<std::string>& arguments) {
     TProgramSetupRegistry store(kMarkplateSettingsKey, true);
     if (!store.ValueExists(Utf8ToCp1252(arguments[0])))
         return Fail("no setting named '" + arguments[0] + "'");
-    TProgramSetupRegistry writer(kMarkplateSettingsKey, false);
-    if (!writer.DeleteValue(Utf8ToCp1252(arguments[0])))
-        return Fail("cannot remove the setting '" + arguments[0] + "' from " + writer.File().Path().string());
+    // Removed through the file itself: the store's DeleteValue tells only whether it worked, not why not.
+    std::unique_ptr<TProgramSetupRegistry> writer = OpenForWriting();
+    const std::string name = Utf8ToCp1252(arguments[0]);
+    writer->File().Update([&](SettingsContent& content) {
+        if (SettingsKey* key = content.FindKey(writer->KeyPath()))
+            key->Remove(name);
+    });
     return 0;
 }
 

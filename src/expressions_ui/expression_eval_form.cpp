@@ -105,6 +105,15 @@ TExpressionEvalForm::TExpressionEvalForm(TSymbolTable* Table, QWidget* parent)
     resize(589, 464);
     setMinimumSize(200, 200);
 
+    CreateExpressionWidgets();
+    CreateSymbolList();
+    CreateActions();
+    CreateListMenu();
+    LayOutPanels();
+    UpdateActions();
+}
+
+void TExpressionEvalForm::CreateExpressionWidgets() {
     ExpressionMemo = new QPlainTextEdit;
     ExpressionMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont fixed(QStringLiteral("Courier New"));
@@ -118,7 +127,9 @@ TExpressionEvalForm::TExpressionEvalForm(TSymbolTable* Table, QWidget* parent)
     ResultLabel = new QLineEdit;
     ResultLabel->setReadOnly(true);
     ResultLabel->setObjectName(QStringLiteral("ResultLabel"));
+}
 
+void TExpressionEvalForm::CreateSymbolList() {
     FModel = new TSymbolListModel(FTable, this);
     ListView = new QTreeView;
     ListView->setModel(FModel);
@@ -132,10 +143,16 @@ TExpressionEvalForm::TExpressionEvalForm(TSymbolTable* Table, QWidget* parent)
     ListView->header()->setStretchLastSection(true);
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView->installEventFilter(this);
+    connect(ListView, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { UseRow(index.row()); });
+    connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateActions(); });
 
     HelpLabel = new QLabel(QString::fromLatin1(HelpText));
     HelpLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
 
+void TExpressionEvalForm::CreateActions() {
     ActionRun = new QAction(QStringLiteral("Evaluate"), this);
     ActionRun->setShortcut(Qt::Key_F5);
     ActionRun->setShortcutContext(Qt::WindowShortcut);
@@ -150,7 +167,9 @@ TExpressionEvalForm::TExpressionEvalForm(TSymbolTable* Table, QWidget* parent)
     connect(ActionClose, &QAction::triggered, this, &QDialog::reject);
     connect(ActionResetSymbols, &QAction::triggered, this, [this] { ResetSymbols(); });
     connect(ActionDeleteSymbol, &QAction::triggered, this, [this] { DeleteSymbol(); });
+}
 
+void TExpressionEvalForm::CreateListMenu() {
     ListMenu = new QMenu(this);
     ListMenu->addAction(ActionDeleteSymbol);
     ListMenu->addSeparator();
@@ -159,11 +178,10 @@ TExpressionEvalForm::TExpressionEvalForm(TSymbolTable* Table, QWidget* parent)
         UpdateActions();
         ListMenu->popup(ListView->viewport()->mapToGlobal(at));
     });
-    connect(ListView, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { UseRow(index.row()); });
-    connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { UpdateActions(); });
+}
 
+// The memo with the result row above the symbol list with its help, the two split vertically.
+void TExpressionEvalForm::LayOutPanels() {
     auto* expressionPanel = new QWidget;
     auto* expressionLayout = new QVBoxLayout(expressionPanel);
     expressionLayout->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +203,6 @@ TExpressionEvalForm::TExpressionEvalForm(TSymbolTable* Table, QWidget* parent)
     Splitter1->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Splitter1);
-    UpdateActions();
 }
 
 void TExpressionEvalForm::Run(QObject* Sender) {

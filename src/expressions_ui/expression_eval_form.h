@@ -75,6 +75,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Window set-up, in this order: later steps use what earlier ones made.
+    void CreateExpressionWidgets();
+    void CreateSymbolList();
+    void CreateActions();
+    void CreateListMenu();
+    void LayOutPanels();
+
     void JumpToLetter(char letter);
     void UpdateActions();
 

@@ -4,8 +4,12 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 namespace markplate::testing {
@@ -89,6 +93,8 @@ TEST_F(ConfigCommand, ErrorsAreOneLineWithStatusOne) {
         {"set", "Blob", "abc", "--type", "binary"},
         {"set", "X", "1", "--type", "double"},
         {"set", "X", "1", "--type"},
+        {"set", "X", "1", "--type", "integer", "--type=string"},
+        {"set", "X", "1", "--kind", "integer"},
         {"unset", "Missing"},
         {"list", "extra"},
         {"effective", "extra"},
@@ -103,6 +109,39 @@ TEST_F(ConfigCommand, ErrorsAreOneLineWithStatusOne) {
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << shown << result.err;
     }
     EXPECT_EQ(Config({"get", "GridX"}).out, "5\n") << "failed commands change nothing";
+}
+
+TEST_F(ConfigCommand, AFailedWriteKeepsTheFileAndGivesTheReason) {
+    const std::filesystem::path folder = std::filesystem::path(SettingsPath()).parent_path();
+    auto names = [&] {
+        std::set<std::string> found;
+        if (std::filesystem::exists(folder))
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().filename() != "settings.conf.lock")
+                    found.insert(entry.path().filename().string());
+        return found;
+    };
+    // First with no settings file, then over one: under the limit a file can be read but not written.
+    RunSetup limited;
+    limited.fileSizeLimit = 1;
+    const std::vector<std::vector<std::string>> changes = {
+        {"config", "set", "GridX", "7"},
+        {"config", "set", "Notes", std::string(500, 'n')},
+        {"config", "unset", "GridX"},
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(changes[i][1] + " " + changes[i][2]);
+        if (i == 1) {
+            ASSERT_EQ(Config({"set", "GridX", "5"}).status, 0);
+        }
+        const std::string text = FileText();
+        const std::set<std::string> before = names();
+        CommandResult result = RunMarkplate(changes[i], limited);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(std::strerror(EFBIG)), std::string::npos) << result.err;
+        EXPECT_EQ(FileText(), text);
+        EXPECT_EQ(names(), before) << "nothing is left beside the file";
+    }
 }
 
 TEST_F(ConfigCommand, EffectiveShowsTheEditorSettingsWithDefaultsAndLimits) {

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace markplate::testing {
@@ -172,6 +173,92 @@ TEST_F(DumpBuild, ErrorsAreOneLineAndLeaveNoOutput) {
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("out.zrd"))));
+}
+
+// Objects of kDiagram's one layer by position.
+enum { kText = 0, kRectangle = 1, kEditedRectangle = 2, kPolygon = 5, kLine = 6, kGroup = 9, kBitmap = 10 };
+
+json& ObjectOf(json& Diagram, int Index) {
+    return Diagram["pages"][0]["layers"][0]["objects"][Index];
+}
+
+TEST_F(DumpBuild, BuildRefusesValuesItCannotWriteFaithfullyAndNamesThem) {
+    struct Case {
+        const char* What;
+        std::function<void(json&)> Change;
+        std::string Error; // the message names the place and the field
+    } cases[] = {
+        {"mask flag without a mask",
+         [](json& d) {
+             ObjectOf(d, kBitmap)["MaskFlag"] = 1;
+             ObjectOf(d, kBitmap)["Mask"] = nullptr;
+         },
+         "objects[10]: field \"MaskFlag\" is only for a stored flag other than 0 or 1"},
+        {"other mask flag with a mask", [](json& d) { ObjectOf(d, kBitmap)["MaskFlag"] = 2; },
+         "\"MaskFlag\""},
+        {"link point count beside a list",
+         [](json& d) { ObjectOf(d, kEditedRectangle)["FLinkPointCount"] = 3; },
+         "objects[2]: field \"FLinkPointCount\""},
+        {"bits that are no number", [](json& d) { ObjectOf(d, kText)["FAngle"] = "bits:abc"; },
+         "objects[0]: field \"FAngle\" has \"bits:\" without a whole number from 0 to 4294967295"},
+        {"bits beyond 32 bits", [](json& d) { ObjectOf(d, kText)["FAngle"] = "bits:4294967296"; },
+         "field \"FAngle\" has \"bits:\""},
+        {"point bits below zero", [](json& d) { ObjectOf(d, kPolygon)["FLinkPoints"][1][0] = "bits:-1"; },
+         "objects[5]: field \"FLinkPoints\" point 1 has \"bits:\""},
+        {"angle beyond a float", [](json& d) { ObjectOf(d, kText)["FAngle"] = 1e39; },
+         "field \"FAngle\" is too large for a 32-bit float"},
+        {"colour beyond 64 bits signed",
+         [](json& d) { ObjectOf(d, kText)["FTextColor"] = json::parse("18446744073709551615"); },
+         "field \"FTextColor\" is out of range"},
+        {"misspelt optional field", [](json& d) { ObjectOf(d, kRectangle)["FLinkPointCont"] = -2; },
+         "objects[1]: unknown field \"FLinkPointCont\""},
+        {"point index of an unglued end", [](json& d) { ObjectOf(d, kLine)["FEnds"][1]["PointIndex"] = 2; },
+         "field \"FEnds\" end 1: field \"PointIndex\""},
+        {"negative bitmap width", [](json& d) { ObjectOf(d, kBitmap)["Width"] = -1; },
+         "field \"Width\" is negative"},
+        {"group member of no class", [](json& d) { ObjectOf(d, kGroup)["FMembers"][0]["class"] = "TCircle"; },
+         "objects[9].FMembers[0]: field \"class\" names no known class: \"TCircle\""},
+        {"groups nested too deeply",
+         [](json& d) {
+             json group = ObjectOf(d, kGroup);
+             for (int depth = 0; depth < 201; ++depth) {
+                 json outer = group;
+                 outer["FMembers"] = json::array({group});
+                 group = outer;
+             }
+             ObjectOf(d, kGroup) = group;
+         },
+         "groups nested more than 200 deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        json diagram = json::parse(kDiagram);
+        c.Change(diagram);
+        WriteFile(Path("in.json"), diagram.dump());
+        CommandResult result = RunMarkplate({"build", Path("in.json"), "-o", Path("out.zrd")});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.err.starts_with("markplate: " + Path("in.json") + ": pages[0].layers[0]."))
+            << result.err;
+        EXPECT_NE(result.err.find(c.Error), std::string::npos) << result.err;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("out.zrd"))));
+    }
+}
+
+// Stored values the reader takes in its own way (a negative link point count other than -1, a mask flag
+// other than 0 or 1, a NaN angle) are kept, so such files still dump and build back byte for byte.
+TEST_F(DumpBuild, OddStoredValuesRoundTrip) {
+    json diagram = json::parse(kDiagram);
+    ObjectOf(diagram, kRectangle)["FLinkPointCount"] = -7;
+    ObjectOf(diagram, kBitmap)["MaskFlag"] = 2;
+    ObjectOf(diagram, kBitmap)["Mask"] = nullptr;
+    ObjectOf(diagram, kText)["FAngle"] = "bits:2143289344";
+    ObjectOf(diagram, kPolygon)["FLinkPoints"][0][1] = "bits:18442240474082181120";
+    WriteFile(Path("odd.json"), diagram.dump());
+    CommandResult built = RunMarkplate({"build", Path("odd.json"), "-o", Path("odd.zrd")});
+    ASSERT_EQ(built.status, 0) << built.err;
+    CommandResult dumped = RunMarkplate({"dump", Path("odd.zrd")});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_EQ(json::parse(dumped.out), diagram);
 }
 
 } // namespace
