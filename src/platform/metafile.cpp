@@ -24,16 +24,21 @@ QStringView LocalName(QStringView qualifiedName) {
 }
 
 // The embedded image formats the renderer may decode. Anything else in a data address (another SVG
-// document, above all, which could name files of its own) is refused.
+// document, above all, which could name files of its own) is refused. The address must have exactly the
+// form the renderer takes as data, "data:TYPE;base64,DIGITS": whatever it does not take as data, it
+// opens as a file name.
 bool IsEmbeddedRasterImage(QStringView address) {
-    static const QString prefix = QStringLiteral("data:");
-    static const QString marker = QStringLiteral(";base64,");
-    if (!address.startsWith(prefix, Qt::CaseInsensitive))
+    if (!address.startsWith(u"data:"))
         return false;
     qsizetype comma = address.indexOf(u',');
-    if (comma < 0 || !address.left(comma + 1).endsWith(marker, Qt::CaseInsensitive))
+    if (comma < 0 || !address.left(comma + 1).endsWith(u";base64,"))
         return false;
-    QByteArray bytes = QByteArray::fromBase64(address.mid(comma + 1).toLatin1());
+    QStringView digits = address.mid(comma + 1);
+    for (QChar c : digits)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'+' ||
+              c == u'/' || c == u'=' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'))
+            return false;
+    QByteArray bytes = QByteArray::fromBase64(digits.toLatin1());
     auto startsWith = [&](const char* magic, qsizetype size) {
         return bytes.size() >= size && std::equal(magic, magic + size, bytes.constData());
     };
@@ -42,11 +47,10 @@ bool IsEmbeddedRasterImage(QStringView address) {
 }
 
 bool IsReferenceAllowed(QStringView element, QStringView address) {
-    address = address.trimmed();
     // The renderer reads an image's address as a file name even when it starts with "#".
     if (element == u"image")
         return IsEmbeddedRasterImage(address);
-    return address.startsWith(u'#');
+    return address.trimmed().startsWith(u'#');
 }
 
 // Replaces url(...) values that do not name an element of the document with "none".
@@ -130,6 +134,8 @@ std::optional<std::string> SelfContainedSvg(std::string_view Svg) {
             QString text = reader.text().toString();
             if (!inStyle.empty() && inStyle.back())
                 text = SelfContainedCss(text);
+            if (text.isEmpty())
+                break; // a style sheet that held only imports
             if (reader.isCDATA())
                 writer.writeCDATA(text);
             else

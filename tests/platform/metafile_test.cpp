@@ -205,6 +205,9 @@ TEST_F(OutsideReferenceTest, ReferencesOutsideTheDocumentDrawNothing) {
         Svg(image + "xlink:href=\"  " + PathText("red.png") + "\"/>"),
         Svg(image + "xlink:href=\"data:image/svg+xml;base64," +
             QByteArray::fromStdString(nested).toBase64().toStdString() + "\"/>"),
+        // The renderer decodes from the last "base64,": a picture behind a harmless one.
+        Svg(image + "xlink:href=\"data:image/png;base64," + RedPngBase64 + "base64," +
+            QByteArray::fromStdString(nested).toBase64().toStdString() + "\"/>"),
         Svg("<rect width=\"10\" height=\"10\"/>",
             "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/css\" href=\"" + PathText("red.css") +
                 "\"?>\n"),
