@@ -756,11 +756,11 @@ void SettingsFile::Update(const std::function<void(SettingsContent&)>& Change) {
             Report(problem);
         throw;
     }
-    // Reported after the lock is released: a notice may wait for the user.
-    if (!problem.empty())
-        Report(problem);
-    if (!kept.empty())
-        Report(kept);
+    // Reported after the lock is released: a notice may wait for the user. One event, one notice.
+    if (!problem.empty() && !kept.empty())
+        Report(problem + " " + kept);
+    else if (!problem.empty() || !kept.empty())
+        Report(problem.empty() ? kept : problem);
 }
 
 } // namespace markplate
