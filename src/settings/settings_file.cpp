@@ -193,7 +193,7 @@ void Report(const std::string& message) {
         handler(message);
 }
 
-// Damage is reported once per file version and process, even when the file cannot be moved aside.
+// Damage is reported once per file version and process, however often the file is read again.
 bool FirstReport(const std::string& identity) {
     static std::mutex mutex;
     static std::set<std::string> reported;
