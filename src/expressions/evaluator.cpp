@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <exception>
+#include <utility>
 
 namespace markplate {
 
@@ -15,6 +17,7 @@ struct EvaluationContext {
     int Depth = 0;
     uint64_t Steps = 0;
     uint64_t StepLimit = 0;
+    uint64_t Unwound = 0; // nesting levels left by an error since a search last caught one
 };
 
 thread_local EvaluationContext* CurrentContext = nullptr;
@@ -57,14 +60,30 @@ public:
             throw EExpressionLimit("Expression nested too deeply", PositionOf(index));
         }
     }
-    ~DepthGuard() { --CurrentContext->Depth; }
+    ~DepthGuard() {
+        --CurrentContext->Depth;
+        if (std::uncaught_exceptions() > 0)
+            ++CurrentContext->Unwound;
+    }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
-void CountStep(size_t index) {
-    if (++CurrentContext->Steps > CurrentContext->StepLimit)
+// Charges work to the running evaluation; the evaluation ends when its budget is spent.
+void CountWork(uint64_t units, size_t index) {
+    EvaluationContext& context = *CurrentContext;
+    context.Steps += units;
+    if (context.Steps > context.StepLimit)
         throw EExpressionLimit("Expression too complex", PositionOf(index));
+}
+
+void CountStep(size_t index) {
+    CountWork(1, index);
+}
+
+// Inserting or removing a name moves the table entries after it.
+void CountTableChange(const TSymbolTable& table, size_t index) {
+    CountWork(1 + static_cast<uint64_t>(table.Count()) / kWorkPerTableEntries, index);
 }
 
 class BusyGuard {
@@ -85,9 +104,12 @@ private:
 // Binds a name to a value symbol while a function call or a search runs, then restores what was there.
 class NameBinding {
 public:
-    NameBinding(TSymbolTable& table, const std::string& name, long double value)
-        : FTable(table), FName(name), FSaved(table.Take(name)),
-          FBound(std::make_shared<TSymbolValue>(value)) {
+    NameBinding(TSymbolTable& table, const std::string& name, long double value, size_t index)
+        : FTable(table), FName(name), FBound(std::make_shared<TSymbolValue>(value)) {
+        // Charged up front, twice: putting the name in now and taking it out again at the end.
+        CountTableChange(table, index);
+        CountTableChange(table, index);
+        FSaved = table.Take(name);
         FTable.Put(FName, FBound);
     }
     ~NameBinding() {
@@ -233,6 +255,7 @@ public:
     // Reads up to the end, a ")" or a ";" (consumed). Without a value: NaN when allowEmpty, else an error.
     long double Expression(size_t& pos, bool allowEmpty) {
         DepthGuard depth(pos);
+        CountStep(pos); // a parenthesis or a function's argument costs about as much as a value
         struct Entry {
             char Op;
             long double Value;
@@ -296,6 +319,8 @@ public:
 
     // A complete expression from pos to the end; a ")" or text after a ";" is left over and an error.
     long double Complete(size_t pos, bool allowEmpty) {
+        // Reading the text is work too: a stored text may be read again for every use of its name.
+        CountWork(FText.size() > pos ? (FText.size() - pos) / kCharactersPerWork : 0, pos);
         long double value = Expression(pos, allowEmpty);
         if (FTerminator == ')')
             Fail("Unexpected character: )", pos - 1);
@@ -357,6 +382,7 @@ private:
 
     long double Number(size_t& pos) {
         size_t start = pos;
+        CountStep(pos); // converting the digits costs about as much again as reading a value
         std::string run;
         bool commaSeen = false;
         while (pos < FText.size()) {
@@ -406,6 +432,7 @@ private:
                 Fail("( expected", pos);
             ++pos;
             long double argument = Expression(pos, false);
+            CountStep(start); // some functions of extended precision take as long as several values
             try {
                 DepthGuard depth(start);
                 return static_cast<TSymbolFunction&>(*symbol).Call(FTable, argument);
@@ -452,6 +479,7 @@ private:
         if (pos < FText.size() && FText[pos] == '=') {
             ++pos;
             long double value = Expression(pos, false);
+            CountTableChange(FTable, pos);
             FTable.Put(name, std::make_shared<TSymbolValue>(value));
             return;
         }
@@ -483,6 +511,7 @@ private:
         std::string body = TrimmedStatement(FText.substr(bodyStart, bodyEnd - bodyStart));
         if (body.empty())
             Fail("Expression is empty", bodyStart);
+        CountTableChange(FTable, pos);
         if (parameter.empty())
             FTable.Put(name, std::make_shared<TSymbolExpression>(body, PositionOf(bodyStart)));
         else
@@ -497,6 +526,7 @@ private:
 // The text of a stored symbol, evaluated as a whole.
 long double EvaluateStored(const std::string& text, TSymbolTable& table) {
     ContextScope scope(table);
+    CountWork(kWorkPerExpansion, 0);
     Parser parser(text, table);
     return parser.Complete(0, false);
 }
@@ -519,7 +549,7 @@ long double TStandardFunction::Call(TSymbolTable& /*Table*/, long double X) {
 
 long double TExpressionFunction::Call(TSymbolTable& Table, long double X) {
     BusyGuard busy(Busy);
-    NameBinding binding(Table, ParameterName, X);
+    NameBinding binding(Table, ParameterName, X, 0);
     return EvaluateStored(Body, Table);
 }
 
@@ -529,24 +559,37 @@ long double TSymbolExpression::Evaluate(TSymbolTable& Table) {
 }
 
 size_t FindArgumentEnd(std::string_view Text, size_t Begin, bool StopAtComma) {
+    size_t end = Text.size();
     int depth = 0;
     for (size_t i = Begin; i < Text.size(); ++i) {
         char c = Text[i];
         if (c == '(') {
             ++depth;
         } else if (c == ')') {
-            if (depth == 0)
-                return i;
+            if (depth == 0) {
+                end = i;
+                break;
+            }
             --depth;
         } else if (c == ',' && depth == 0 && StopAtComma) {
-            return i;
+            end = i;
+            break;
         }
     }
-    return Text.size();
+    // Arguments are scanned once per call of "if" or a search, and a call may be repeated many times.
+    if (CurrentContext && end > Begin)
+        CountWork((end - Begin) / kCharactersPerWork, Begin);
+    return end;
+}
+
+void ChargeEvaluationWork(uint64_t Units) {
+    if (CurrentContext)
+        CountWork(Units, 0);
 }
 
 long double EvaluateSection(std::string_view Text, size_t Begin, size_t End, TSymbolTable& Table) {
     ContextScope scope(Table);
+    CountWork(kWorkPerExpansion, Begin);
     Parser parser(Text.substr(0, std::min(End, Text.size())), Table);
     return parser.Complete(Begin, false);
 }
@@ -611,7 +654,7 @@ long double TOptimizationFunction::Evaluate(std::string_view Text, size_t& Pos, 
         equals += begin;
     }
 
-    NameBinding binding(Table, variable, guess);
+    NameBinding binding(Table, variable, guess, begin);
     bool absolute = Search == sRoot || Search == sSolve;
     auto objective = [&](long double x) {
         binding.Set(x);
@@ -634,6 +677,9 @@ long double TOptimizationFunction::Evaluate(std::string_view Text, size_t& Pos, 
         } catch (const EExpressionLimit&) {
             throw;
         } catch (const EExpressionError&) {
+            // Raising an error and unwinding the levels it leaves costs far more than reading a value.
+            uint64_t unwound = std::exchange(CurrentContext->Unwound, 0);
+            CountWork(kWorkPerFailedTrial + unwound * kWorkPerUnwoundLevel, begin);
             return false;
         }
     };

@@ -4,6 +4,7 @@
 
 #include "expressions/symbols.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,8 +44,20 @@ public:
     std::string ClassName() const override { return "TIfFunction"; }
 };
 
+// Charges work done outside the parser (a standard function's loop, say) to the evaluation running on
+// this thread; raises EExpressionLimit when its budget is spent. Does nothing outside an evaluation.
+void ChargeEvaluationWork(uint64_t Units);
+
 // The search limits and the bound on nesting, fixed so that every text ends in bounded time and stack.
 constexpr int MaxSearchIterations = 5000;
 constexpr int MaxNestingDepth = 256;
+
+// The work budget counts in units of about one value read. Everything else that can be repeated is
+// charged in the same units, so that the budget bounds the time of any text.
+constexpr uint64_t kCharactersPerWork = 8;    // characters read or scanned again
+constexpr uint64_t kWorkPerTableEntries = 8;  // entries moved when a name is put in or taken out
+constexpr uint64_t kWorkPerExpansion = 4;     // starting to read a stored text or a section again
+constexpr uint64_t kWorkPerFailedTrial = 200; // a search trial that ends in an error
+constexpr uint64_t kWorkPerUnwoundLevel = 16; // each nesting level that error leaves
 
 } // namespace markplate

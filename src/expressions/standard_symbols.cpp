@@ -4,6 +4,7 @@
 
 #include "platform/rounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -22,8 +23,10 @@ long double Factorial(long double x) {
     long double n = RoundHalfEven(x);
     if (!(x >= 0) || !std::isfinite(x) || std::fabs(x - n) > 0.000001L)
         throw Exception("Undefined");
-    long double product = 1;
     // Past about 1754 the product is infinite; stopping there keeps huge arguments from looping.
+    // Four multiplications cost about as much as reading one value.
+    ChargeEvaluationWork(static_cast<uint64_t>(std::min(n, 1755.0L)) / 4);
+    long double product = 1;
     for (long double k = 2; k <= n && std::isfinite(product); k += 1)
         product *= k;
     return product;

@@ -124,9 +124,10 @@ public:
 
     // An unknown name is an error when set, the value 0 otherwise.
     bool ErrorOnUndefined = true;
-    // Upper bound on the work of one evaluation (values read plus search steps), so that no text can
-    // keep the evaluator busy indefinitely.
-    uint64_t StepLimit = 400'000'000;
+    // Upper bound on the work of one evaluation, in units of about one value read (see evaluator.h for
+    // what else is charged), so that any text ends within about a second. A search nested in a search
+    // takes about a million units.
+    uint64_t StepLimit = 25'000'000;
 
     int Count() const { return static_cast<int>(FItems.size()); }
     const std::string& Name(int index) const { return FItems.at(index).Name; }

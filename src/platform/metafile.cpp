@@ -8,18 +8,161 @@
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <vector>
 
 namespace markplate {
+
+namespace {
+
+QStringView LocalName(QStringView qualifiedName) {
+    qsizetype colon = qualifiedName.lastIndexOf(u':');
+    return colon < 0 ? qualifiedName : qualifiedName.mid(colon + 1);
+}
+
+// The embedded image formats the renderer may decode. Anything else in a data address (another SVG
+// document, above all, which could name files of its own) is refused. The address must have exactly the
+// form the renderer takes as data, "data:TYPE;base64,DIGITS": whatever it does not take as data, it
+// opens as a file name.
+bool IsEmbeddedRasterImage(QStringView address) {
+    if (!address.startsWith(u"data:"))
+        return false;
+    qsizetype comma = address.indexOf(u',');
+    if (comma < 0 || !address.left(comma + 1).endsWith(u";base64,"))
+        return false;
+    QStringView digits = address.mid(comma + 1);
+    for (QChar c : digits)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'+' ||
+              c == u'/' || c == u'=' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'))
+            return false;
+    QByteArray bytes = QByteArray::fromBase64(digits.toLatin1());
+    auto startsWith = [&](const char* magic, qsizetype size) {
+        return bytes.size() >= size && std::equal(magic, magic + size, bytes.constData());
+    };
+    return startsWith("\x89PNG\r\n\x1a\n", 8) || startsWith("\xFF\xD8\xFF", 3) || startsWith("GIF87a", 6) ||
+           startsWith("GIF89a", 6) || startsWith("BM", 2);
+}
+
+bool IsReferenceAllowed(QStringView element, QStringView address) {
+    // The renderer reads an image's address as a file name even when it starts with "#".
+    if (element == u"image")
+        return IsEmbeddedRasterImage(address);
+    return address.trimmed().startsWith(u'#');
+}
+
+// Replaces url(...) values that do not name an element of the document with "none".
+QString WithoutOutsideUrls(const QString& text) {
+    QString result;
+    qsizetype done = 0;
+    for (;;) {
+        qsizetype start = text.indexOf(QLatin1String("url("), done, Qt::CaseInsensitive);
+        if (start < 0)
+            break;
+        qsizetype close = text.indexOf(u')', start + 4);
+        qsizetype end = close < 0 ? text.size() : close + 1;
+        QStringView inside = QStringView(text).mid(start + 4, (close < 0 ? text.size() : close) - start - 4);
+        inside = inside.trimmed();
+        if (inside.startsWith(u'"') || inside.startsWith(u'\''))
+            inside = inside.mid(1).trimmed();
+        result += QStringView(text).mid(done, start - done);
+        if (inside.startsWith(u'#'))
+            result += QStringView(text).mid(start, end - start);
+        else
+            result += QLatin1String("none");
+        done = end;
+    }
+    if (done == 0)
+        return text;
+    result += QStringView(text).mid(done);
+    return result;
+}
+
+// A style sheet without imports and without addresses outside the document.
+QString SelfContainedCss(const QString& css) {
+    QString text = css;
+    for (qsizetype at = text.indexOf(QLatin1String("@import"), 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(QLatin1String("@import"), at, Qt::CaseInsensitive)) {
+        qsizetype end = text.indexOf(u';', at);
+        text.remove(at, end < 0 ? text.size() - at : end + 1 - at);
+    }
+    return WithoutOutsideUrls(text);
+}
+
+} // namespace
+
+std::optional<std::string> SelfContainedSvg(std::string_view Svg) {
+    QXmlStreamReader reader(QByteArray::fromRawData(Svg.data(), static_cast<qsizetype>(Svg.size())));
+    // As the renderer reads it: prefixes such as xlink need no declaration.
+    reader.setNamespaceProcessing(false);
+    QByteArray output;
+    QXmlStreamWriter writer(&output);
+    std::vector<bool> inStyle;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            writer.writeStartDocument();
+            break;
+        case QXmlStreamReader::EndDocument:
+            writer.writeEndDocument();
+            break;
+        case QXmlStreamReader::StartElement: {
+            QStringView element = LocalName(reader.qualifiedName());
+            writer.writeStartElement(reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                QStringView name = attribute.qualifiedName();
+                if (name == u"xml:base")
+                    continue;
+                if (LocalName(name) == u"href") {
+                    if (IsReferenceAllowed(element, attribute.value()))
+                        writer.writeAttribute(name.toString(), attribute.value().toString());
+                    continue;
+                }
+                writer.writeAttribute(name.toString(), WithoutOutsideUrls(attribute.value().toString()));
+            }
+            inStyle.push_back(element == u"style");
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            writer.writeEndElement();
+            if (!inStyle.empty())
+                inStyle.pop_back();
+            break;
+        case QXmlStreamReader::Characters: {
+            QString text = reader.text().toString();
+            if (!inStyle.empty() && inStyle.back())
+                text = SelfContainedCss(text);
+            if (text.isEmpty())
+                break; // a style sheet that held only imports
+            if (reader.isCDATA())
+                writer.writeCDATA(text);
+            else
+                writer.writeCharacters(text);
+            break;
+        }
+        default:
+            // Document type declarations, comments, processing instructions and entity references that
+            // were not expanded carry nothing the picture needs.
+            break;
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return std::string(output.constData(), static_cast<size_t>(output.size()));
+}
 
 Metafile Metafile::FromBytes(std::string bytes) {
     Metafile result;
     result.bytes_ = std::move(bytes);
     if (result.bytes_.empty())
         return result;
+    std::optional<std::string> drawable = SelfContainedSvg(result.bytes_);
+    if (!drawable)
+        return result;
     auto renderer = std::make_shared<QSvgRenderer>(
-        QByteArray(result.bytes_.data(), static_cast<qsizetype>(result.bytes_.size())));
+        QByteArray(drawable->data(), static_cast<qsizetype>(drawable->size())));
     if (!renderer->isValid())
         return result;
     // The view box is the picture's own coordinate space (the width and height when it has none).

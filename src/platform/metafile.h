@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class QPainter;
 class QRectF;
@@ -19,7 +21,8 @@ public:
     // The empty metafile: no bytes, size 0 x 0, draws nothing.
     Metafile() = default;
     // Takes stored bytes as they are. The size comes from the document (its width and height, else its
-    // view box); bytes that do not parse keep size 0 x 0, stay unchanged and draw nothing.
+    // view box); bytes that do not parse keep size 0 x 0, stay unchanged and draw nothing. The picture is
+    // drawn from SelfContainedSvg(bytes): it never reads a file or the network.
     static Metafile FromBytes(std::string bytes);
 
     const std::string& Bytes() const { return bytes_; }
@@ -63,6 +66,15 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The SVG document with every reference to anything outside it removed, for drawing: a picture inside a
+// document is data and must not read the user's files or the network, nor wait on a device or a pipe.
+// Kept: references to elements of the same document ("#id") and embedded PNG, JPEG, GIF or BMP images
+// (base64 "data:" addresses of <image>). Removed: every other href and xlink:href, url(...) values that
+// do not name an element of the document, style sheet imports, processing instructions (an
+// xml-stylesheet one names a file), the document type declaration, comments and xml:base. Returns
+// nothing when the bytes are not well-formed XML.
+std::optional<std::string> SelfContainedSvg(std::string_view Svg);
 
 // A copy of the picture, same size, mirrored left-right and/or top-bottom (redrawn, not flagged).
 Metafile MirrorMetafile(const Metafile& source, bool mirrorX, bool mirrorY);

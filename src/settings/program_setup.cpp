@@ -56,14 +56,18 @@ TProgramSetupRegistry::TProgramSetupRegistry(const std::string& KeyPath, bool Re
     if (!NormalizeKeyPath(KeyPath, path))
         return;
     FKeyPath = path;
-    FHasKey = Registry->Read().FindKey(FKeyPath) != nullptr;
-    if (FHasKey || ReadOnly)
+    if (ReadOnly) {
+        FHasKey = Registry->Read().FindKey(FKeyPath) != nullptr;
         return;
+    }
+    // One read and, only when the key is missing, one write: a damaged file is reported once for both.
     try {
         Registry->Update([&](SettingsContent& content) { content.AddKey(FKeyPath); });
         FHasKey = true;
     } catch (const ESettingsError&) {
-        // The key stays unopened: reads give their defaults, writes raise.
+        // A key that exists can still be read; a missing one stays unopened: reads give their defaults,
+        // writes raise.
+        FHasKey = Registry->Read().FindKey(FKeyPath) != nullptr;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include <fcntl.h>
@@ -45,14 +46,27 @@ int HexValue(char c) {
 
 const char kHexDigits[] = "0123456789abcdef";
 
+// Why one line cannot be read; the reader turns it into a skipped line or, when strict, an error.
+struct LineError {
+    std::string Reason;
+};
+
+// User text quoted in a reason: escaped like a stored string and cut short, so that a report stays one
+// readable line whatever the file holds.
+std::string Snippet(std::string_view text) {
+    constexpr size_t kShown = 40;
+    std::string quoted = QuoteSettingsString(text.substr(0, kShown));
+    if (text.size() > kShown)
+        quoted.insert(quoted.size() - 1, "...");
+    return quoted;
+}
+
 // Parses one line of the file; Position walks along it.
 class LineReader {
 public:
-    LineReader(std::string_view Line, size_t Number) : FLine(Line), FNumber(Number) {}
+    explicit LineReader(std::string_view Line) : FLine(Line) {}
 
-    [[noreturn]] void Fail(const std::string& What) const {
-        throw ESettingsFormat("line " + std::to_string(FNumber) + ": " + What);
-    }
+    [[noreturn]] void Fail(const std::string& What) const { throw LineError{What}; }
     void SkipSpaces() {
         while (FPos < FLine.size() && (FLine[FPos] == ' ' || FLine[FPos] == '\t'))
             ++FPos;
@@ -67,12 +81,12 @@ public:
             Fail(std::string("expected ") + What);
         ++FPos;
     }
-    std::string Word() {
+    std::string_view Word() {
         SkipSpaces();
         size_t start = FPos;
         while (FPos < FLine.size() && FLine[FPos] != ' ' && FLine[FPos] != '\t')
             ++FPos;
-        return std::string(FLine.substr(start, FPos - start));
+        return FLine.substr(start, FPos - start);
     }
     std::string Quoted() {
         Expect('"', "a quoted text");
@@ -116,26 +130,28 @@ public:
                 FPos += 2;
                 break;
             default:
-                Fail(std::string("unknown escape \\") + e);
+                Fail("unknown escape " + Snippet(std::string("\\") + e));
             }
         }
     }
     int32_t Integer() {
-        std::string word = Word();
+        std::string_view word = Word();
         int64_t value = 0;
         auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+        if (error == std::errc::result_out_of_range ||
+            (error == std::errc() && end == word.data() + word.size() &&
+             (value < INT32_MIN || value > INT32_MAX)))
+            Fail("integer out of the 32-bit range: " + Snippet(word));
         if (word.empty() || error != std::errc() || end != word.data() + word.size())
-            Fail("not an integer: " + word);
-        if (value < INT32_MIN || value > INT32_MAX)
-            Fail("integer out of the 32-bit range: " + word);
+            Fail("not an integer: " + Snippet(word));
         return static_cast<int32_t>(value);
     }
     SettingsBinary Binary() {
         SettingsBinary binary;
         while (!AtEnd()) {
-            std::string word = Word();
+            std::string_view word = Word();
             if (word.size() != 2 || !IsHexDigit(word[0]) || !IsHexDigit(word[1]))
-                Fail("binary data must be hexadecimal byte pairs: " + word);
+                Fail("binary data must be hexadecimal byte pairs: " + Snippet(word));
             binary.Bytes.push_back(static_cast<uint8_t>(HexValue(word[0]) * 16 + HexValue(word[1])));
         }
         return binary;
@@ -144,7 +160,6 @@ public:
 
 private:
     std::string_view FLine;
-    size_t FNumber;
     size_t FPos = 0;
 };
 
@@ -178,7 +193,7 @@ void Report(const std::string& message) {
         handler(message);
 }
 
-// Damage is reported once per file version and process, even when the file cannot be moved aside.
+// Damage is reported once per file version and process, however often the file is read again.
 bool FirstReport(const std::string& identity) {
     static std::mutex mutex;
     static std::set<std::string> reported;
@@ -456,39 +471,83 @@ std::string FormatSettings(const SettingsContent& Content) {
     return out;
 }
 
-SettingsContent ParseSettings(std::string_view Text) {
-    SettingsContent content;
-    SettingsKey* current = nullptr;
-    size_t number = 0;
-    while (!Text.empty() || number == 0) {
-        ++number;
-        size_t end = Text.find('\n');
-        std::string_view line = Text.substr(0, end);
-        Text = end == std::string_view::npos ? std::string_view() : Text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        std::string_view trimmed = Trim(line);
-        LineReader reader(trimmed, number);
+namespace {
+
+std::string LowerName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        c = LowerAscii(c);
+    return lower;
+}
+
+// Builds the content line by line. Names are found through hash indexes, so that a file of many values
+// reads in linear time.
+class SettingsTextReader {
+public:
+    SettingsText Read(std::string_view text) {
+        if (text.starts_with("\xEF\xBB\xBF")) // a byte-order mark left by an editor
+            text.remove_prefix(3);
+        size_t number = 0;
+        while (!text.empty()) {
+            ++number;
+            size_t end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            try {
+                ReadLine(Trim(line), number);
+            } catch (const LineError& error) {
+                FResult.Skipped.push_back({number, error.Reason});
+            }
+        }
+        // A value listed twice is reported at the earlier line, after later lines were seen.
+        std::stable_sort(FResult.Skipped.begin(), FResult.Skipped.end(),
+                         [](const auto& a, const auto& b) { return a.Line < b.Line; });
+        return std::move(FResult);
+    }
+
+private:
+    struct ValueIndex {
+        size_t Position; // in the key's Values
+        size_t Line;
+    };
+    struct KeyIndex {
+        size_t Position; // in Content.Keys
+        std::unordered_map<std::string, ValueIndex> Values;
+    };
+
+    void ReadLine(std::string_view trimmed, size_t number) {
         if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == ';')
-            continue;
+            return;
+        LineReader reader(trimmed);
         if (trimmed.front() == '[') {
-            if (trimmed.back() != ']')
+            FCurrent = nullptr;
+            FBadKeyLine = number;
+            if (trimmed.back() != ']' || trimmed.size() < 2)
                 reader.Fail("a key line must end with ]");
             std::string path;
             if (!NormalizeKeyPath(Trim(trimmed.substr(1, trimmed.size() - 2)), path))
-                reader.Fail("not a key path: " + std::string(trimmed));
-            if (content.FindKey(path))
-                reader.Fail("key listed twice: " + path);
-            current = &content.AddKey(path);
-            continue;
+                reader.Fail("not a key path: " + Snippet(trimmed));
+            auto [found, added] =
+                FKeys.try_emplace(LowerName(path), KeyIndex{FResult.Content.Keys.size(), {}});
+            if (added)
+                FResult.Content.Keys.push_back({std::move(path), {}});
+            FCurrent = &found->second;
+            FBadKeyLine = 0;
+            return;
         }
         if (trimmed.front() != '"')
             reader.Fail("expected a [key] or a \"name\" = type value line");
-        if (!current)
+        if (!FCurrent) {
+            if (FBadKeyLine != 0)
+                reader.Fail("belongs to the key on line " + std::to_string(FBadKeyLine) +
+                            ", which cannot be read");
             reader.Fail("a value before the first [key]");
+        }
         std::string name = reader.Quoted();
         reader.Expect('=', "=");
-        std::string type = reader.Word();
+        std::string_view type = reader.Word();
         SettingsData data;
         if (type == "string")
             data = reader.Quoted();
@@ -497,14 +556,42 @@ SettingsContent ParseSettings(std::string_view Text) {
         else if (type == "binary")
             data = reader.Binary();
         else
-            reader.Fail("unknown type '" + type + "' (string, integer or binary)");
+            reader.Fail("unknown type " + Snippet(type) + " (string, integer or binary)");
         if (!reader.AtEnd())
-            reader.Fail("unexpected text after the value: " + std::string(reader.Rest()));
-        if (current->Find(name))
-            reader.Fail("value listed twice: " + name);
-        current->Values.push_back({std::move(name), std::move(data)});
+            reader.Fail("unexpected text after the value: " + Snippet(reader.Rest()));
+
+        std::vector<SettingsValue>& values = FResult.Content.Keys[FCurrent->Position].Values;
+        auto [found, added] =
+            FCurrent->Values.try_emplace(LowerName(name), ValueIndex{values.size(), number});
+        if (added) {
+            values.push_back({std::move(name), std::move(data)});
+            return;
+        }
+        // The later line counts, as it would when a line is added at the end by hand.
+        FResult.Skipped.push_back({found->second.Line, "the value " + Snippet(name) +
+                                                           " is listed again on line " +
+                                                           std::to_string(number) + ", which counts"});
+        values[found->second.Position].Data = std::move(data);
+        found->second.Line = number;
     }
-    return content;
+
+    SettingsText FResult;
+    std::unordered_map<std::string, KeyIndex> FKeys;
+    KeyIndex* FCurrent = nullptr;
+    size_t FBadKeyLine = 0; // the key line that could not be read and whose values are skipped
+};
+
+} // namespace
+
+SettingsText ReadSettingsText(std::string_view Text) {
+    return SettingsTextReader().Read(Text);
+}
+
+SettingsContent ParseSettings(std::string_view Text) {
+    SettingsText read = ReadSettingsText(Text);
+    if (!read.Skipped.empty())
+        throw ESettingsFormat("line " + std::to_string(read.Skipped[0].Line) + ": " + read.Skipped[0].Reason);
+    return std::move(read.Content);
 }
 
 std::filesystem::path DefaultSettingsPath() {
@@ -548,15 +635,34 @@ SettingsFile::Stamp SettingsFile::CurrentStamp() const {
 const SettingsContent& SettingsFile::Read() {
     if (FLoaded && CurrentStamp() == FStamp)
         return FContent;
-    std::string problem = Load(false);
+    std::string problem = Load();
     if (!problem.empty())
         Report(problem);
     return FContent;
 }
 
-std::string SettingsFile::Load(bool Locked) {
+namespace {
+
+std::string DescribeSkipped(const std::vector<SettingsLineProblem>& skipped) {
+    constexpr size_t kListed = 10;
+    std::string text = skipped.size() == 1
+                           ? "1 line cannot be read and is skipped: "
+                           : std::to_string(skipped.size()) + " lines cannot be read and are skipped: ";
+    for (size_t i = 0; i < skipped.size() && i < kListed; ++i)
+        text +=
+            (i > 0 ? "; line " : "line ") + std::to_string(skipped[i].Line) + " (" + skipped[i].Reason + ")";
+    if (skipped.size() > kListed)
+        text += "; and " + std::to_string(skipped.size() - kListed) + " more";
+    return text;
+}
+
+} // namespace
+
+std::string SettingsFile::Load() {
     Stamp stamp = CurrentStamp();
     FContent = {};
+    FSkipped.clear();
+    FTooLarge = false;
     FStamp = stamp;
     FLoaded = true;
     FKeepFile.clear();
@@ -572,43 +678,38 @@ std::string SettingsFile::Load(bool Locked) {
                    ? std::string(error.what()) + "; the settings are read as empty."
                    : std::string();
     }
-    std::string reason;
-    try {
-        if (tooLarge)
-            throw ESettingsFormat("larger than 16 MiB");
-        FContent = ParseSettings(text);
-        return {};
-    } catch (const ESettingsFormat& error) {
-        reason = error.what();
-    }
-    FContent = {};
-    if (!Locked) {
-        // Set the file aside only while holding the lock, after reading it again under the lock.
-        try {
-            SettingsLock lock(FPath);
-            return Load(true);
-        } catch (const ESettingsError& error) {
-            reason += std::string("; ") + error.what();
-        }
-    }
+    // Told once for each version of the file, however often it is read again.
     std::string identity = FPath.string() + "\n" + std::to_string(stamp.Inode) + "/" +
                            std::to_string(stamp.Size) + "/" + std::to_string(stamp.Seconds) + "." +
                            std::to_string(stamp.Nanoseconds);
-    std::string backup = BackupName(FPath);
-    bool movedAside = Locked && ::rename(FPath.c_str(), backup.c_str()) == 0;
-    int error = errno;
-    if (movedAside) {
-        FStamp = CurrentStamp();
-    } else {
-        FKeepFile = "the damaged settings file " + FPath.string() + " could not be kept as a backup";
+    if (tooLarge) {
+        FTooLarge = true;
+        return FirstReport(identity) ? "The settings file " + FPath.string() +
+                                           " is damaged (larger than 16 MiB); the settings are read as empty."
+                                     : std::string();
     }
-    if (!FirstReport(identity))
+    SettingsText read = ReadSettingsText(text);
+    FContent = std::move(read.Content);
+    FSkipped = std::move(read.Skipped);
+    if (FSkipped.empty() || !FirstReport(identity))
         return {};
-    std::string problem = "The settings file " + FPath.string() + " is damaged (" + reason + ")";
-    problem += movedAside ? "; it was kept as " + backup + " and the settings start empty."
-                          : "; it could not be set aside (" + ErrnoText(error) +
-                                ") and the settings are read as empty.";
-    return problem;
+    return "The settings file " + FPath.string() + " is damaged: " + DescribeSkipped(FSkipped) + ".";
+}
+
+std::string SettingsFile::KeepBackup() const {
+    std::string backup = BackupName(FPath);
+    // A second name for the same bytes costs nothing and cannot be cut short; copy where links are refused.
+    if (::link(FPath.c_str(), backup.c_str()) == 0)
+        return backup;
+    std::error_code error;
+    if (!std::filesystem::copy_file(FPath, backup, std::filesystem::copy_options::none, error)) {
+        std::error_code ignored;
+        std::filesystem::remove(backup, ignored);
+        throw ESettingsError("Cannot write the settings: the file " + FPath.string() +
+                             " holds lines that cannot be read, and it could not be kept as a backup (" +
+                             error.message() + ")");
+    }
+    return backup;
 }
 
 void SettingsFile::Update(const std::function<void(SettingsContent&)>& Change) {
@@ -619,27 +720,47 @@ void SettingsFile::Update(const std::function<void(SettingsContent&)>& Change) {
     if (error)
         throw ESettingsError("Cannot create the settings folder " + FPath.parent_path().string() + ": " +
                              error.message());
-    std::string problem;
+    std::string problem, kept;
     try {
         SettingsLock lock(FPath);
         // Never trust the cache here: another process may have replaced the file a moment ago.
-        problem = Load(true);
-        // Replacing a file we could not read (or could not keep) would lose what it holds.
+        problem = Load();
+        // Replacing a file we could not read would lose what it holds.
         if (!FKeepFile.empty())
             throw ESettingsError("Cannot write the settings: " + FKeepFile);
         SettingsContent changed = FContent;
         Change(changed);
-        ReplaceFile(FPath, FormatSettings(changed));
-        FContent = std::move(changed);
-        FStamp = CurrentStamp();
+        if (changed != FContent) {
+            // The new file holds only what could be read: keep the old one before anything is dropped.
+            std::string backup;
+            if (FTooLarge || !FSkipped.empty())
+                backup = KeepBackup();
+            try {
+                ReplaceFile(FPath, FormatSettings(changed));
+            } catch (...) {
+                if (!backup.empty())
+                    ::unlink(backup.c_str());
+                throw;
+            }
+            if (!backup.empty())
+                kept = "The settings file " + FPath.string() +
+                       " was rewritten without the lines it could not read; " + "the old file is kept as " +
+                       backup + ".";
+            FContent = std::move(changed);
+            FSkipped.clear();
+            FTooLarge = false;
+            FStamp = CurrentStamp();
+        }
     } catch (...) {
         if (!problem.empty())
             Report(problem);
         throw;
     }
-    // Reported after the lock is released: a notice may wait for the user.
-    if (!problem.empty())
-        Report(problem);
+    // Reported after the lock is released: a notice may wait for the user. One event, one notice.
+    if (!problem.empty() && !kept.empty())
+        Report(problem + " " + kept);
+    else if (!problem.empty() || !kept.empty())
+        Report(problem.empty() ? kept : problem);
 }
 
 } // namespace markplate

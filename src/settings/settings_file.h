@@ -8,8 +8,11 @@
 //
 // Strings are 8-bit texts written with the escapes \\ \" \t \r \n and \xHH, so the file stays plain ASCII
 // and every byte comes back as it was stored. Every change re-reads the file under an exclusive lock and
-// replaces it atomically, so that processes writing at the same time keep each other's values. A file that
-// cannot be read as settings is moved aside as a backup, reported once and read as empty.
+// replaces it atomically, so that processes writing at the same time keep each other's values.
+//
+// A file edited by hand may hold lines that do not parse. Every other line still counts; each bad line is
+// reported once with its number and skipped. The file itself is left alone until a write would drop those
+// lines: the old file is then kept beside it as a backup first.
 #pragma once
 
 #include "platform/errors.h"
@@ -82,7 +85,24 @@ bool NormalizeKeyPath(std::string_view Path, std::string& Normalized);
 bool SameName(std::string_view A, std::string_view B);
 
 std::string FormatSettings(const SettingsContent& Content);
-// Raises ESettingsFormat for text that is not a settings file.
+
+// A line of a settings file that could not be read, with its 1-based number.
+struct SettingsLineProblem {
+    size_t Line = 0;
+    std::string Reason;
+    bool operator==(const SettingsLineProblem&) const = default;
+};
+
+struct SettingsText {
+    SettingsContent Content;                  // every line that could be read
+    std::vector<SettingsLineProblem> Skipped; // every line that could not, in file order
+};
+
+// Reads every line that parses and lists the others; never raises. A leading UTF-8 byte-order mark is
+// ignored. A key listed again adds to the first; a value listed again replaces the earlier one, which is
+// then listed as skipped. Values below a key line that cannot be read are skipped with it. Linear time.
+SettingsText ReadSettingsText(std::string_view Text);
+// The same, strict: raises ESettingsFormat naming the first line that does not parse.
 SettingsContent ParseSettings(std::string_view Text);
 
 // The escapes of string values; ParseSettingsString raises ESettingsFormat.
@@ -107,8 +127,13 @@ public:
     // The current content. Reads the file again only when it changed on disk. A missing file is empty.
     const SettingsContent& Read();
 
-    // Re-reads the file under the lock, applies the change and replaces the file atomically. Raises
-    // ESettingsError when the file cannot be written; the file is then as it was.
+    // The lines of the file on disk that Read skipped.
+    const std::vector<SettingsLineProblem>& Skipped() const { return FSkipped; }
+
+    // Re-reads the file under the lock, applies the change and replaces the file atomically. When the file
+    // holds lines that cannot be read, it is first kept as a backup beside itself, because the new file
+    // will not hold them. Raises ESettingsError when the file cannot be written or the backup cannot be
+    // made; the file is then as it was.
     void Update(const std::function<void(SettingsContent&)>& Change);
 
 private:
@@ -119,10 +144,14 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     Stamp CurrentStamp() const;
-    // Loads the file into FContent; a damaged file is set aside (when Locked). Returns what to report.
-    std::string Load(bool Locked);
+    // Loads the file into FContent and FSkipped. Returns what to report, once per version of the file.
+    std::string Load();
+    // Keeps the file on disk as a backup beside it; returns the backup's name. Raises ESettingsError.
+    std::string KeepBackup() const;
     std::filesystem::path FPath;
     SettingsContent FContent;
+    std::vector<SettingsLineProblem> FSkipped;
+    bool FTooLarge = false; // the file was too large to be settings and was read as empty
     Stamp FStamp;
     bool FLoaded = false;
     std::string FKeepFile; // why the file on disk must not be replaced; empty when it may be

@@ -168,21 +168,26 @@ TEST_F(ConfigCommand, EffectiveShowsTheEditorSettingsWithDefaultsAndLimits) {
     EXPECT_EQ(Field(limited.out, "DefaultLinkPoints"), "(0.25, 0.25) (1, 1)");
 }
 
-TEST_F(ConfigCommand, ADamagedFileIsReportedOnStderrAndKeptAside) {
+TEST_F(ConfigCommand, ABadLineIsReportedOnStderrAndKeptInABackupWhenAWriteDropsIt) {
     std::filesystem::create_directories(std::filesystem::path(SettingsPath()).parent_path());
-    std::ofstream(SettingsPath())
-        << "[Software\\Quorvex\\Pixelyard\\Markplate]\n\"GridX\" = integer 99999999999\n";
+    const std::string text = "[Software\\Quorvex\\Pixelyard\\Markplate]\n\"GridX\" = integer 99999999999\n"
+                             "\"GridY\" = integer 7\n";
+    std::ofstream(SettingsPath()) << text;
     CommandResult result = Config({"effective"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(Field(result.out, "GridX"), "2520");
+    EXPECT_EQ(Field(result.out, "GridY"), "7") << "the other lines count";
     EXPECT_TRUE(result.err.starts_with("markplate: warning: ")) << result.err;
-    EXPECT_NE(result.err.find("damaged"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+    EXPECT_NE(result.err.find("line 2"), std::string::npos) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(SettingsPath())) << "a read-only command leaves the file alone";
 
-    CommandResult again = Config({"list"});
-    EXPECT_EQ(again.err, "") << "told once";
-    EXPECT_EQ(Config({"set", "GridX", "3"}).status, 0);
+    CommandResult set = Config({"set", "GridX", "3"});
+    EXPECT_EQ(set.status, 0);
+    EXPECT_NE(set.err.find(SettingsPath() + ".damaged-"), std::string::npos) << set.err;
     EXPECT_EQ(Config({"get", "GridX"}).out, "3\n");
+    CommandResult clean = Config({"get", "GridY"});
+    EXPECT_EQ(clean.out, "7\n");
+    EXPECT_EQ(clean.err, "");
 }
 
 // Many processes set different values at the same moment; the file keeps every one of them.

@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace markplate {
@@ -18,7 +19,9 @@ struct ValueCase {
     long double Tolerance = 0;
 };
 
-void PrintTo(const ValueCase& c, std::ostream* out) { *out << c.Text; }
+void PrintTo(const ValueCase& c, std::ostream* out) {
+    *out << c.Text;
+}
 
 class EvaluatorValues : public ::testing::TestWithParam<ValueCase> {};
 
@@ -87,7 +90,9 @@ struct ErrorCase {
     int Position;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.Text; }
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << c.Text;
+}
 
 class EvaluatorErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -248,9 +253,69 @@ TEST(Evaluator, BoundsNestingAndWork) {
     }
     // Nested searches are not mistaken for failed trials: the limit ends the evaluation.
     EXPECT_THROW(Evaluate("num.min(num.min(num.min(x+y+z, z), y), x)", &table), EExpressionLimit);
-    table.StepLimit = 400'000'000;
+}
+
+std::string Doubling(const std::string& prefix, const std::string& first, int levels) {
+    std::string text = ":" + prefix + "0()=" + first + ";";
+    for (int i = 1; i <= levels; ++i) {
+        std::string previous = prefix + std::to_string(i - 1);
+        text += ":" + prefix + std::to_string(i) + "()=" + previous + "+" + previous + ";";
+    }
+    return text;
+}
+
+// The default budget ends the worst texts soon, yet leaves room for a search nested in a search.
+TEST(Evaluator, DefaultBudgetEndsRunawayTextsAndKeepsNestedSearches) {
+    for (std::string runaway :
+         {Doubling("a", "1", 63) + "a63", ":f0(p)=p;" + Doubling("g", "f0(1)", 63) + "g63",
+          std::string("num.min(num.min(num.min(-x-y-z, x), y), z)")}) {
+        TSymbolTable table;
+        try {
+            Evaluate(runaway, &table);
+            ADD_FAILURE() << runaway;
+        } catch (const EExpressionLimit& error) {
+            EXPECT_STREQ(error.what(), "Expression too complex");
+        }
+    }
+    TSymbolTable table;
     EXPECT_NEAR(static_cast<double>(Evaluate("num.argmin(num.min((x-y)^2+(y-2)^2, y), x)", &table)), 2.0,
                 1e-3);
+    EXPECT_NEAR(static_cast<double>(Evaluate(Doubling("a", "1", 16) + "a16", &table)), 65536, 0);
+}
+
+// Work that reads few values is charged all the same: each case gives its value with a large budget and
+// runs out of a small one.
+TEST(Evaluator, WorkBeyondValuesReadIsCharged) {
+    struct Case {
+        const char* what;
+        std::string text;
+        long double value;
+        uint64_t smallBudget;
+        int extraSymbols = 0;
+    } cases[] = {
+        {"stored text read again", Doubling("w", "1 +" + std::string(20000, ' ') + "0", 12) + "w12", 4096,
+         1'000'000},
+        {"a factorial's loop", Doubling("c", "fac(1700)/fac(1700)", 12) + "c12", 4096, 1'000'000},
+        {"binding a parameter in a large table", ":f(p)=p;" + Doubling("g", "f(1)", 10) + "g10", 1024,
+         1'000'000, 20000},
+        {"search trials that fail", "num.argmin(if(x>0.6, 0/0, -x), x)", 0.6L, 5'000},
+        {"arguments scanned again",
+         Doubling("s", "if(1, 1, 1 +" + std::string(20000, ' ') + "0)", 12) + "s12", 4096, 1'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint64_t budget : {uint64_t(100'000'000), c.smallBudget}) {
+            TSymbolTable table;
+            for (int i = 0; i < c.extraSymbols; ++i)
+                table.Put("q" + std::to_string(i), std::make_shared<TSymbolValue>(i));
+            table.StepLimit = budget;
+            if (budget == c.smallBudget) {
+                EXPECT_THROW(Evaluate(c.text, &table), EExpressionLimit);
+                continue;
+            }
+            EXPECT_NEAR(static_cast<double>(Evaluate(c.text, &table)), static_cast<double>(c.value), 1e-6);
+        }
+    }
 }
 
 TEST(Evaluator, RestoresTheFloatingPointEnvironment) {

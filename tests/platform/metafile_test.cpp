@@ -4,7 +4,16 @@
 #include "gui_application.h"
 #include "pixel_helpers.h"
 
+#include <QBuffer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace markplate {
 namespace {
@@ -135,6 +144,151 @@ TEST_F(MetafileTest, ThinLinesAreRecordedAsLinesNotPixels) {
     EXPECT_GT(ink.count, 400) << metafile.Bytes();
     EXPECT_NEAR(ink.bounds.Right, 400, 2);
     EXPECT_NEAR(ink.bounds.Bottom, 300, 2);
+}
+
+// Hostile pictures: a document names files beside it, each of which would paint the picture red.
+class OutsideReferenceTest : public MetafileTest {
+protected:
+    void SetUp() override {
+        MetafileTest::SetUp();
+        ASSERT_TRUE(FFolder.isValid());
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(QColor(255, 0, 0));
+        ASSERT_TRUE(red.save(Path("red.png"), "PNG"));
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        red.save(&png, "PNG");
+        RedPngBase64 = png.data().toBase64().toStdString();
+        WriteText("red.css", "rect { fill: #ff0000; }\n");
+        WriteText("other.svg", Svg("<rect id=\"r\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>"));
+    }
+    QString Path(const char* name) const { return FFolder.filePath(name); }
+    std::string PathText(const char* name) const { return Path(name).toStdString(); }
+    void WriteText(const char* name, const std::string& text) const {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    static std::string Svg(const std::string& body, const std::string& prolog = "") {
+        return prolog +
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+               "width=\"10\" height=\"10\">" +
+               body + "</svg>";
+    }
+    // Red pixels of the picture drawn into a 10 x 10 image.
+    static int RedPixels(const std::string& bytes) {
+        QImage image = WhiteImage(10, 10);
+        {
+            QtCanvas canvas(image);
+            canvas.DrawMetafile({0, 0, 10, 10}, Metafile::FromBytes(bytes));
+        }
+        int red = 0;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                red += ColorAt(image, x, y) == clRed;
+        return red;
+    }
+
+    std::string RedPngBase64;
+
+private:
+    QTemporaryDir FFolder;
+};
+
+TEST_F(OutsideReferenceTest, ReferencesOutsideTheDocumentDrawNothing) {
+    const std::string image = "<image x=\"0\" y=\"0\" width=\"10\" height=\"10\" ";
+    const std::string nested = Svg(image + "xlink:href=\"" + PathText("red.png") + "\"/>");
+    const std::string hostile[] = {
+        Svg(image + "xlink:href=\"" + PathText("red.png") + "\"/>"),
+        Svg(image + "href=\"" + PathText("red.png") + "\"/>"),
+        Svg(image + "xlink:href=\"file://" + PathText("red.png") + "\"/>"),
+        Svg(image + "xlink:href=\"  " + PathText("red.png") + "\"/>"),
+        Svg(image + "xlink:href=\"data:image/svg+xml;base64," +
+            QByteArray::fromStdString(nested).toBase64().toStdString() + "\"/>"),
+        // The renderer decodes from the last "base64,": a picture behind a harmless one.
+        Svg(image + "xlink:href=\"data:image/png;base64," + RedPngBase64 + "base64," +
+            QByteArray::fromStdString(nested).toBase64().toStdString() + "\"/>"),
+        Svg("<rect width=\"10\" height=\"10\"/>",
+            "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/css\" href=\"" + PathText("red.css") +
+                "\"?>\n"),
+        Svg("<style>@import url(" + PathText("red.css") + ");</style><rect width=\"10\" height=\"10\"/>"),
+        Svg("<style><![CDATA[@import \"" + PathText("red.css") +
+            "\";]]></style><rect width=\"10\" height=\"10\"/>"),
+        Svg("<use xlink:href=\"" + PathText("other.svg") + "#r\"/>"),
+        Svg("<rect width=\"10\" height=\"10\" fill=\"url(" + PathText("other.svg") + "#g)\"/>"),
+        Svg("<rect width=\"10\" height=\"10\" style=\"fill:url('" + PathText("other.svg") + "#g')\"/>"),
+    };
+    for (const std::string& bytes : hostile) {
+        Metafile metafile = Metafile::FromBytes(bytes);
+        EXPECT_EQ(metafile.Bytes(), bytes) << "the stored bytes stay as they are";
+        EXPECT_EQ(RedPixels(bytes), 0) << bytes;
+    }
+}
+
+TEST_F(OutsideReferenceTest, EmbeddedImagesAndReferencesWithinTheDocumentStillDraw) {
+    const std::string kept[] = {
+        Svg("<image x=\"0\" y=\"0\" width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," +
+            RedPngBase64 + "\"/>"),
+        Svg("<defs><rect id=\"r\" width=\"10\" height=\"10\" fill=\"#ff0000\"/></defs><use "
+            "xlink:href=\"#r\"/>"),
+        Svg("<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/>"
+            "<stop offset=\"1\" stop-color=\"#ff0000\"/></linearGradient></defs>"
+            "<rect width=\"10\" height=\"10\" style=\"fill:url(#g)\"/>"),
+        Svg("<style>rect { fill: #ff0000; }</style><rect width=\"10\" height=\"10\"/>"),
+    };
+    for (const std::string& bytes : kept)
+        EXPECT_EQ(RedPixels(bytes), 100) << bytes;
+
+    // A picture recorded from a drawing keeps its look.
+    MetafileRecorder recorder(10, 10);
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    recorder.GetCanvas().StretchDraw({0, 0, 10, 10}, red, false);
+    EXPECT_EQ(RedPixels(recorder.Finish().Bytes()), 100);
+}
+
+// A reference to a pipe would wait for a writer forever. Whoever opens the pipe for reading is found by
+// opening its other end without waiting, which also sets a stuck reader free, so the test cannot hang.
+TEST_F(OutsideReferenceTest, APipeNamedByThePictureIsNeverOpened) {
+    std::string fifo = PathText("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string hostile[] = {
+        Svg("<image width=\"10\" height=\"10\" xlink:href=\"" + fifo + "\"/>"),
+        Svg("<rect width=\"10\" height=\"10\"/>",
+            "<?xml-stylesheet type=\"text/css\" href=\"" + fifo + "\"?>"),
+    };
+    for (const std::string& bytes : hostile) {
+        std::atomic<bool> done = false;
+        std::thread draw([&] {
+            RedPixels(bytes);
+            done = true;
+        });
+        bool opened = false;
+        while (!done) {
+            int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                opened = true;
+                ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        draw.join();
+        EXPECT_FALSE(opened) << bytes;
+    }
+}
+
+TEST(SelfContainedSvg, KeepsTheDocumentAndRefusesTextThatIsNotXml) {
+    std::optional<std::string> kept = SelfContainedSvg(
+        "<!DOCTYPE svg [<!ENTITY w \"10\">]><!-- note --><svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "width=\"&w;\" "
+        "xml:base=\"/etc/\"><text x=\"1\">a &lt; b</text><a href=\"https://example.com/\"><rect/></a></svg>");
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find("width=\"10\""), std::string::npos) << *kept;
+    EXPECT_NE(kept->find("a &lt; b"), std::string::npos) << *kept;
+    for (const char* gone : {"DOCTYPE", "note", "xml:base", "example.com"})
+        EXPECT_EQ(kept->find(gone), std::string::npos) << gone << " in " << *kept;
+    for (const char* junk : {"<svg", "<svg></g>", "\x01\x02", "<svg/><svg/>"})
+        EXPECT_FALSE(SelfContainedSvg(junk)) << junk;
 }
 
 } // namespace

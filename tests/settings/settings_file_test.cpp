@@ -1,7 +1,9 @@
 #include "settings/program_setup.h"
 #include "settings/settings_fixture.h"
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,7 +61,6 @@ TEST(SettingsFormat, RejectsTextThatIsNotASettingsFile) {
         "[K]\n\"X\" = binary 123\n",
         "[K]\n\"X\" = integer 1 2\n",
         "[K]\n\"X\" = integer 1\n\"x\" = integer 2\n", // the same name twice
-        "[K]\n[k]\n",                                  // the same key twice
         "[K\\\\L]\n",
         "[K\n",
         "[K]\n\"X\" integer 1\n",
@@ -67,6 +68,81 @@ TEST(SettingsFormat, RejectsTextThatIsNotASettingsFile) {
     for (const char* text : damaged)
         EXPECT_THROW(ParseSettings(text), ESettingsFormat) << text;
     EXPECT_THROW(ParseSettings(std::string("[K]\n\"X\" = string \"a\0b\"\n", 24)), ESettingsFormat);
+}
+
+// Each case: the text, the values that count ("Key/Name=integer"), the lines that are skipped.
+TEST(SettingsFormat, ReadingKeepsEveryLineThatParsesAndListsTheOthers) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> values;
+        std::vector<size_t> skipped;
+    } cases[] = {
+        {"\xEF\xBB\xBF[K]\n\"A\" = integer 1\n", {"K/A=1"}, {}},
+        {"[K]\n\"A\" = integer 1\nbroken\n\"B\" = integer 2\n", {"K/A=1", "K/B=2"}, {3}},
+        {"[K]\n\"A\" = integer 4294967296\n\"B\" = integer -2147483649\n\"C\" = integer -2147483648\n",
+         {"K/C=-2147483648"},
+         {2, 3}},
+        // Values below a key line that cannot be read do not fall to the key before it.
+        {"[K]\n\"A\" = integer 1\n[K\\\\L]\n\"B\" = integer 2\n[M]\n\"C\" = integer 3\n",
+         {"K/A=1", "M/C=3"},
+         {3, 4}},
+        {"\"A\" = integer 1\n[K]\n", {}, {1}},
+        // A key listed twice adds to the first; a value listed twice: the later line counts.
+        {"[K]\n\"A\" = integer 1\n[L]\n\"B\" = integer 2\n[k]\n\"a\" = integer 3\n\"C\" = integer 4\n",
+         {"K/A=3", "K/C=4", "L/B=2"},
+         {2}},
+        {"\xEF\xBB\xBF", {}, {}},
+        {"\xEF\xBB[K]\n", {}, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SettingsText read = ReadSettingsText(c.text);
+        std::vector<std::string> values;
+        for (const auto& key : read.Content.Keys)
+            for (const auto& value : key.Values)
+                values.push_back(key.Path + "/" + value.Name + "=" +
+                                 std::to_string(std::get<int32_t>(value.Data)));
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(values, c.values);
+        std::vector<size_t> skipped;
+        for (const auto& problem : read.Skipped) {
+            skipped.push_back(problem.Line);
+            EXPECT_FALSE(problem.Reason.empty());
+        }
+        EXPECT_EQ(skipped, c.skipped);
+        if (c.skipped.empty())
+            EXPECT_EQ(ParseSettings(c.text), read.Content);
+        else
+            EXPECT_THROW(ParseSettings(c.text), ESettingsFormat);
+    }
+}
+
+// Tens of thousands of values and bad lines read in one pass; a search per line would take minutes here.
+TEST(SettingsFormat, ManyValuesAndManyBadLinesReadInOnePass) {
+    constexpr int kValues = 100000;
+    std::string text = "[K]\n";
+    for (int i = 0; i < kValues; ++i)
+        text += "\"V" + std::to_string(i) + "\" = integer " + std::to_string(i) + "\n";
+    for (int i = 0; i < kValues; ++i)
+        text += "\"v" + std::to_string(i) + "\" = integer x\n";
+    SettingsText read = ReadSettingsText(text);
+    ASSERT_EQ(read.Content.Keys.size(), 1u);
+    ASSERT_EQ(read.Content.Keys[0].Values.size(), size_t(kValues));
+    EXPECT_EQ(std::get<int32_t>(read.Content.Keys[0].Values[kValues - 1].Data), kValues - 1);
+    ASSERT_EQ(read.Skipped.size(), size_t(kValues));
+    EXPECT_EQ(read.Skipped.back().Line, size_t(2 * kValues + 1));
+}
+
+// Whatever a bad line holds, its reason is one short printable line.
+TEST(SettingsFormat, ReasonsQuoteOnlyAShortPrintablePieceOfTheLine) {
+    std::string line = "[K]\n\"A\" = integer " + std::string(5000, '7') + "\x01\n\"B\" = str\x1b[31m\n";
+    SettingsText read = ReadSettingsText(line);
+    ASSERT_EQ(read.Skipped.size(), 2u);
+    for (const auto& problem : read.Skipped) {
+        EXPECT_LT(problem.Reason.size(), 120u) << problem.Reason;
+        for (char c : problem.Reason)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7f) << problem.Reason;
+    }
 }
 
 TEST(SettingsFormat, KeyPathsAreNormalisedOrRefused) {
@@ -94,15 +170,50 @@ TEST_F(SettingsFileTest, MissingFolderReadsEmptyAndTheFirstWriteCreatesIt) {
     EXPECT_TRUE(Problems.empty());
 }
 
-TEST_F(SettingsFileTest, DamagedFileIsKeptAsideReportedOnceAndReadAsEmpty) {
+std::vector<std::filesystem::path> Backups() {
+    std::vector<std::filesystem::path> backups;
+    for (const auto& entry : std::filesystem::directory_iterator(DefaultSettingsPath().parent_path()))
+        if (entry.path().filename().string().starts_with("settings.conf.damaged-"))
+            backups.push_back(entry.path());
+    return backups;
+}
+
+const std::string kPluginKey = "[Software\\Quorvex\\Pixelyard\\Markplate]\n";
+
+TEST_F(SettingsFileTest, BadLinesAreSkippedAndReportedOnceWhileTheFileIsLeftAlone) {
+    const std::string text = "\xEF\xBB\xBF# edited by hand\n" + kPluginKey +
+                             "\"GridX\" = integer 5\n"
+                             "\"GridY\" = integer 99999999999\n" // line 4: out of range
+                             "GridZ = 3\n"                       // line 5: a typo
+                             "\"ShowGrid\" = integer 1\n";
+    WriteFileText(text);
+    TProgramSetupRegistry store(kMarkplateSettingsKey, true);
+    EXPECT_EQ(store.ReadIntegerDef("GridX", 2520), 5);
+    EXPECT_EQ(store.ReadIntegerDef("GridY", 2520), 2520);
+    EXPECT_TRUE(store.ReadBoolDef("ShowGrid", false));
+    TProgramSetupRegistry again(kMarkplateSettingsKey, true);
+    EXPECT_EQ(again.ReadIntegerDef("GridX", 2520), 5);
+
+    ASSERT_EQ(Problems.size(), 1u) << "reported once";
+    EXPECT_NE(Problems[0].find("is damaged"), std::string::npos) << Problems[0];
+    EXPECT_NE(Problems[0].find("line 4 (integer out of the 32-bit range"), std::string::npos) << Problems[0];
+    EXPECT_NE(Problems[0].find("line 5 ("), std::string::npos) << Problems[0];
+    EXPECT_EQ(Problems[0].find("line 3 "), std::string::npos) << Problems[0];
+    TProgramSetupRegistry writer(kMarkplateSettingsKey, false);
+    EXPECT_FALSE(writer.DeleteValue("NotThere"));
+    EXPECT_EQ(FileText(), text) << "reading, or a write that changes nothing, leaves the file as it is";
+    EXPECT_TRUE(Backups().empty());
+}
+
+TEST_F(SettingsFileTest, AWriteThatDropsLinesKeepsTheOldFileAsABackupFirst) {
     struct Case {
         const char* what;
         std::string text;
+        int32_t gridY; // what GridY reads as before the write
     } cases[] = {
-        {"garbage", "\x01\x02 this is no settings file \xff\n"},
-        {"half a line", "[Software\\Quorvex\\Pixelyard\\Markplate]\n\"GridX\" = integer 25"
-                        "20000000000\n"},
-        {"too large", "[K]\n\"X\" = binary " + std::string(17u << 20, ' ') + "\n"},
+        {"a bad line", kPluginKey + "\"GridY\" = integer 7\n\"GridX\" = integer 12abc\n", 7},
+        {"garbage", "\x01\x02 this is no settings file \xff\n", 2520},
+        {"too large", kPluginKey + "\"X\" = binary " + std::string(17u << 20, ' ') + "\n", 2520},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,28 +221,25 @@ TEST_F(SettingsFileTest, DamagedFileIsKeptAsideReportedOnceAndReadAsEmpty) {
         std::filesystem::remove_all(DefaultSettingsPath().parent_path());
         WriteFileText(c.text);
 
-        TProgramSetupRegistry store(kMarkplateSettingsKey, true);
-        EXPECT_EQ(store.ReadIntegerDef("GridX", 2520), 2520);
-        EXPECT_FALSE(store.ValueExists("GridX"));
-        TProgramSetupRegistry again(kMarkplateSettingsKey, true);
-        EXPECT_EQ(again.ReadIntegerDef("GridX", 2520), 2520);
-        ASSERT_EQ(Problems.size(), 1u) << "reported once";
-        EXPECT_NE(Problems[0].find("is damaged"), std::string::npos) << Problems[0];
-
-        // The damaged bytes are kept beside the file, nothing is lost.
-        std::vector<std::filesystem::path> backups;
-        for (const auto& entry : std::filesystem::directory_iterator(DefaultSettingsPath().parent_path()))
-            if (entry.path().filename().string().starts_with("settings.conf.damaged-"))
-                backups.push_back(entry.path());
+        EXPECT_EQ(TProgramSetupRegistry(kMarkplateSettingsKey, true).ReadIntegerDef("GridY", 2520), c.gridY);
+        TProgramSetupRegistry store(kMarkplateSettingsKey, false);
+        store.WriteInteger("GridX", 10);
+        std::vector<std::filesystem::path> backups = Backups();
         ASSERT_EQ(backups.size(), 1u);
-        EXPECT_EQ(std::filesystem::file_size(backups[0]), c.text.size());
-        EXPECT_NE(Problems[0].find(backups[0].string()), std::string::npos);
+        std::ifstream in(backups[0], std::ios::binary);
+        std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(kept == c.text) << "the backup holds the old bytes";
+        ASSERT_FALSE(Problems.empty());
+        EXPECT_NE(Problems.back().find(backups[0].string()), std::string::npos) << Problems.back();
 
-        // Writing starts a fresh file.
-        TProgramSetupRegistry writer(kMarkplateSettingsKey, false);
-        writer.WriteInteger("GridX", 10);
-        EXPECT_EQ(TProgramSetupRegistry(kMarkplateSettingsKey, true).ReadInteger("GridX"), 10);
-        EXPECT_EQ(Problems.size(), 1u);
+        TProgramSetupRegistry reader(kMarkplateSettingsKey, true);
+        EXPECT_EQ(reader.ReadInteger("GridX"), 10);
+        EXPECT_EQ(reader.ReadIntegerDef("GridY", 2520), c.gridY) << "what could be read is kept";
+        EXPECT_TRUE(reader.File().Skipped().empty());
+        size_t told = Problems.size();
+        store.WriteInteger("GridX", 11);
+        EXPECT_EQ(Backups().size(), 1u) << "a clean file needs no backup";
+        EXPECT_EQ(Problems.size(), told);
     }
 }
 
