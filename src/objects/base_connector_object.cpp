@@ -379,8 +379,8 @@ void TBaseConnectorObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center,
 // ---- Drawing ----
 
 void TBaseConnectorObject::DrawLabel(Canvas& C, const TDrawView& View, int Index) {
-    // The label is laid out in the box of the two ends, whichever way the line runs.
-    const ValueScope<TRect> box(FRect, FRect.Normalized());
+    // The label box is the line's rectangle as stored, start to end: a line drawn leftwards has a negative
+    // width, so its label never wraps, and the link point crosses sit on the line's ends.
     TTextObject::Draw(C, View, Index);
 }
 
@@ -447,7 +447,7 @@ void TBaseConnectorObject::DrawLineEnd(Canvas& C, const TDrawView& View, int32_t
                                        TPoint Tip) {
     const uint8_t style = LineEndCode(Value);
     const int size = LineEndSize(Value);
-    const double L = size * 889.0 * View.ScaleX;
+    const double L = size * UnitsPerPoint * View.ScaleX; // one size step is one point
     TFloatPoint d{static_cast<double>(Tip.X) - From.X, static_cast<double>(Tip.Y) - From.Y};
     double len = VectorLength(d);
     if (len == 0)

@@ -76,6 +76,9 @@ public:
 
 private:
     struct Impl;
+    struct ResolvedFont;
+    // The current font converted for Qt, from the canvas's cache of fonts.
+    const ResolvedFont& CurrentFont();
     std::unique_ptr<Impl> impl_;
     Pen pen_;
     Brush brush_;
