@@ -195,6 +195,13 @@ void QtCanvas::ResetClip() {
     impl_->clip.reset();
 }
 
+std::optional<TRect> QtCanvas::VisibleBounds() const {
+    if (!transform_.IsIdentity())
+        return std::nullopt;
+    const QRect bounds = impl_->DeviceBounds();
+    return TRect{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Painter set-up and pixel helpers.
 
@@ -760,6 +767,10 @@ TColor QtCanvas::GetPixel(int32_t x, int32_t y) const {
 
 // ---------------------------------------------------------------------------------------------------
 // Text.
+
+size_t QtCanvas::ResolvedFontCount() const {
+    return impl_->fonts.size();
+}
 
 const QtCanvas::ResolvedFont& QtCanvas::CurrentFont() {
     if (impl_->font)

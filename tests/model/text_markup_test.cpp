@@ -302,6 +302,22 @@ TEST(TextMarkupTest, SeparatorRuleSpansItsOwnExtentNotTheLine) {
     EXPECT_EQ(Draw("ab\\_", box), (Lines{"TextOut(100,62,\"ab\")", "MoveTo(-40,65)", "LineTo(40,65)"}));
 }
 
+TEST(TextMarkupTest, LongBrokenRunsMeasureEachCharacterOnce) {
+    // 200,000 characters broken into thousands of lines: each pass measures the run once and each
+    // distinct character once, instead of every character of it.
+    std::string words;
+    for (int i = 0; i < 40000; ++i)
+        words += "ab-c ";
+    TextBox box = MakeBox();
+    box.AutoLineBreak = true;
+    box.LineEnd = box.LineStart + 40;
+    box.XAlign = taCenter;
+    RecordingCanvas canvas;
+    const TextLayout layout = DrawMarkupText(canvas, words, box);
+    EXPECT_EQ(layout.TotalHeight, 40000 * 15); // each "ab-c " on a line of its own
+    EXPECT_LE(canvas.TextWidthCalls(), 2 * (1 + 5));
+}
+
 TEST(TextMarkupTest, MalformedMarkupLaysOutWithoutError) {
     std::string nestedSizes;
     for (int i = 0; i < 10000; ++i)
