@@ -834,8 +834,10 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
         const QRectF cell(left - margin, cellTop - margin, width + 2 * margin, cellHeight + 2 * margin);
         return transform.mapRect(cell).intersects(bounds);
     };
-    const bool plainTransform = transform.type() <= QTransform::TxTranslate;
-    if (plainTransform && !reachesSurface(x, std::max(0.0, bounds.right() - x)))
+    // Without a transform, text starting right of the surface or lying wholly above or below it is
+    // dropped before it is measured.
+    const bool untransformed = transform.type() == QTransform::TxNone;
+    if (untransformed && !reachesSurface(x, std::max(0.0, bounds.right() - x)))
         return;
 
     Prepare(p, impl_->baseClip, impl_->clip, transform_);
@@ -861,7 +863,7 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     // A long text goes out piece by piece, each where the whole text would have put it.
     double left = x;
     while (!text.empty()) {
-        if (plainTransform && left - margin > bounds.right())
+        if (untransformed && left - margin > bounds.right())
             break;
         const size_t length = PieceLength(text);
         const QString piece = DecodeForFont(text.substr(0, length), font_.Name);

@@ -362,6 +362,33 @@ TEST_F(QtCanvasText, TextThatReachesTheSurfaceFromOutsideIsDrawn) {
     }
 }
 
+TEST_F(QtCanvasText, LongTextMovedOntoTheSurfaceByTheTransformIsDrawn) {
+    // Starting 50 pixels in, moved 1000 pixels left: the surface shows the text from about its 1000th
+    // pixel on, as Qt draws it.
+    const std::string text = LongText(true);
+    const Font font = Arial(-16, false);
+    const XForm moved{1, 0, 0, 1, -1000, 0};
+    QImage drawn = WhiteImage(200, 40);
+    {
+        QtCanvas canvas(drawn);
+        canvas.SetFont(font);
+        canvas.SetBrush(Brush::ClearBrush());
+        canvas.SetWorldTransform(moved);
+        canvas.TextOut(50, 30, text);
+    }
+    QImage reference = WhiteImage(200, 40);
+    {
+        QPainter painter(&reference);
+        painter.setWorldTransform(QTransform::fromTranslate(moved.Dx, moved.Dy));
+        painter.setFont(ToQFont(font));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(50, 30),
+                         QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    EXPECT_GT(InkOf(drawn).count, 100);
+    EXPECT_EQ(drawn, reference);
+}
+
 TEST_F(QtCanvasText, VisibleBoundsAreTheSurfaceWithinTheClip) {
     QImage image = WhiteImage(50, 40);
     QtCanvas canvas(image);
