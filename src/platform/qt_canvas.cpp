@@ -47,10 +47,6 @@ QImage View32(const QImage& image, QImage::Format wanted) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // What the glyphs of a font depend on (not its colour).
 struct FontKey {
     std::string Name;
