@@ -29,6 +29,8 @@ void FuzzLayout(uint8_t options, std::string_view text) {
     box.LineEnd = 10 + 20 * (options & 7);
     box.BlockStart = 5;
     box.BlockEnd = 105;
+    box.RuleStart = 0;
+    box.RuleEnd = 90;
     box.XAlign = static_cast<int8_t>((options >> 3) % 6) - 1;
     box.YAlign = static_cast<int8_t>((options >> 3) % 4) - 1;
     box.AutoLineBreak = (options & 0x40) != 0;

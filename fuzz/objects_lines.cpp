@@ -34,6 +34,8 @@ bool Reasonable(const TRect& R) {
 
 void Exercise(TBaseObjectList& List, uint8_t Control) {
     RecordingCanvas canvas, hit;
+    // A surface, as every real canvas has: lines far beyond it are drawn only where they cross it.
+    canvas.SetClipRect(TRect{0, 0, 2000, 2000});
     TDrawView view;
     view.ScaleX = view.ScaleY = 96.0 / UnitsPerInch;
     view.Mode = static_cast<TDrawMode>(Control % 6);

@@ -1,10 +1,12 @@
 #include "model/text_markup.h"
 
 #include "model/geometry.h"
+#include "model/units.h"
 #include "platform/rounding.h"
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -101,14 +103,24 @@ bool IsBreakCharacter(char ch) {
     }
 }
 
+// Widths of the runs a measuring pass asked the canvas for, in order, at most this many. Both passes scan
+// alike, so the drawing pass reads them back instead of measuring each run again; beyond the limit it
+// measures again, so a huge text costs no more memory than a modest one.
+constexpr size_t kRememberedRunWidths = size_t{1} << 20;
+
 // Line widths of a measuring pass, read back by the drawing pass for the alignment.
 struct Measurements {
     std::array<int64_t, kLineSlots> Widths{};
     int64_t Widest = 0;
     int64_t TotalHeight = 0;
-    // Every text width the pass asked the canvas for, in order. Both passes scan alike, so the drawing
-    // pass reads them back instead of measuring each run again.
-    std::vector<int64_t> RunWidths;
+    std::vector<int32_t> RunWidths;
+};
+
+// What a code after a backslash did to the scan.
+enum class CodeEffect {
+    Applied,   // the code was applied; plain text resumes after it
+    PrintCode, // not a code: the character after the backslash is plain text
+    Stop,      // a link or note: nothing after it is shown
 };
 
 // One scan of the text: measuring (nothing drawn, lines start at 0) or drawing (lines placed by the
@@ -126,7 +138,7 @@ public:
             font_.Color = box.Color;
             canvas_.SetTextAlign(TextAlign::Baseline);
         }
-        canvas_.SetFont(font_);
+        ApplyFont();
         lineHeight_ = canvas_.TextHeight("A");
         totalHeight_ = lineHeight_;
         if (drawing_) {
@@ -151,12 +163,18 @@ public:
     int64_t LastLineStartX() const { return lineStartX_; }
 
 private:
-    int32_t FullHeight() const { return -Round(static_cast<long double>(size_) * 889.0L * box_.ScaleY); }
-    int32_t ScriptHeight() const { return -Round(static_cast<long double>(size_) * 533.4L * box_.ScaleY); }
+    // Font heights in pixels for the size in points: the full size, and 0.6 of it for scripts.
+    int32_t FullHeight() const {
+        return -Round(static_cast<long double>(size_) * UnitsPerPoint * box_.ScaleY);
+    }
+    int32_t ScriptHeight() const { return -Round(size_ * (UnitsPerPoint * 6 / 10.0L) * box_.ScaleY); }
     int64_t OverlineY() const { return Round(font_.Height * 0.95L) + currentBaseline_; }
 
     int64_t LineStartX(int64_t line) const;
-    void ApplyFont() { canvas_.SetFont(font_); }
+    void ApplyFont() {
+        canvas_.SetFont(font_);
+        charWidthsKnown_.reset();
+    }
     // Positions are kept in 64 bits so that far-away rectangles cannot overflow; the canvas gets them
     // saturated to its 32-bit coordinates.
     void TextOutAt(int64_t x, int64_t y, std::string_view text) {
@@ -164,7 +182,15 @@ private:
     }
     void MoveToAt(int64_t x, int64_t y) { canvas_.MoveTo(Saturate(x), Saturate(y)); }
     void LineToAt(int64_t x, int64_t y) { canvas_.LineTo(Saturate(x), Saturate(y)); }
-    int64_t TextWidth(std::string_view text);
+    int64_t RunWidth(std::string_view run);
+    int64_t CharWidth(char ch);
+
+    // The codes, by what they change.
+    CodeEffect ApplyCode(char code, std::string_view text, size_t& next);
+    bool ApplyStyleCode(char code);
+    bool ApplyFontCode(char code, std::string_view text, size_t& next);
+    bool ApplyInsertCode(char code, std::string_view text, size_t& next);
+
     void SetStyle(uint8_t bit, bool on);
     void SetSize(int32_t points);
     void BeginScript(bool superscript);
@@ -196,8 +222,11 @@ private:
     bool lineHasOutput_ = false;
     std::array<int64_t, kLineSlots> widths_{};
     int64_t widest_ = 0;
-    std::vector<int64_t> runWidths_; // recorded while measuring
+    std::vector<int32_t> runWidths_; // recorded while measuring
     size_t nextRunWidth_ = 0;        // read back while drawing
+    // Widths of single characters in the current font, asked for once each while breaking lines.
+    std::array<int32_t, 256> charWidths_{};
+    std::bitset<256> charWidthsKnown_;
 
     bool inScript_ = false;
     bool scriptAnchored_ = false; // a position to stack on was taken on the current line
@@ -210,14 +239,25 @@ private:
     Pen overlinePen_;
 };
 
-int64_t LayoutPass::TextWidth(std::string_view text) {
+int64_t LayoutPass::RunWidth(std::string_view run) {
     if (!drawing_) {
-        runWidths_.push_back(canvas_.TextWidth(text));
-        return runWidths_.back();
+        const int32_t width = canvas_.TextWidth(run);
+        if (runWidths_.size() < kRememberedRunWidths)
+            runWidths_.push_back(width);
+        return width;
     }
     if (nextRunWidth_ < measured_->RunWidths.size())
         return measured_->RunWidths[nextRunWidth_++];
-    return canvas_.TextWidth(text);
+    return canvas_.TextWidth(run);
+}
+
+int64_t LayoutPass::CharWidth(char ch) {
+    const auto index = static_cast<unsigned char>(ch);
+    if (!charWidthsKnown_[index]) {
+        charWidths_[index] = canvas_.TextWidth(std::string_view(&ch, 1));
+        charWidthsKnown_[index] = true;
+    }
+    return charWidths_[index];
 }
 
 int64_t LayoutPass::LineStartX(int64_t line) const {
@@ -278,10 +318,11 @@ void LayoutPass::BeginScript(bool superscript) {
         x_ = scriptX_;
     }
     inScript_ = true;
+    // Superscripts sit 0.55 of the size above the baseline, subscripts 0.18 below it.
     if (superscript)
-        currentBaseline_ = baseline_ - Round(static_cast<long double>(size_) * 488.95L * box_.ScaleY);
+        currentBaseline_ = baseline_ - Round(size_ * (UnitsPerPoint * 55 / 100.0L) * box_.ScaleY);
     else
-        currentBaseline_ = baseline_ + Round(static_cast<long double>(size_) * 160.02L * box_.ScaleY);
+        currentBaseline_ = baseline_ + Round(size_ * (UnitsPerPoint * 18 / 100.0L) * box_.ScaleY);
     font_.Height = ScriptHeight();
     ApplyFont();
     if (superscript && overline_)
@@ -327,8 +368,8 @@ void LayoutPass::Separator() {
             pen.Style = PenStyle::Clear; // an owner without an outline shows no rule
         canvas_.SetPen(pen);
         const int64_t y = afterText ? baseline_ + lineHeight_ / 4 : baseline_ + (lineHeight_ * -2) / 4;
-        MoveToAt(box_.LineStart, y);
-        LineToAt(box_.LineEnd, y);
+        MoveToAt(box_.RuleStart, y);
+        LineToAt(box_.RuleEnd, y);
     }
     NewLine(afterText ? lineHeight_ * 6 / 4 : lineHeight_ * 3 / 4);
 }
@@ -344,17 +385,16 @@ void LayoutPass::NewLine(int64_t advance) {
     baseline_ += advance;
     currentBaseline_ = baseline_;
     scriptAnchored_ = false;
-    // The block grows by the advance, and the new line's height replaces the old one's at its bottom.
-    const int64_t newHeight = canvas_.TextHeight("A");
-    totalHeight_ += advance - lineHeight_ + newHeight;
-    lineHeight_ = newHeight;
+    // Whatever the baseline advanced by, the block grows by one line: the new line's height.
+    lineHeight_ = canvas_.TextHeight("A");
+    totalHeight_ += lineHeight_;
     lineHasOutput_ = false;
 }
 
 void LayoutPass::Output(std::string_view run) {
     if (run.empty())
         return;
-    const int64_t width = TextWidth(run);
+    const int64_t width = RunWidth(run);
     if (box_.AutoLineBreak && available_ > 0 && x_ + width - lineStartX_ > available_) {
         OutputBroken(run);
         return;
@@ -365,35 +405,35 @@ void LayoutPass::Output(std::string_view run) {
     lineHasOutput_ = true;
 }
 
+// A run that does not fit the line, broken into pieces. Only the run's own width is compared with the
+// available width, and a piece broken at a space leaves that space's width to the next line: stored
+// drawings are laid out so, and their texts must land where they always did.
 void LayoutPass::OutputBroken(std::string_view run) {
     const size_t count = run.size();
     size_t pieceStart = 0;
-    int64_t accumulated = 0; // width from the piece start
+    int64_t accumulated = 0; // width from the piece start, less the widths of broken pieces
     bool haveBreak = false;
     size_t breakAt = 0;
-    int64_t pieceWidth = 0; // width of the piece when broken at breakAt (a trailing space not counted)
-    int64_t consumed = 0;   // width up to and including the character at breakAt
+    int64_t pieceWidth = 0; // of the piece when broken at breakAt (a space there not counted)
     for (size_t i = 0; i < count; ++i) {
-        const int64_t charWidth = TextWidth(run.substr(i, 1));
+        const int64_t charWidth = CharWidth(run[i]);
         accumulated += charWidth;
         if (run[i] == ' ') {
             haveBreak = true;
             breakAt = i;
             pieceWidth = accumulated - charWidth;
-            consumed = accumulated;
         } else if (IsBreakCharacter(run[i]) && (i + 1 == count || run[i + 1] != ' ')) {
             haveBreak = true;
             breakAt = i;
             pieceWidth = accumulated;
-            consumed = accumulated;
         }
-        if (haveBreak && x_ - lineStartX_ + accumulated > available_) {
+        if (haveBreak && accumulated > available_) {
             if (drawing_)
                 TextOutAt(x_, currentBaseline_, run.substr(pieceStart, breakAt - pieceStart + 1));
             x_ += pieceWidth;
             lineHasOutput_ = true;
             NewLine(lineHeight_);
-            accumulated -= consumed;
+            accumulated -= pieceWidth;
             pieceStart = breakAt + 1;
             haveBreak = false;
         }
@@ -423,124 +463,154 @@ void LayoutPass::Finish() {
         EndOverline();
 }
 
-void LayoutPass::Run(std::string_view text) {
-    const size_t length = text.size();
-    std::string run;
-    size_t i = 0;
-    while (i < length) {
-        const char ch = text[i];
-        if (ch != '\\') {
-            run.push_back(ch);
-            ++i;
-            continue;
-        }
-        Output(run);
-        run.clear();
-        ++i;
-        if (i >= length)
-            break; // a trailing backslash shows nothing
-        const char code = text[i++];
-        switch (code) {
-        case 'B':
-        case 'b':
-            SetStyle(fsBold, code == 'B');
-            break;
-        case 'I':
-        case 'i':
-            SetStyle(fsItalic, code == 'I');
-            break;
-        case 'U':
-        case 'u':
-            SetStyle(fsUnderline, code == 'U');
-            break;
-        case 'T':
-        case 't':
-            SetStyle(fsStrikeOut, code == 'T');
-            break;
-        case 'O':
-            BeginOverline();
-            break;
-        case 'o':
-            if (overline_)
-                EndOverline();
-            else
-                Output("\x95"); // the bullet
-            break;
-        case 'H':
-        case 'L':
-            BeginScript(code == 'H');
-            break;
-        case 'h':
-        case 'l':
-            EndScript();
-            break;
-        case 'S':
-            font_.Name = kSymbolFontName;
-            ApplyFont();
-            break;
-        case 's':
-            font_.Name = box_.BaseFont.Name;
-            ApplyFont();
-            break;
-        case '"': {
-            const size_t close = text.find('"', i);
-            const size_t end = close == std::string_view::npos ? length : close;
-            font_.Name = std::string(text.substr(i, end - i));
-            ApplyFont();
-            i = close == std::string_view::npos ? length : close + 1;
-            break;
-        }
-        case 'C': {
-            const size_t take = std::min<size_t>(6, length - i);
-            font_.Color = ParseHtmlColor(text.substr(i, take));
-            ApplyFont();
-            i += take;
-            break;
-        }
-        case 'n':
-            NewLine(lineHeight_);
-            break;
-        case '_':
-            Separator();
-            break;
-        case 'p':
-            Output(std::to_string(box_.PageNumber));
-            break;
-        case 'c':
-            Output(box_.PageCount >= 0 ? std::to_string(box_.PageCount) : std::string("?"));
-            break;
-        case 'P':
-            if (box_.PageTitle)
-                Output(box_.PageTitle());
-            break;
-        case '@': {
-            const size_t close = text.find("\\@", i);
-            const size_t end = close == std::string_view::npos ? length : close;
-            Output(text.substr(i, end - i));
-            i = close == std::string_view::npos ? length : close + 2;
-            break;
-        }
-        case 'A':
-        case 'N':
-            Finish();
-            return;
-        default:
-            if (IsDigit(code)) {
-                int32_t points = code - '0';
-                for (int digits = 1; digits < 3 && i < length && IsDigit(text[i]); ++digits)
-                    points = points * 10 + (text[i++] - '0');
-                SetSize(points);
-            } else if (const char special = CurrentFontSpecial(code)) {
-                Output(std::string_view(&special, 1));
-            } else if (const char symbol = SymbolFontSpecial(code)) {
-                OutputSymbol(symbol);
-            } else {
-                run.push_back(code); // "\\" and unknown codes print their character
-            }
-            break;
-        }
+// Bold, italic, underline, strikeout, overline, superscript and subscript.
+bool LayoutPass::ApplyStyleCode(char code) {
+    switch (code) {
+    case 'B':
+    case 'b':
+        SetStyle(fsBold, code == 'B');
+        return true;
+    case 'I':
+    case 'i':
+        SetStyle(fsItalic, code == 'I');
+        return true;
+    case 'U':
+    case 'u':
+        SetStyle(fsUnderline, code == 'U');
+        return true;
+    case 'T':
+    case 't':
+        SetStyle(fsStrikeOut, code == 'T');
+        return true;
+    case 'O':
+        BeginOverline();
+        return true;
+    case 'o':
+        if (overline_)
+            EndOverline();
+        else
+            Output("\x95"); // the bullet
+        return true;
+    case 'H':
+    case 'L':
+        BeginScript(code == 'H');
+        return true;
+    case 'h':
+    case 'l':
+        EndScript();
+        return true;
+    default:
+        return false;
     }
-    Output(run);
+}
+
+// The Symbol font and back, a font by name, a colour and a size; the ones with arguments move next past
+// them.
+bool LayoutPass::ApplyFontCode(char code, std::string_view text, size_t& next) {
+    switch (code) {
+    case 'S':
+        font_.Name = kSymbolFontName;
+        ApplyFont();
+        return true;
+    case 's':
+        font_.Name = box_.BaseFont.Name;
+        ApplyFont();
+        return true;
+    case '"': {
+        const size_t close = text.find('"', next);
+        const size_t end = close == std::string_view::npos ? text.size() : close;
+        font_.Name = std::string(text.substr(next, end - next));
+        ApplyFont();
+        next = close == std::string_view::npos ? text.size() : close + 1;
+        return true;
+    }
+    case 'C': {
+        const size_t take = std::min<size_t>(6, text.size() - next);
+        font_.Color = ParseHtmlColor(text.substr(next, take));
+        ApplyFont();
+        next += take;
+        return true;
+    }
+    default:
+        if (!IsDigit(code))
+            return false;
+        int32_t points = code - '0';
+        for (int digits = 1; digits < 3 && next < text.size() && IsDigit(text[next]); ++digits)
+            points = points * 10 + (text[next++] - '0');
+        SetSize(points);
+        return true;
+    }
+}
+
+// Line breaks, separators, page fields, literal text and special characters.
+bool LayoutPass::ApplyInsertCode(char code, std::string_view text, size_t& next) {
+    switch (code) {
+    case 'n':
+        NewLine(lineHeight_);
+        return true;
+    case '_':
+        Separator();
+        return true;
+    case 'p':
+        Output(std::to_string(box_.PageNumber));
+        return true;
+    case 'c':
+        Output(box_.PageCount >= 0 ? std::to_string(box_.PageCount) : std::string("?"));
+        return true;
+    case 'P':
+        if (box_.PageTitle)
+            Output(box_.PageTitle());
+        return true;
+    case '@': {
+        const size_t close = text.find("\\@", next);
+        const size_t end = close == std::string_view::npos ? text.size() : close;
+        Output(text.substr(next, end - next));
+        next = close == std::string_view::npos ? text.size() : close + 2;
+        return true;
+    }
+    default:
+        if (const char special = CurrentFontSpecial(code)) {
+            Output(std::string_view(&special, 1));
+            return true;
+        }
+        if (const char symbol = SymbolFontSpecial(code)) {
+            OutputSymbol(symbol);
+            return true;
+        }
+        return false;
+    }
+}
+
+CodeEffect LayoutPass::ApplyCode(char code, std::string_view text, size_t& next) {
+    if (code == 'A' || code == 'N')
+        return CodeEffect::Stop;
+    if (ApplyStyleCode(code) || ApplyFontCode(code, text, next) || ApplyInsertCode(code, text, next))
+        return CodeEffect::Applied;
+    return CodeEffect::PrintCode; // "\\" and unknown codes print their character
+}
+
+// The scan. Plain characters between codes go out as one run, which is a view into the text: a run
+// starts after a code, or at the character of a code that prints itself, and ends at the next
+// backslash or the end of the text.
+void LayoutPass::Run(std::string_view text) {
+    size_t runStart = 0;
+    size_t searchFrom = 0;
+    for (;;) {
+        const size_t backslash = text.find('\\', searchFrom);
+        if (backslash == std::string_view::npos || backslash + 1 >= text.size()) {
+            // The end of the text; a backslash at the very end shows nothing.
+            Output(text.substr(runStart,
+                               backslash == std::string_view::npos ? text.npos : backslash - runStart));
+            break;
+        }
+        Output(text.substr(runStart, backslash - runStart));
+        size_t next = backslash + 2;
+        const CodeEffect effect = ApplyCode(text[backslash + 1], text, next);
+        if (effect == CodeEffect::Stop)
+            break;
+        runStart = effect == CodeEffect::PrintCode ? backslash + 1 : next;
+        searchFrom = next;
+    }
     Finish();
 }
 
@@ -663,41 +733,25 @@ std::string NameFromText(std::string_view text, const std::string& defaultName) 
 }
 
 std::string HintFromText(std::string_view text) {
-    // Steps over markup as the drawing does, so an escaped backslash or a literal section never starts
-    // a hint that the drawing shows as text.
-    const size_t length = text.size();
-    size_t i = 0;
-    while (i < length) {
-        if (text[i] != '\\') {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= length)
-            return {};
+    // Steps from one backslash to the next and looks only at the character after each, so a note after
+    // an escaped backslash or inside a literal section is found too: that is where hints have always
+    // been taken from.
+    for (size_t i = text.find('\\'); i != std::string_view::npos && i + 1 < text.size();
+         i = text.find('\\', i + 1)) {
         const char code = text[i + 1];
-        i += 2;
-        if (code == 'A' || code == 'N') {
-            std::string hint;
-            hint.reserve(length - i);
-            for (size_t j = i; j < length; ++j) {
-                if (text[j] == '\\' && j + 1 < length && (text[j + 1] == 'n' || text[j + 1] == 'N')) {
-                    hint.push_back('\r');
-                    ++j;
-                } else {
-                    hint.push_back(text[j]);
-                }
+        if (code != 'A' && code != 'N')
+            continue;
+        std::string hint;
+        hint.reserve(text.size() - (i + 2));
+        for (size_t j = i + 2; j < text.size(); ++j) {
+            if (text[j] == '\\' && j + 1 < text.size() && (text[j + 1] == 'n' || text[j + 1] == 'N')) {
+                hint.push_back('\r');
+                ++j;
+            } else {
+                hint.push_back(text[j]);
             }
-            return hint;
         }
-        if (code == '"') {
-            const size_t close = text.find('"', i);
-            i = close == std::string_view::npos ? length : close + 1;
-        } else if (code == '@') {
-            const size_t close = text.find("\\@", i);
-            i = close == std::string_view::npos ? length : close + 2;
-        } else if (code == 'C') {
-            i = std::min(length, i + 6);
-        }
+        return hint;
     }
     return {};
 }

@@ -35,6 +35,9 @@ struct TextBox {
     int32_t LineEnd = 0;   // R.Right (or R.Bottom)
     int32_t BlockStart = 0;
     int32_t BlockEnd = 0;
+    // Where separator rules start and end: R.Left and R.Right of the box, also for vertical text.
+    int32_t RuleStart = 0;
+    int32_t RuleEnd = 0;
     int32_t AlignMargin = 0; // device pixels kept from the line ends by "Left" and "Right"
     int32_t PlaceMargin = 0; // device pixels kept from the block ends by top and bottom placement
     int32_t BreakMargin = 0; // device pixels taken off the width available to automatic line breaks
@@ -78,8 +81,9 @@ std::string StripMarkup(std::string_view text, bool keepNotes);
 // defaultName when nothing is left.
 std::string NameFromText(std::string_view text, const std::string& defaultName);
 
-// The link target or note of a text: what follows the first \A or \N that the drawing would stop at,
-// with every "\n" (either case) turned into a carriage return; empty without one.
+// The link target or note of a text: what follows the first backslash followed by "A" or "N" (looking at
+// the character after each backslash, escaped or literal ones too), with every "\n" (either case) turned
+// into a carriage return; empty without one.
 std::string HintFromText(std::string_view text);
 
 // Texts of files older than version 8 wrote superscript as \U and \u: turns them into \H and \h, leaving

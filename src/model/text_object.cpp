@@ -244,6 +244,8 @@ void TTextObject::Draw(Canvas& C, const TDrawView& View, int Index) {
     TextBox box = MakeTextBox(View);
     box.AlignMargin = marginX;
     box.PlaceMargin = marginY;
+    box.RuleStart = r.Left;
+    box.RuleEnd = r.Right;
     if (vertical) {
         box.LineStart = r.Top;
         box.LineEnd = r.Bottom;

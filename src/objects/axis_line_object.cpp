@@ -199,8 +199,8 @@ void TAxisLineObject::Route(const TRoutePath& Path, const TRoutePainter& Painter
         if (d1 != d2) {
             my = Midpoint(y1, y2);
         } else {
-            int32_t m =
-                std::max({Round(s * 889.0 * Path.ScaleY * 3), Path.CornerBox.Y, Distance(x1, x2) / 10});
+            int32_t m = std::max(
+                {Round(s * UnitsPerPoint * Path.ScaleY * 3), Path.CornerBox.Y, Distance(x1, x2) / 10});
             my = d1 == ldUp ? std::min(y1, y2) - m : std::max(y1, y2) + m;
         }
         const TPoint middle{mx, my};
@@ -212,8 +212,8 @@ void TAxisLineObject::Route(const TRoutePath& Path, const TRoutePainter& Painter
         if (d1 != d2) {
             mx = Midpoint(x1, x2);
         } else {
-            int32_t m =
-                std::max({Round(s * 889.0 * Path.ScaleX * 3), Path.CornerBox.X, Distance(y1, y2) / 10});
+            int32_t m = std::max(
+                {Round(s * UnitsPerPoint * Path.ScaleX * 3), Path.CornerBox.X, Distance(y1, y2) / 10});
             mx = d1 == ldLeft ? std::min(x1, x2) - m : std::max(x1, x2) + m;
         }
         const TPoint middle{mx, my};

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace markplate {
@@ -37,6 +38,45 @@ void WriteGlueIndex(TBaseStream& Stream, int32_t ObjIndex, int32_t PointIndex) {
     Stream.WriteInt32(ObjIndex);
     if (ObjIndex != -1)
         Stream.WriteUInt16(static_cast<uint16_t>(PointIndex));
+}
+
+// The stretch of a line, as distances from its start along it, that can show on the canvas: the
+// canvas's visible bounds, widened by the pen, in units. Everything when the canvas has no bounds or the
+// view no usable scale; nothing when the line misses them.
+struct VisibleStretch {
+    double From = 0;
+    double To = 0;
+};
+
+std::optional<VisibleStretch> FindVisibleStretch(const Canvas& C, const TDrawView& View, TFloatPoint A,
+                                                 TFloatPoint U, double Length) {
+    VisibleStretch stretch{0, Length};
+    const std::optional<TRect> bounds = C.VisibleBounds();
+    if (!bounds || !(View.ScaleX > 0) || !(View.ScaleY > 0) || !std::isfinite(View.ScaleX) ||
+        !std::isfinite(View.ScaleY))
+        return stretch;
+    const double margin = std::max(C.GetPen().Width, 1) + 2.0; // device pixels
+    // Keeps s where Low <= Start + Step * s <= High.
+    auto clip = [&](double Start, double Step, double Low, double High) {
+        if (Step == 0) {
+            if (Start < Low || Start > High)
+                stretch.To = -1;
+            return;
+        }
+        double s1 = (Low - Start) / Step;
+        double s2 = (High - Start) / Step;
+        if (s1 > s2)
+            std::swap(s1, s2);
+        stretch.From = std::max(stretch.From, s1);
+        stretch.To = std::min(stretch.To, s2);
+    };
+    clip(A.X, U.X, (bounds->Left - margin - View.OffsetX) / View.ScaleX,
+         (bounds->Right + margin - View.OffsetX) / View.ScaleX);
+    clip(A.Y, U.Y, (bounds->Top - margin - View.OffsetY) / View.ScaleY,
+         (bounds->Bottom + margin - View.OffsetY) / View.ScaleY);
+    if (!(stretch.From <= stretch.To))
+        return std::nullopt;
+    return stretch;
 }
 
 } // namespace
@@ -379,8 +419,8 @@ void TBaseConnectorObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center,
 // ---- Drawing ----
 
 void TBaseConnectorObject::DrawLabel(Canvas& C, const TDrawView& View, int Index) {
-    // The label is laid out in the box of the two ends, whichever way the line runs.
-    const ValueScope<TRect> box(FRect, FRect.Normalized());
+    // The label box is the line's rectangle as stored, start to end: a line drawn leftwards has a negative
+    // width, so its label never wraps, and the link point crosses sit on the line's ends.
     TTextObject::Draw(C, View, Index);
 }
 
@@ -420,11 +460,24 @@ void TBaseConnectorObject::DrawDashed(Canvas& C, const TDrawView& View, TFloatPo
     if (length == 0)
         return;
     TFloatPoint u = ScaleFloatPoint(v, 1 / length);
-    double t = 0;
-    TFloatPoint p = A;
+    // The pattern is walked only where it can show: a line whose ends lie far off the surface would
+    // otherwise be walked dash by dash across all of its length. The walk starts at the last whole
+    // pattern before the visible stretch, so every dash on the surface is where it always was.
+    const std::optional<VisibleStretch> visible = FindVisibleStretch(C, View, A, u, length);
+    if (!visible)
+        return;
     const double dashes[2] = {static_cast<double>(style->DashA), static_cast<double>(style->DashB)};
     const double gap = style->Gap;
+    const double period = dashes[0] + dashes[1] + 2 * gap;
+    double t = 0;
+    TFloatPoint p = A;
+    if (const double skipped = std::floor(visible->From / period); skipped >= 1) {
+        t = skipped * period;
+        p = AddFloatPoints(A, ScaleFloatPoint(u, t));
+    }
     for (int dash = 0;; dash ^= 1) {
+        if (t > visible->To)
+            return; // this dash and all after it start beyond the visible stretch
         TPoint d = device(p);
         C.MoveTo(d.X, d.Y);
         t += dashes[dash];
@@ -447,7 +500,7 @@ void TBaseConnectorObject::DrawLineEnd(Canvas& C, const TDrawView& View, int32_t
                                        TPoint Tip) {
     const uint8_t style = LineEndCode(Value);
     const int size = LineEndSize(Value);
-    const double L = size * 889.0 * View.ScaleX;
+    const double L = size * UnitsPerPoint * View.ScaleX; // one size step is one point
     TFloatPoint d{static_cast<double>(Tip.X) - From.X, static_cast<double>(Tip.Y) - From.Y};
     double len = VectorLength(d);
     if (len == 0)

@@ -84,7 +84,7 @@ protected:
     void SetEndPoint(int EndNo, TPoint P);
     // The record with the given glue indexes for the two ends.
     void SaveRecord(TBaseStream& Stream, int32_t StartIndex, int32_t EndIndex) const;
-    // Draws the label as a text object does, on the end points' box.
+    // Draws the label as a text object does, in the line's rectangle as stored (start to end).
     void DrawLabel(Canvas& C, const TDrawView& View, int Index);
     // Fills the label's rectangle and draws the label again on top.
     void DrawLabelBackground(Canvas& C, const TDrawView& View, int Index);

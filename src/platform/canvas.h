@@ -20,6 +20,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -113,6 +114,10 @@ public:
     // Restricts drawing to a device rectangle (not moved by the world transform); ResetClip lifts it.
     virtual void SetClipRect(const TRect& rect) = 0;
     virtual void ResetClip() = 0;
+    // The device rectangle (Right and Bottom exclusive) outside which nothing drawn with the current
+    // world transform can show, when the canvas knows one. Drawing code may leave out what lies wholly
+    // outside it; none by default.
+    virtual std::optional<TRect> VisibleBounds() const { return std::nullopt; }
 
     // Lines and outlines with the pen.
     virtual void MoveTo(int32_t x, int32_t y) = 0;

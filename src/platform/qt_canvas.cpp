@@ -6,6 +6,7 @@
 #include "platform/rounding.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainterPath>
 #include <QTransform>
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace markplate {
@@ -44,7 +47,40 @@ QImage View32(const QImage& image, QImage::Format wanted) {
     }
 }
 
+// What the glyphs of a font depend on (not its colour).
+struct FontKey {
+    std::string Name;
+    int32_t Height = 0;
+    uint8_t Style = 0;
+    bool NoAntialias = false;
+
+    explicit FontKey(const Font& font)
+        : Name(font.Name), Height(font.Height), Style(font.Style), NoAntialias(font.NoAntialias) {}
+    friend bool operator==(const FontKey&, const FontKey&) = default;
+};
+
+struct FontKeyHash {
+    size_t operator()(const FontKey& key) const {
+        size_t hash = std::hash<std::string>()(key.Name);
+        for (uint32_t part :
+             {static_cast<uint32_t>(key.Height), uint32_t{key.Style}, uint32_t{key.NoAntialias}})
+            hash = hash * 1099511628211u ^ part;
+        return hash;
+    }
+};
+
+constexpr size_t kMaxResolvedFonts = 1024;
+
 } // namespace
+
+// A font as Qt draws and measures it.
+struct QtCanvas::ResolvedFont {
+    QFont font;
+    QFontMetrics metrics;
+    QFontMetricsF fineMetrics; // unrounded advances
+
+    explicit ResolvedFont(const QFont& qfont) : font(qfont), metrics(qfont), fineMetrics(qfont) {}
+};
 
 struct QtCanvas::Impl {
     std::unique_ptr<QPainter> ownedPainter;
@@ -56,9 +92,11 @@ struct QtCanvas::Impl {
     std::optional<QRect> clip;
     // The clipping a borrowed painter came with (device coordinates); drawing stays inside it.
     std::optional<QRegion> baseClip;
-    // The converted font, made again only when the font changes.
-    std::optional<QFont> qfont;
-    std::optional<QFontMetrics> metrics;
+    // Every font this canvas has drawn or measured with, converted once: markup switches fonts
+    // constantly, and Qt resolves a new font through the font configuration each time. Bounded by a
+    // count; past it the cache starts afresh.
+    std::unordered_map<FontKey, std::unique_ptr<ResolvedFont>, FontKeyHash> fonts;
+    const ResolvedFont* font = nullptr; // the current font's entry, found on first use
 
     QPainter* Active() { return painter && painter->isActive() ? painter : nullptr; }
 
@@ -136,12 +174,8 @@ void QtCanvas::SetFont(const Font& font) {
         return;
     Font previous = font_;
     font_ = font;
-    // The colour does not change the glyphs.
-    previous.Color = font.Color;
-    if (!(previous == font)) {
-        impl_->qfont.reset();
-        impl_->metrics.reset();
-    }
+    if (!(FontKey(previous) == FontKey(font)))
+        impl_->font = nullptr;
 }
 
 void QtCanvas::SetClipRect(const TRect& rect) {
@@ -155,6 +189,13 @@ void QtCanvas::SetClipRect(const TRect& rect) {
 
 void QtCanvas::ResetClip() {
     impl_->clip.reset();
+}
+
+std::optional<TRect> QtCanvas::VisibleBounds() const {
+    if (!transform_.IsIdentity())
+        return std::nullopt;
+    const QRect bounds = impl_->DeviceBounds();
+    return TRect{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -723,55 +764,132 @@ TColor QtCanvas::GetPixel(int32_t x, int32_t y) const {
 // ---------------------------------------------------------------------------------------------------
 // Text.
 
-static const QFont& CachedFont(std::optional<QFont>& cache, std::optional<QFontMetrics>& metrics,
-                               const Font& font) {
-    if (!cache) {
-        cache = ToQFont(font);
-        metrics.emplace(*cache);
-    }
-    return *cache;
+size_t QtCanvas::ResolvedFontCount() const {
+    return impl_->fonts.size();
 }
+
+const QtCanvas::ResolvedFont& QtCanvas::CurrentFont() {
+    if (impl_->font)
+        return *impl_->font;
+    FontKey key(font_);
+    auto found = impl_->fonts.find(key);
+    if (found == impl_->fonts.end()) {
+        if (impl_->fonts.size() >= kMaxResolvedFonts)
+            impl_->fonts.clear();
+        found = impl_->fonts.emplace(std::move(key), std::make_unique<ResolvedFont>(ToQFont(font_))).first;
+    }
+    impl_->font = found->second.get();
+    return *impl_->font;
+}
+
+namespace {
+
+// Texts longer than this are shaped piece by piece, so that the memory shaping takes stays bounded
+// whatever the length of a text. Pieces end after a space where one is near, so that no kerning or
+// ligature spans two pieces.
+constexpr size_t kTextPiece = 4096;
+
+size_t PieceLength(std::string_view text) {
+    if (text.size() <= kTextPiece)
+        return text.size();
+    const size_t space = text.substr(0, kTextPiece).rfind(' ');
+    return space == std::string_view::npos || space < kTextPiece / 2 ? kTextPiece : space + 1;
+}
+
+// The width of a long text as one measurement of the whole would give it: the exact advances of the
+// pieces added up, then rounded as Qt rounds one advance.
+int32_t LongTextWidth(const QFontMetricsF& metrics, std::string_view text, const std::string& fontName) {
+    double width = 0;
+    while (!text.empty()) {
+        const size_t length = PieceLength(text);
+        width += metrics.horizontalAdvance(DecodeForFont(text.substr(0, length), fontName));
+        text.remove_prefix(length);
+    }
+    return static_cast<int32_t>(std::clamp(std::floor(width + 0.5), double{INT32_MIN}, double{INT32_MAX}));
+}
+
+} // namespace
 
 void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     QPainter* p = impl_->Active();
     if (!p || text.empty())
         return;
-    const QFont& font = CachedFont(impl_->qfont, impl_->metrics, font_);
-    const QFontMetrics& metrics = *impl_->metrics;
-    QString string = DecodeForFont(text, font_.Name);
+    const ResolvedFont& resolved = CurrentFont();
+    const QFontMetrics& metrics = resolved.metrics;
+    const int baseline = textAlign_ == TextAlign::Baseline ? y : y + metrics.ascent();
+    const double cellTop = static_cast<double>(baseline) - metrics.ascent();
+    const double cellHeight = metrics.ascent() + metrics.descent();
+
+    // Text that cannot reach the surface is not shaped or drawn at all: markup lays out every line of a
+    // text, however far below or beside the surface it runs. The margin covers glyphs that reach out of
+    // their cell (italics, accents).
+    const QRectF bounds(impl_->DeviceBounds());
+    const QTransform transform = ToQTransform(transform_);
+    const double margin = cellHeight + 2;
+    auto reachesSurface = [&](double left, double width) {
+        const QRectF cell(left - margin, cellTop - margin, width + 2 * margin, cellHeight + 2 * margin);
+        return transform.mapRect(cell).intersects(bounds);
+    };
+    // Without a transform, text starting right of the surface or lying wholly above or below it is
+    // dropped before it is measured.
+    const bool untransformed = transform.type() == QTransform::TxNone;
+    if (untransformed && !reachesSurface(x, std::max(0.0, bounds.right() - x)))
+        return;
+
     Prepare(p, impl_->baseClip, impl_->clip, transform_);
-    int baseline = textAlign_ == TextAlign::Baseline ? y : y + metrics.ascent();
-    if (brush_.Style == BrushStyle::Solid) {
-        // An opaque text background, as the platform draws it under a solid brush.
-        p->fillRect(QRectF(x, static_cast<double>(baseline) - metrics.ascent(),
-                           metrics.horizontalAdvance(string), metrics.ascent() + metrics.descent()),
-                    ToQColor(brush_.Color));
-    }
     p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
-    p->setFont(font);
-    p->setPen(QPen(ToQColor(font_.Color)));
-    p->setBrush(Qt::NoBrush);
-    p->drawText(QPointF(x, baseline), string);
+    p->setFont(resolved.font);
+    const QColor background = ToQColor(brush_.Color);
+    const QPen textPen(ToQColor(font_.Color));
+    auto draw = [&](double left, double width, const QString& string) {
+        if (!reachesSurface(left, width))
+            return;
+        if (brush_.Style == BrushStyle::Solid) // an opaque text background, as the platform draws it
+            p->fillRect(QRectF(left, cellTop, width, cellHeight), background);
+        p->setPen(textPen);
+        p->setBrush(Qt::NoBrush);
+        p->drawText(QPointF(left, baseline), string);
+    };
+
+    if (text.size() <= kTextPiece) {
+        const QString string = DecodeForFont(text, font_.Name);
+        draw(x, metrics.horizontalAdvance(string), string);
+        return;
+    }
+    // A long text goes out piece by piece, each where the whole text would have put it.
+    double left = x;
+    while (!text.empty()) {
+        if (untransformed && left - margin > bounds.right())
+            break;
+        const size_t length = PieceLength(text);
+        const QString piece = DecodeForFont(text.substr(0, length), font_.Name);
+        const double width = resolved.fineMetrics.horizontalAdvance(piece);
+        draw(left, width, piece);
+        left += width;
+        text.remove_prefix(length);
+    }
 }
 
 int32_t QtCanvas::TextWidth(std::string_view text) {
-    CachedFont(impl_->qfont, impl_->metrics, font_);
-    return impl_->metrics->horizontalAdvance(DecodeForFont(text, font_.Name));
+    const ResolvedFont& resolved = CurrentFont();
+    if (text.size() > kTextPiece)
+        return LongTextWidth(resolved.fineMetrics, text, font_.Name);
+    return resolved.metrics.horizontalAdvance(DecodeForFont(text, font_.Name));
 }
 
 int32_t QtCanvas::TextHeight(std::string_view) {
-    CachedFont(impl_->qfont, impl_->metrics, font_);
-    return impl_->metrics->ascent() + impl_->metrics->descent();
+    const QFontMetrics& metrics = CurrentFont().metrics;
+    return metrics.ascent() + metrics.descent();
 }
 
 TextMetrics QtCanvas::GetTextMetrics() {
-    const QFont& font = CachedFont(impl_->qfont, impl_->metrics, font_);
-    const QFontMetrics& m = *impl_->metrics;
+    const ResolvedFont& resolved = CurrentFont();
+    const QFontMetrics& m = resolved.metrics;
     TextMetrics result;
     result.Ascent = m.ascent();
     result.Descent = m.descent();
     result.Height = m.ascent() + m.descent();
-    result.InternalLeading = std::max(0, result.Height - font.pixelSize());
+    result.InternalLeading = std::max(0, result.Height - resolved.font.pixelSize());
     return result;
 }
 

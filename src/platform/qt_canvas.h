@@ -31,6 +31,9 @@ public:
 
     // Ends painting early (the image is then complete); drawing afterwards does nothing.
     void End();
+    // How many fonts the canvas holds converted for Qt (each distinct name, height, style and smoothing
+    // it used, up to a bound).
+    size_t ResolvedFontCount() const;
 
     void SetPen(const Pen& pen) override { pen_ = pen; }
     const Pen& GetPen() const override { return pen_; }
@@ -46,6 +49,8 @@ public:
     const XForm& GetWorldTransform() const override { return transform_; }
     void SetClipRect(const TRect& rect) override;
     void ResetClip() override;
+    // The surface within the clipping, while the world transform is the identity.
+    std::optional<TRect> VisibleBounds() const override;
 
     void MoveTo(int32_t x, int32_t y) override { penPos_ = {x, y}; }
     void LineTo(int32_t x, int32_t y) override;
@@ -76,6 +81,9 @@ public:
 
 private:
     struct Impl;
+    struct ResolvedFont;
+    // The current font converted for Qt, from the canvas's cache of fonts.
+    const ResolvedFont& CurrentFont();
     std::unique_ptr<Impl> impl_;
     Pen pen_;
     Brush brush_;

@@ -83,6 +83,12 @@ std::string RecordedCall::TextWithState() const {
     return result;
 }
 
+std::optional<TRect> RecordingCanvas::VisibleBounds() const {
+    if (!transform_.IsIdentity() || !clip_)
+        return std::nullopt;
+    return clip_->Normalized();
+}
+
 std::vector<std::string> RecordingCanvas::Lines() const {
     std::vector<std::string> result;
     result.reserve(calls_.size());
@@ -201,6 +207,7 @@ void RecordingCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
 }
 
 int32_t RecordingCanvas::TextWidth(std::string_view text) {
+    ++textWidthCalls_;
     int64_t width = static_cast<int64_t>(text.size()) * CharWidthFor(font_);
     return width > INT32_MAX ? INT32_MAX : static_cast<int32_t>(width);
 }

@@ -51,6 +51,8 @@ public:
     // LinesWithState joined with newlines (for failure messages).
     std::string Log() const;
     void Clear() { calls_.clear(); }
+    // How often text was measured (TextWidth), for tests of how much work layout does.
+    int64_t TextWidthCalls() const { return textWidthCalls_; }
 
     // Metrics for any font under the rule above.
     static TextMetrics MetricsFor(const Font& font);
@@ -70,6 +72,8 @@ public:
     const XForm& GetWorldTransform() const override { return transform_; }
     void SetClipRect(const TRect& rect) override { clip_ = rect; }
     void ResetClip() override { clip_.reset(); }
+    // The clip rectangle, while the world transform is the identity: a recording has no surface.
+    std::optional<TRect> VisibleBounds() const override;
 
     void MoveTo(int32_t x, int32_t y) override;
     void LineTo(int32_t x, int32_t y) override;
@@ -102,6 +106,7 @@ private:
     void Record(std::string op, std::string args);
 
     std::vector<RecordedCall> calls_;
+    int64_t textWidthCalls_ = 0;
     Pen pen_;
     Brush brush_;
     TPoint brushOrigin_;

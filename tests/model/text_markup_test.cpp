@@ -18,6 +18,8 @@ TextBox MakeBox() {
     box.LineEnd = 300;
     box.BlockStart = 50;
     box.BlockEnd = 150;
+    box.RuleStart = 100;
+    box.RuleEnd = 300;
     box.XAlign = taLeft;
     box.YAlign = tvTop;
     box.BaseFont.Name = "Arial";
@@ -205,12 +207,15 @@ TEST(TextMarkupTest, LineHeightsFollowTheFontAtTheStartOfEachLine) {
         int32_t Height;
     };
     const Case cases[] = {
-        {"Big", 15},           {"\\15Big", 19},    // 15 + (15 + 3) div 4
-        {"a\\15b", 15},        {"a\\15b\\nc", 34}, // the second line starts in the larger font
-        {"\\20\\10a", 13},                         // only the last size at the start of a line counts
-        {"ab\\_cd", 15 + 22},                      // a separator below text advances one and a half lines
-        {"\\_cd", 15 + 11},                        // on an empty line three quarters of one
-        {"a\\Nb\\nc\\nd", 15},                     // a note hides the rest
+        {"Big", 15},
+        {"\\15Big", 19}, // 15 + (15 + 3) div 4
+        {"a\\15b", 15},
+        {"a\\15b\\nc", 34},         // the second line starts in the larger font
+        {"\\20\\10a", 13},          // only the last size at the start of a line counts
+        {"ab\\_cd", 15 + 15},       // a separator adds one line, wherever its baseline goes
+        {"\\_cd", 15 + 15},         //
+        {"\\15a\\_\\10b", 19 + 13}, // the line after it in its own font
+        {"a\\Nb\\nc\\nd", 15},      // a note hides the rest
     };
     for (const Case& c : cases)
         EXPECT_EQ(MeasureMarkupText(canvas, c.Text, MakeBox()).TotalHeight, c.Height) << c.Text;
@@ -234,11 +239,11 @@ TEST(TextMarkupTest, AutomaticLineBreaks) {
         {"abcdefgh", 20, {"TextOut(100,62,\"abcdefgh\")"}},
         // A run that fits is not broken.
         {"aaaa bbbb", 54, {"TextOut(100,62,\"aaaa bbbb\")"}},
-        // A run that starts in the middle of a line counts what the line already holds.
-        {"aa\\Bb\\bb cc",
-         40,
-         {"TextOut(100,62,\"aa\")", "TextOut(112,62,\"b\")", "TextOut(119,62,\"b \")",
-          "TextOut(100,77,\"cc\")"}},
+        // A run that does not fit where it starts is broken by its own width alone: " aa bb" is 36 of 60
+        // pixels, so it stays on the line after the 42 pixels of bold x, although the line ends at 78.
+        {"\\Bxxxxxx\\b aa bb", 60, {"TextOut(100,62,\"xxxxxx\")", "TextOut(142,62,\" aa bb\")"}},
+        // The space a run was broken at is counted on the next line: "c" follows " bb", not "bb".
+        {"aaaa bb\\Bc", 40, {"TextOut(100,62,\"aaaa \")", "TextOut(100,77,\"bb\")", "TextOut(118,77,\"c\")"}},
     };
     for (const Case& c : cases) {
         TextBox box = MakeBox();
@@ -268,8 +273,49 @@ TEST(TextMarkupTest, CentredLinesUseTheWidthsOfBrokenLines) {
     box.LineEnd = box.LineStart + 40;
     box.AutoLineBreak = true;
     box.XAlign = taCenter;
-    // "aaaa" is 24 wide and "bb" 12: each line is centred on its own width, the space not counted.
-    EXPECT_EQ(Draw("aaaa bb", box), (Lines{"TextOut(108,62,\"aaaa \")", "TextOut(114,77,\"bb\")"}));
+    // "aaaa" is 24 wide; the second line is " bb", 18 wide, because the space it was broken at counts
+    // there. Each line is centred on its own width.
+    TextLayout layout;
+    EXPECT_EQ(Draw("aaaa bb", box, &layout), (Lines{"TextOut(108,62,\"aaaa \")", "TextOut(111,77,\"bb\")"}));
+    EXPECT_EQ(layout.WidestLine, 24);
+}
+
+TEST(TextMarkupTest, SeparatorAddsOneLineToTheBlock) {
+    // Centred in the box from 50 to 150: two lines of 15 make a block from 85 to 115. The rule lies a
+    // quarter line below the first baseline, the next baseline one and a half lines further down.
+    TextBox box = MakeBox();
+    box.XAlign = taCenter;
+    box.YAlign = tvCenter;
+    box.LineEnd = box.RuleEnd = box.LineStart + 100;
+    TextLayout layout;
+    EXPECT_EQ(Draw("abc\\_def", box, &layout), (Lines{"TextOut(141,97,\"abc\")", "MoveTo(100,100)",
+                                                      "LineTo(200,100)", "TextOut(141,119,\"def\")"}));
+    EXPECT_EQ(layout.BlockTop, 85);
+    EXPECT_EQ(layout.TotalHeight, 30);
+}
+
+TEST(TextMarkupTest, SeparatorRuleSpansItsOwnExtentNotTheLine) {
+    // For text turned by a quarter the lines run along the box's height, but the rule spans its width.
+    TextBox box = MakeBox();
+    box.RuleStart = -40;
+    box.RuleEnd = 40;
+    EXPECT_EQ(Draw("ab\\_", box), (Lines{"TextOut(100,62,\"ab\")", "MoveTo(-40,65)", "LineTo(40,65)"}));
+}
+
+TEST(TextMarkupTest, LongBrokenRunsMeasureEachCharacterOnce) {
+    // 200,000 characters broken into thousands of lines: each pass measures the run once and each
+    // distinct character once, instead of every character of it.
+    std::string words;
+    for (int i = 0; i < 40000; ++i)
+        words += "ab-c ";
+    TextBox box = MakeBox();
+    box.AutoLineBreak = true;
+    box.LineEnd = box.LineStart + 40;
+    box.XAlign = taCenter;
+    RecordingCanvas canvas;
+    const TextLayout layout = DrawMarkupText(canvas, words, box);
+    EXPECT_EQ(layout.TotalHeight, 40000 * 15); // each "ab-c " on a line of its own
+    EXPECT_LE(canvas.TextWidthCalls(), 2 * (1 + 5));
 }
 
 TEST(TextMarkupTest, MalformedMarkupLaysOutWithoutError) {
@@ -352,10 +398,11 @@ TEST(TextMarkupTest, HintFromText) {
         {"\\Nline one\\nline two\\Nthree", "line one\rline two\rthree"},
         {"a\\Bb\\Nnote", "note"},
         {"a\\N", ""},
-        // The drawing shows these backslashes as text, so they start no hint.
-        {"C:\\\\Apps", ""},
-        {"\\@C:\\Apps\\@ x", ""},
-        {"\\C\\Abcde text", ""},
+        // Every backslash counts, also an escaped one, one in a literal section or in a colour code.
+        {"C:\\\\Apps", "pps"},
+        {"\\@C:\\Apps\\@ x", "pps\\@ x"},
+        {"\\C\\Abcde text", "bcde text"},
+        {"a\\\\\\Nb", "b"},
         {"ab\\", ""},
     };
     for (const Case& c : cases)

@@ -111,6 +111,17 @@ TEST(TextObjectTest, RotationTurnsTheTextAboutTheCentre) {
     EXPECT_TRUE(hit.GetWorldTransform().IsIdentity());
 }
 
+TEST(TextObjectTest, SeparatorOfTurnedTextSpansTheBoxWidth) {
+    // At 90 degrees the lines run along the box's height (-50 to 50 around the centre), but a separator
+    // rule spans its width (-100 to 100), a quarter line below the baseline of "ab".
+    TextViewFixture f;
+    auto text = MakeText("ab\\_");
+    text->FAngle = static_cast<float>(std::numbers::pi / 2);
+    RecordingCanvas canvas;
+    text->Draw(canvas, f.view, 0);
+    EXPECT_EQ(canvas.Lines(), (Lines{"TextOut(-48,-86,\"ab\")", "MoveTo(-100,-83)", "LineTo(100,-83)"}));
+}
+
 TEST(TextObjectTest, WidthAndHeightTradeRolesBetween46And134Degrees) {
     TextViewFixture f;
     TDiagramContainer document;

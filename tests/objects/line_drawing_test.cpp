@@ -1,9 +1,17 @@
 #include "line_test_support.h"
 
+#include "model/diagram.h"
 #include "model/property_object.h"
 #include "objects/straight_line_object.h"
+#include "platform/gui_application.h"
+#include "platform/qt_canvas.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace markplate {
 namespace {
@@ -143,6 +151,73 @@ TEST(Dashes, PatternRunsFromTheStartAndShortLinesAreOneDash) {
     }
 }
 
+// The segments (a MoveTo and the LineTo after it) that reach into Area, as "x1,y1-x2,y2".
+std::vector<std::string> SegmentsReaching(const RecordingCanvas& C, const TRect& Area) {
+    std::vector<std::string> segments;
+    TPoint from;
+    for (const RecordedCall& call : C.Calls()) {
+        int x = 0, y = 0;
+        if (std::sscanf(call.Args.c_str(), "%d,%d", &x, &y) != 2)
+            continue;
+        if (call.Op == "MoveTo") {
+            from = TPoint{x, y};
+        } else if (call.Op == "LineTo") {
+            if (std::max(from.X, x) >= Area.Left && std::min(from.X, x) < Area.Right &&
+                std::max(from.Y, y) >= Area.Top && std::min(from.Y, y) < Area.Bottom)
+                segments.push_back(std::to_string(from.X) + "," + std::to_string(from.Y) + "-" +
+                                   std::to_string(x) + "," + std::to_string(y));
+            from = TPoint{x, y};
+        }
+    }
+    return segments;
+}
+
+TEST(Dashes, OnlyTheStretchOverTheSurfaceIsWalkedAndItsDashesStayPut) {
+    // Lines thousands of pixels long drawn onto a canvas whose visible part is 200 x 150 pixels: the
+    // dashes there are the very ones of the whole walk, and little else is drawn.
+    const TRect surface{0, 0, 200, 150};
+    const int32_t far = 3000000; // units, about 4500 pixels
+    struct Case {
+        const char* name;
+        TPoint a, b;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"across", {-far, 70 * Px}, {far, 80 * Px}, true},
+        {"diagonal down", {-far, -far}, {far, far}, true},
+        {"diagonal up, leftwards", {far, -far + 100 * Px}, {-far, far + 100 * Px}, true},
+        {"vertical", {50 * Px, far}, {50 * Px, -far}, true},
+        {"from inside outwards", {20 * Px, 20 * Px}, {far, far / 2}, true},
+        {"from far into the middle", {-far, 60 * Px}, {100 * Px, 60 * Px}, true},
+        {"passing by", {-far, 300 * Px}, {far, 300 * Px}, false},
+    };
+    for (const Case& c : cases) {
+        for (int32_t style : {0x11, 0x41, 0x51}) {
+            auto line = Line(c.a, c.b, style);
+            RecordingCanvas whole, clipped;
+            line->Draw(whole, ScreenView(), 0);
+            clipped.SetClipRect(surface);
+            line->Draw(clipped, ScreenView(), 0);
+            const std::vector<std::string> shown = SegmentsReaching(whole, surface);
+            EXPECT_EQ(shown.empty(), !c.visible) << c.name;
+            EXPECT_EQ(SegmentsReaching(clipped, surface), shown) << c.name << " " << std::hex << style;
+            EXPECT_LE(clipped.Calls().size(), 2 * shown.size() + 8) << c.name << " " << std::hex << style;
+        }
+    }
+}
+
+TEST(Dashes, ALineAcrossTheWholeCoordinateRangeIsWalkedOnlyOverTheSurface) {
+    // Corner to corner of the 32-bit range in dots of one point: millions of dots, of which about two
+    // hundred cross the surface.
+    auto line = Line({INT32_MIN + 1, INT32_MIN + 1}, {INT32_MAX, INT32_MAX}, 0x11);
+    RecordingCanvas clipped;
+    clipped.SetClipRect(TRect{0, 0, 200, 150});
+    line->Draw(clipped, ScreenView(), 0);
+    const std::vector<std::string> shown = SegmentsReaching(clipped, TRect{0, 0, 200, 150});
+    EXPECT_GT(shown.size(), 50u);
+    EXPECT_LT(clipped.Calls().size(), 500u);
+}
+
 TEST(LineDrawing, BasePassKeepsStraightBodiesAndStopsFinePassAddsTheRest) {
     auto line = Line({0, 0}, {UnitsPerInch, 0});
     line->FLineStart = MakeLineEnd(leStop, 2);
@@ -198,6 +273,100 @@ TEST(LineDrawing, LabelGetsTheFillColourBackgroundUnlessItMatchesTheText) {
         if (call.Op == "FillRect") {
             EXPECT_EQ(call.BrushState.Color, clWhite);
         }
+}
+
+TEST(LineLabel, ALineDrawnLeftwardsKeepsItsLabelOnOneLine) {
+    // The label box is the line's rectangle as stored. Drawn rightwards, 40 pixels leave 37 for "aaaa bb"
+    // (49 pixels in the recording canvas's 13-pixel font), which breaks after the space; drawn leftwards
+    // the width is negative, nothing breaks, and the label is centred on the ends' middle.
+    TDiagramContainer document;
+    document.New(); // automatic line breaks on
+    TDrawView view = ScreenView();
+    view.Container = &document;
+    struct Case {
+        const char* name;
+        TPoint a, b;
+        std::vector<std::string> texts; // each drawn, then drawn again over its background
+        std::string background;
+    };
+    const Case cases[] = {
+        {"rightwards",
+         {100 * Px, 100 * Px},
+         {140 * Px, 100 * Px},
+         {"TextOut(106,96,\"aaaa \")", "TextOut(106,113,\"bb\")"},
+         "FillRect(106,83,135,118)"},
+        {"leftwards",
+         {140 * Px, 100 * Px},
+         {100 * Px, 100 * Px},
+         {"TextOut(96,105,\"aaaa bb\")"},
+         "FillRect(96,92,146,110)"},
+    };
+    for (const Case& c : cases) {
+        auto line = Line(c.a, c.b);
+        line->SetText("aaaa bb");
+        RecordingCanvas canvas;
+        line->Draw(canvas, view, 0);
+        std::vector<std::string> expected = c.texts;
+        expected.insert(expected.end(), c.texts.begin(), c.texts.end());
+        EXPECT_EQ(CallsOf(canvas, {"TextOut"}), expected) << c.name;
+        EXPECT_EQ(CallsOf(canvas, {"FillRect"}), std::vector<std::string>{c.background}) << c.name;
+    }
+}
+
+TEST(LineLabel, LinkPointCrossesSitOnTheEndsOfALineDrawnUpwardsAndLeftwards) {
+    // From upper right to lower left: the crosses are at the two ends, not at the other two corners.
+    auto line = Line({300 * Px, 100 * Px}, {100 * Px, 200 * Px});
+    RecordingCanvas canvas;
+    line->Draw(canvas, ScreenView(dmEditLinks), 0);
+    const std::vector<std::string> strokes = CallsOf(canvas, {"MoveTo", "LineTo"});
+    ASSERT_GE(strokes.size(), 8u);
+    EXPECT_EQ(
+        std::vector<std::string>(strokes.begin(), strokes.begin() + 8),
+        (std::vector<std::string>{"MoveTo(298,98)", "LineTo(303,103)", "MoveTo(302,98)", "LineTo(297,103)",
+                                  "MoveTo(98,198)", "LineTo(103,203)", "MoveTo(102,198)", "LineTo(97,203)"}));
+}
+
+TEST(LineLabel, RealRenderOfALeftwardsArrowShowsItsLabelOnOneLine) {
+    test::EnsureGuiApplication();
+    TDiagramContainer document;
+    document.New();
+    Font font;
+    font.SetSize(10);
+    TDrawView view = ScreenView();
+    view.Container = &document;
+    view.Font = &font;
+    // The red label's ink: one line of a 10-point font is under 20 pixels high, two lines are more.
+    auto labelInk = [&](TPoint a, TPoint b) {
+        auto arrow = TBaseObject::CreateNew<TArrowObject>();
+        arrow->FRect = TRect{a.X, a.Y, b.X, b.Y};
+        arrow->SetText("left right");
+        arrow->FTextColor = clRed;
+        arrow->FLineColor = clBlue;
+        QImage image(240, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QtCanvas canvas(image);
+            arrow->Draw(canvas, view, 0);
+        }
+        TRect ink{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qRed(pixel) > 200 && qGreen(pixel) < 100 && qBlue(pixel) < 100) {
+                    ink.Left = std::min(ink.Left, x);
+                    ink.Top = std::min(ink.Top, y);
+                    ink.Right = std::max(ink.Right, x + 1);
+                    ink.Bottom = std::max(ink.Bottom, y + 1);
+                }
+            }
+        return ink;
+    };
+    const TRect leftwards = labelInk({150 * Px, 60 * Px}, {110 * Px, 60 * Px});
+    ASSERT_LT(leftwards.Left, leftwards.Right) << "the label is drawn";
+    EXPECT_LT(leftwards.Bottom - leftwards.Top, 20);
+    EXPECT_GT(leftwards.Right - leftwards.Left, 40) << "wider than the line: the words side by side";
+    const TRect rightwards = labelInk({110 * Px, 60 * Px}, {150 * Px, 60 * Px});
+    EXPECT_GT(rightwards.Bottom - rightwards.Top, 20) << "the same label breaks on a line drawn rightwards";
 }
 
 TEST(LineDrawing, HandlesFrameGluedEndsInGreen) {

@@ -5,11 +5,17 @@
 #include "pixel_helpers.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <string>
+#include <utility>
 
 namespace markplate {
 namespace {
@@ -232,6 +238,165 @@ TEST_F(QtCanvasText, StyleBitsChangeTheGlyphs) {
     EXPECT_GT(draw(fsUnderline).bounds.Bottom, plain.bounds.Bottom);
     EXPECT_GT(draw(fsStrikeOut).count, plain.count);
     EXPECT_NE(draw(fsItalic).bounds, plain.bounds);
+}
+
+TEST_F(QtCanvasText, FontsAreConvertedOncePerDistinctFont) {
+    // Markup switches size, style and colour all the time: 16,000 switches over 40 sizes, two styles and
+    // many colours leave 80 converted fonts, and each measures as a font converted afresh does.
+    QImage image = WhiteImage(10, 10);
+    QtCanvas canvas(image);
+    std::map<std::pair<int, int>, int32_t> widths;
+    for (int i = 0; i < 16000; ++i) {
+        Font font = Arial(-(8 + i % 40), false);
+        font.Style = (i / 40) % 2 ? fsBold : 0;
+        font.Color = static_cast<TColor>(i);
+        canvas.SetFont(font);
+        const int32_t width = canvas.TextWidth("Wide text");
+        const auto key = std::make_pair(font.Height, int{font.Style});
+        if (auto known = widths.find(key); known != widths.end())
+            ASSERT_EQ(width, known->second) << i;
+        else
+            widths[key] = width;
+    }
+    EXPECT_EQ(canvas.ResolvedFontCount(), 80u);
+    for (const auto& [key, width] : widths) {
+        QImage fresh = WhiteImage(10, 10);
+        QtCanvas other(fresh);
+        Font font = Arial(key.first, false);
+        font.Style = static_cast<uint8_t>(key.second);
+        other.SetFont(font);
+        EXPECT_EQ(other.TextWidth("Wide text"), width) << key.first << " " << key.second;
+    }
+    EXPECT_NE(widths.at({-20, 0}), widths.at({-20, fsBold}));
+
+    // Far more distinct fonts than any text uses: the cache stays bounded.
+    for (int height = 5; height < 75; ++height) {
+        for (uint8_t style = 0; style < 16; ++style) {
+            Font font = Arial(-height);
+            font.Style = style;
+            canvas.SetFont(font);
+            canvas.TextHeight("A");
+        }
+    }
+    EXPECT_LE(canvas.ResolvedFontCount(), 1024u);
+}
+
+// A text of many thousands of characters, with or without spaces to cut it at.
+std::string LongText(bool spaces) {
+    std::string text;
+    for (int i = 0; text.size() < 20000; ++i)
+        text += spaces ? "Lorem ipsum dolor sit amet, " + std::to_string(i) + " " : "Wx" + std::to_string(i);
+    return text;
+}
+
+TEST_F(QtCanvasText, LongTextsMeasureAndDrawAsOneWholeText) {
+    // Long texts are shaped in pieces; widths and pixels are those of the whole text in one piece.
+    for (bool spaces : {true, false}) {
+        const std::string text = LongText(spaces);
+        const Font font = Arial(-16);
+        const QString whole = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        QImage image = WhiteImage(300, 40);
+        QtCanvas canvas(image);
+        canvas.SetFont(font);
+        const int32_t width = canvas.TextWidth(text);
+        EXPECT_EQ(width, QFontMetrics(ToQFont(font)).horizontalAdvance(whole)) << spaces;
+
+        // Placed so that the surface shows the text around its first cuts.
+        const QFontMetricsF metrics(ToQFont(font));
+        for (qsizetype at : {4000, 8190}) {
+            const int x = 150 - static_cast<int>(metrics.horizontalAdvance(whole.left(at)));
+            QImage pieces = WhiteImage(300, 40);
+            {
+                QtCanvas piecewise(pieces);
+                piecewise.SetFont(font);
+                piecewise.SetBrush(Brush::ClearBrush());
+                piecewise.TextOut(x, 30, text);
+            }
+            QImage reference = WhiteImage(300, 40);
+            {
+                QPainter painter(&reference);
+                painter.setFont(ToQFont(font));
+                painter.setPen(Qt::black);
+                painter.drawText(QPointF(x, 30), whole);
+            }
+            EXPECT_GT(InkOf(pieces).count, 100) << spaces << " " << at;
+            EXPECT_EQ(pieces, reference) << spaces << " " << at;
+        }
+    }
+}
+
+TEST_F(QtCanvasText, TextThatReachesTheSurfaceFromOutsideIsDrawn) {
+    // Texts that start left of, above, below or right of a 100 x 60 surface, or are turned into it from
+    // outside, leave exactly the pixels Qt draws for them; texts that cannot reach it leave none.
+    struct Case {
+        int x, y;
+        double degrees;
+        bool reaches;
+    };
+    const Case cases[] = {{-40, 30, 0, true},  {5, 4, 0, true},      {5, 70, 0, true},     {95, 30, 0, true},
+                          {-110, 40, 0, true}, {50, -60, 90, true},  {-60, 30, -30, true}, {5, 100, 0, false},
+                          {110, 30, 0, false}, {-400, 30, 0, false}, {40, 200, 90, false}};
+    for (const Case& c : cases) {
+        Font font = Arial(-20, false);
+        font.Style = fsItalic | fsUnderline;
+        const XForm turn = XForm::Rotation(c.degrees * std::numbers::pi / 180, 0, 0);
+        const char* const text = "Long words Ag";
+        QImage drawn = WhiteImage(100, 60);
+        {
+            QtCanvas canvas(drawn);
+            canvas.SetFont(font);
+            canvas.SetBrush(Brush::ClearBrush());
+            canvas.SetWorldTransform(turn);
+            canvas.TextOut(c.x, c.y, text);
+        }
+        QImage reference = WhiteImage(100, 60);
+        {
+            QPainter painter(&reference);
+            painter.setWorldTransform(QTransform(turn.M11, turn.M12, turn.M21, turn.M22, turn.Dx, turn.Dy));
+            painter.setFont(ToQFont(font));
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(c.x, c.y), text);
+        }
+        EXPECT_EQ(InkOf(drawn).count > 0, c.reaches) << c.x << "," << c.y << " " << c.degrees;
+        EXPECT_EQ(drawn, reference) << c.x << "," << c.y << " " << c.degrees;
+    }
+}
+
+TEST_F(QtCanvasText, LongTextMovedOntoTheSurfaceByTheTransformIsDrawn) {
+    // Starting 50 pixels in, moved 1000 pixels left: the surface shows the text from about its 1000th
+    // pixel on, as Qt draws it.
+    const std::string text = LongText(true);
+    const Font font = Arial(-16, false);
+    const XForm moved{1, 0, 0, 1, -1000, 0};
+    QImage drawn = WhiteImage(200, 40);
+    {
+        QtCanvas canvas(drawn);
+        canvas.SetFont(font);
+        canvas.SetBrush(Brush::ClearBrush());
+        canvas.SetWorldTransform(moved);
+        canvas.TextOut(50, 30, text);
+    }
+    QImage reference = WhiteImage(200, 40);
+    {
+        QPainter painter(&reference);
+        painter.setWorldTransform(QTransform::fromTranslate(moved.Dx, moved.Dy));
+        painter.setFont(ToQFont(font));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(50, 30),
+                         QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    EXPECT_GT(InkOf(drawn).count, 100);
+    EXPECT_EQ(drawn, reference);
+}
+
+TEST_F(QtCanvasText, VisibleBoundsAreTheSurfaceWithinTheClip) {
+    QImage image = WhiteImage(50, 40);
+    QtCanvas canvas(image);
+    EXPECT_EQ(canvas.VisibleBounds(), (TRect{0, 0, 50, 40}));
+    canvas.SetClipRect(TRect{10, -5, 80, 20});
+    EXPECT_EQ(canvas.VisibleBounds(), (TRect{10, 0, 50, 20}));
+    canvas.SetWorldTransform(XForm::Rotation(0.5, 10, 10));
+    EXPECT_EQ(canvas.VisibleBounds(), std::nullopt) << "unknown where transformed drawing lands";
 }
 
 } // namespace
