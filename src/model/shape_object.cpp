@@ -139,13 +139,16 @@ void TShapeObject::DrawShadow(Canvas& C, const TDrawView& View) {
     Draw(C, View, 0);
 }
 
-const QImage& TShapeObject::GradientStripFor(int32_t Pixels) {
+const QImage& TShapeObject::GradientStripFor(int32_t Pixels, int64_t First, int32_t Count) {
     const bool vertical = (FGradientColor & GradientVerticalBit) != 0;
-    const int32_t width = vertical ? 1 : Pixels;
-    const int32_t height = vertical ? Pixels : 1;
-    if (!FGradientBitmap.isNull() && FGradientBitmap.width() == width && FGradientBitmap.height() == height)
+    const int32_t width = vertical ? 1 : Count;
+    const int32_t height = vertical ? Count : 1;
+    if (!FGradientBitmap.isNull() && FGradientBitmap.width() == width && FGradientBitmap.height() == height &&
+        FGradientPixels == Pixels && FGradientFirst == First)
         return FGradientBitmap;
     FGradientBitmap = QImage(width, height, QImage::Format_RGB32);
+    FGradientPixels = Pixels;
+    FGradientFirst = First;
     if (FGradientBitmap.isNull())
         return FGradientBitmap;
     const TColor from = ColorToRGB(FFillColor);
@@ -155,15 +158,20 @@ const QImage& TShapeObject::GradientStripFor(int32_t Pixels) {
         return static_cast<uint8_t>(
             std::clamp<int32_t>(f + Round(c * (static_cast<long double>(g) - f) / steps), 0, 255));
     };
-    for (int32_t c = 0; c < Pixels; ++c) {
-        const TColor color =
-            RGB(channel(GetRValue(from), GetRValue(to), c), channel(GetGValue(from), GetGValue(to), c),
-                channel(GetBValue(from), GetBValue(to), c));
+    auto pixelAt = [&](int32_t c) {
+        return ColorToPixel(RGB(channel(GetRValue(from), GetRValue(to), c),
+                                channel(GetGValue(from), GetGValue(to), c),
+                                channel(GetBValue(from), GetBValue(to), c)));
+    };
+    // Position p of the strip lies First + p pixels from the figure's edge; past the figure's extent the
+    // brush repeats it, as a full strip laid from that edge would.
+    for (int32_t p = 0; p < Count; ++p) {
+        const auto offset = static_cast<int32_t>((First + p) % Pixels);
         // Horizontal strips run from the fill colour on the left; vertical ones end in it at the bottom.
         if (vertical)
-            FGradientBitmap.setPixel(0, Pixels - 1 - c, ColorToPixel(color));
+            reinterpret_cast<QRgb*>(FGradientBitmap.scanLine(p))[0] = pixelAt(Pixels - 1 - offset);
         else
-            FGradientBitmap.setPixel(c, 0, ColorToPixel(color));
+            reinterpret_cast<QRgb*>(FGradientBitmap.scanLine(0))[p] = pixelAt(offset);
     }
     return FGradientBitmap;
 }
@@ -191,13 +199,24 @@ int32_t TShapeObject::SetupPenAndBrush(Canvas& C, const TDrawView& View, const T
         const int64_t extent =
             vertical ? int64_t{Figure.Bottom} - Figure.Top : int64_t{Figure.Right} - Figure.Left;
         const int32_t pixels = static_cast<int32_t>(std::clamp<int64_t>(std::llabs(extent), 1, 1 << 24));
-        const QImage& strip = GradientStripFor(pixels);
+        const TPoint corner{std::min(Figure.Left, Figure.Right), std::min(Figure.Top, Figure.Bottom)};
+        // Only the part of the strip the surface can show is built: a figure far larger than the
+        // surface would otherwise cost a strip of millions of pixels on every drawing.
+        int64_t first = 0;
+        int64_t last = pixels;
+        if (const std::optional<TRect> visible = C.VisibleBounds()) {
+            const int64_t edge = vertical ? corner.Y : corner.X;
+            first = std::max<int64_t>(0, int64_t{vertical ? visible->Top : visible->Left} - edge);
+            last = std::max(first, int64_t{vertical ? visible->Bottom : visible->Right} - edge);
+        }
+        const QImage& strip =
+            last > first ? GradientStripFor(pixels, first, static_cast<int32_t>(last - first)) : QImage();
         if (strip.isNull()) {
             C.SetBrush(Brush::SolidBrush(ColorToRGB(FFillColor)));
         } else {
             C.SetBrush(Brush::PatternBrush(strip));
-            C.SetBrushOrigin(
-                TPoint{std::min(Figure.Left, Figure.Right), std::min(Figure.Top, Figure.Bottom)});
+            C.SetBrushOrigin(vertical ? TPoint{corner.X, static_cast<int32_t>(corner.Y + first)}
+                                      : TPoint{static_cast<int32_t>(corner.X + first), corner.Y});
         }
     }
     return penWidth;

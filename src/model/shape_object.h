@@ -77,10 +77,13 @@ protected:
 private:
     // Resets the pattern brush origin that a gradient fill moved.
     void EndFill(Canvas& C) const;
-    // The gradient strip for n pixels, rebuilt when its size changed.
-    const QImage& GradientStripFor(int32_t Pixels);
+    // Count pixels of the gradient strip of a figure Pixels wide (or high), from First pixels past its
+    // edge on; rebuilt when any of these changed.
+    const QImage& GradientStripFor(int32_t Pixels, int64_t First, int32_t Count);
 
     QImage FGradientBitmap;
+    int32_t FGradientPixels = 0;
+    int64_t FGradientFirst = 0;
 };
 
 // Whether the document being drawn casts object shadows.

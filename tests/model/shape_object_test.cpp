@@ -52,6 +52,43 @@ TEST(ShapeBounds, GrowByHalfTheOutlineAndByTheFlowchartOverhang) {
     }
 }
 
+// A gradient figure far larger than the surface builds only the strip the surface shows, and the pixels
+// are those of the whole strip laid from the figure's edge.
+TEST(ShapeGradient, OnlyTheVisiblePartOfTheStripIsBuiltWithTheSamePixels) {
+    for (const TColor gradient : {clBlue, clBlue | GradientVerticalBit}) {
+        const bool vertical = (gradient & GradientVerticalBit) != 0;
+        auto shape = NewRectangle({-150, -150, 150, 150}); // 300 pixels, centred on the origin
+        shape->FLineColor = clNone;
+        shape->SetProperty(propFillColor, clRed);
+        shape->SetProperty(propGradientColor, gradient);
+
+        // The reference shows the whole figure; the window sees only the middle 40 x 40 pixels of it.
+        QImage whole(320, 320, QImage::Format_RGB32);
+        whole.fill(Qt::white);
+        TDrawView wholeView = UnitView(dmOutput);
+        wholeView.OffsetX = wholeView.OffsetY = 160;
+        {
+            QtCanvas canvas(whole);
+            shape->Draw(canvas, wholeView, 0);
+        }
+        QImage window(40, 40, QImage::Format_RGB32);
+        window.fill(Qt::white);
+        TDrawView windowView = UnitView(dmOutput);
+        windowView.OffsetX = windowView.OffsetY = 20;
+        {
+            QtCanvas canvas(window);
+            shape->Draw(canvas, windowView, 0);
+        }
+        EXPECT_LE(vertical ? shape->GradientStrip().height() : shape->GradientStrip().width(), 40);
+        EXPECT_EQ(window, whole.copy(140, 140, 40, 40)) << (vertical ? "vertical" : "horizontal");
+
+        // Millions of pixels wide: the strip stays as small as the surface.
+        shape->FRect = {-(1 << 23), -(1 << 23), 1 << 23, 1 << 23};
+        shape->Draw(*std::make_unique<QtCanvas>(window), windowView, 0);
+        EXPECT_LE(std::max(shape->GradientStrip().width(), shape->GradientStrip().height()), 40);
+    }
+}
+
 TEST(ShapeGradient, StripStepsRoundHalvesToEvenAndRunByDirection) {
     auto shape = NewRectangle({0, 0, 2, 0}); // 3 device pixels wide at scale 1
     shape->FLineColor = clNone;
