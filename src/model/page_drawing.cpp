@@ -4,7 +4,44 @@
 #include "platform/canvas.h"
 #include "platform/rounding.h"
 
+#include <algorithm>
+
 namespace markplate {
+
+namespace {
+
+// The pass of the page being drawn on this thread.
+thread_local TLayerViewPass* CurrentPass = nullptr;
+
+} // namespace
+
+TLayerViewPass::TLayerViewPass() : FActive(CurrentPass == nullptr) {
+    if (FActive)
+        CurrentPass = this;
+}
+
+TLayerViewPass::~TLayerViewPass() {
+    if (FActive)
+        CurrentPass = nullptr;
+}
+
+TLayerViewPass::Entry::Entry(const TDiagramLayer& Layer, int64_t Objects) {
+    if (CurrentPass == nullptr)
+        FOwn = std::make_unique<TLayerViewPass>();
+    FPass = CurrentPass;
+    std::vector<const TDiagramLayer*>& path = FPass->FPath;
+    if (path.size() >= kMaxDepth || std::find(path.begin(), path.end(), &Layer) != path.end() ||
+        FPass->FObjects + Objects > kMaxObjects)
+        return;
+    FPass->FObjects += Objects;
+    path.push_back(&Layer);
+    FEntered = true;
+}
+
+TLayerViewPass::Entry::~Entry() {
+    if (FEntered)
+        FPass->FPath.pop_back();
+}
 
 void DrawPageBackground(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
     C.SetBrush(Brush::SolidBrush(View.Mode > dmEditLinks ? clWhite : RGB(249, 247, 240)));
@@ -33,6 +70,7 @@ void DrawMarginLines(const TDiagramPage& Page, Canvas& C, const TDrawView& View,
 }
 
 void DrawPage(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    const TLayerViewPass pass;
     if (View.Container != nullptr)
         View.Container->FStencil->DrawAll(C, View);
     for (int32_t i = 0; i < Page.Count(); ++i)
@@ -40,6 +78,7 @@ void DrawPage(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
 }
 
 void DrawPageAntialiased(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    const TLayerViewPass pass;
     if (View.Container != nullptr)
         View.Container->FStencil->DrawAllAntialiased(C, View);
     for (int32_t i = 0; i < Page.Count(); ++i)
@@ -47,6 +86,7 @@ void DrawPageAntialiased(const TDiagramPage& Page, Canvas& C, const TDrawView& V
 }
 
 void DrawPageShadows(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    const TLayerViewPass pass;
     if (View.Container == nullptr)
         return;
     TDrawView shifted = View;
