@@ -141,10 +141,12 @@ void TBitmapObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
     const int bits = Stream.ReadUInt8();
     if (bits != 8 && bits != 24)
         throw ELinearBitmap(UnsupportedPixelFormatText);
-    if (width < 0 || height < 0 || int64_t{width} * height * (bits / 8) > kMaxRecordBytes)
+    if (width < 0 || height < 0)
         throw ELinearBitmap(InvalidBitmapSizeText);
     TReadScope scope(Stream);
     scope.Budget().ChargePicturePixels(width, height);
+    if (int64_t{width} * height * (bits / 8) > kMaxRecordBytes)
+        throw ELinearBitmap(InvalidBitmapSizeText);
     auto picture = std::make_shared<TLinearBitmap>();
     uint8_t palette[PaletteBytes];
     if (bits == 8)

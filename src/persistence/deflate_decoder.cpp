@@ -89,7 +89,8 @@ size_t TDeflateDecoder::Read(uint8_t* Buffer, size_t Count) {
     const size_t allowed = static_cast<size_t>(std::max<int64_t>(FOutputLimit - FDelivered, 0));
     const size_t done = ReadWithinLimit(Buffer, std::min(Count, allowed));
     FDelivered += static_cast<int64_t>(done);
-    if (done < Count && done == allowed && FState != kEnd)
+    const bool more = FDeliverPos < FOutPos || (FState != kEnd && FState != kBroken);
+    if (done < Count && done == allowed && more)
         throw EReadLimit("Data expands too far (more than " + std::to_string(FOutputLimit) + " bytes)");
     return done;
 }
