@@ -177,5 +177,15 @@ TEST(DiagramFileLimits, APictureRecordAnnouncingTooManyPixelsFailsBeforeItsDataI
                   std::to_string(TReadLimits().PicturePixels) + " pixels in all)");
 }
 
+TEST(DiagramFileLimits, AnEndlessDeviceIsRejectedAtItsHeader) {
+    TDiagramContainer doc;
+    EXPECT_EQ(ErrorText([&] { LoadDiagramFromFile(doc, "/dev/zero"); }), "Invalid diagram");
+    TTemplateSheet sheet;
+    EXPECT_EQ(ErrorText([&] { sheet.LoadFromFile("/dev/zero"); }), "Invalid template palette");
+    // Behind a valid header, endless zeros are no valid compressed data either.
+    TMemStream zeros(std::string("\x03ZRd\x1A\x00", 6) + std::string(1 << 20, '\0'));
+    EXPECT_EQ(ErrorText([&] { LoadDiagramFromStream(doc, zeros); }), "Error in compressed data");
+}
+
 } // namespace
 } // namespace markplate
