@@ -13,6 +13,17 @@ namespace {
 // The pass of the page being drawn on this thread.
 thread_local TLayerViewPass* CurrentPass = nullptr;
 
+// The objects of List and of its groups' member lists, counted up to just past Limit.
+int64_t CountObjects(TBaseObjectList& List, int64_t Limit) {
+    int64_t count = 0;
+    for (int32_t i = 0; i < List.Count() && count <= Limit; ++i) {
+        ++count;
+        if (TBaseObjectList* members = List.Object(i)->MemberList())
+            count += CountObjects(*members, Limit - count);
+    }
+    return count;
+}
+
 } // namespace
 
 TLayerViewPass::TLayerViewPass() : FActive(CurrentPass == nullptr) {
@@ -25,15 +36,22 @@ TLayerViewPass::~TLayerViewPass() {
         CurrentPass = nullptr;
 }
 
-TLayerViewPass::Entry::Entry(const TDiagramLayer& Layer, int64_t Objects) {
+TLayerViewPass::Entry::Entry(TDiagramLayer& Layer) {
     if (CurrentPass == nullptr)
         FOwn = std::make_unique<TLayerViewPass>();
     FPass = CurrentPass;
     std::vector<const TDiagramLayer*>& path = FPass->FPath;
-    if (path.size() >= kMaxDepth || std::find(path.begin(), path.end(), &Layer) != path.end() ||
-        FPass->FObjects + Objects > kMaxObjects)
+    if (FPass->FExhausted || path.size() >= kMaxDepth ||
+        std::find(path.begin(), path.end(), &Layer) != path.end())
         return;
-    FPass->FObjects += Objects;
+    // Counting stops just past what is left, and an exhausted pass counts nothing more, so the counting
+    // costs no more than the drawing it allows.
+    const int64_t objects = CountObjects(Layer, kMaxObjects - FPass->FObjects);
+    if (FPass->FObjects + objects > kMaxObjects) {
+        FPass->FExhausted = true;
+        return;
+    }
+    FPass->FObjects += objects;
     path.push_back(&Layer);
     FEntered = true;
 }

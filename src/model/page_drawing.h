@@ -14,18 +14,19 @@ class Canvas;
 
 // The work that views of other layers (inherited layer objects) may do within one drawing of a page.
 // Views that show each other would otherwise multiply: every shown layer is drawn at most once on the
-// way down, at most kMaxDepth views deep, and at most kMaxObjects objects are drawn through views in all.
+// way down, at most kMaxDepth views deep, and at most kMaxObjects objects (group members included) are
+// drawn through views in all; once a view would go past that, views draw nothing more in this pass.
 class TLayerViewPass {
 public:
     static constexpr int kMaxDepth = 4;
     static constexpr int64_t kMaxObjects = 100000;
 
-    // Enters Layer (holding Objects objects) for as long as the returned scope lives; the scope is
-    // empty when the layer is already being shown further up, the views are at their depth, or the
-    // object budget is used up. Outside a page drawing the scope starts a pass of its own.
+    // Enters Layer for as long as the scope lives; the scope is empty when the layer is already being
+    // shown further up, the views are at their depth, or the layer's objects do not fit the budget.
+    // Outside a page drawing the scope starts a pass of its own.
     class Entry {
     public:
-        Entry(const TDiagramLayer& Layer, int64_t Objects);
+        explicit Entry(TDiagramLayer& Layer);
         ~Entry();
         Entry(const Entry&) = delete;
         Entry& operator=(const Entry&) = delete;
@@ -47,6 +48,7 @@ private:
     bool FActive;
     std::vector<const TDiagramLayer*> FPath;
     int64_t FObjects = 0;
+    bool FExhausted = false;
 };
 
 // The page sheet (white for output modes, RGB (249, 247, 240) while editing) with a black outline and the

@@ -69,7 +69,7 @@ bool TInheritedLayerObject::DrawLayer(Canvas& C, const TDrawView& View, Pass Whi
         return false;
 
     // Views that show each other are drawn once per layer on the way down and within the page's budget.
-    const TLayerViewPass::Entry entry(*layer, layer->Count());
+    const TLayerViewPass::Entry entry(*layer);
     if (!entry)
         return false;
     const ValueScope<bool> drawing(FDrawing, true);

@@ -180,18 +180,30 @@ TEST(InheritedLayerObject, ViewsOfViewsStopAtTheirDepth) {
 
 TEST(InheritedLayerObject, ViewsDrawAtMostTheirBudgetOfObjectsInOnePageDrawing) {
     // Many views of one large layer on another page: each draws the whole layer until the budget ends.
-    TDiagramContainer doc;
-    MakeDocument(doc);
-    TDiagramLayer& shown = *doc.Page(1)->Layer(0);
+    // Members of groups count like any object.
+    InstallClassTable();
     const int perLayer = 1000;
-    for (int i = 0; i < perLayer; ++i)
-        AddRectangle(shown, TRect{0, 0, 1000, 1000});
     const int64_t viewsWithinBudget = TLayerViewPass::kMaxObjects / perLayer;
-    for (int64_t i = 0; i < viewsWithinBudget + 20; ++i)
-        AddView(*doc.Page(0)->Layer(0), 1, 0, TRect{0, 0, 10000, 10000});
-    EXPECT_EQ(RectanglesDrawn(doc, 0), size_t(viewsWithinBudget * perLayer));
-    // Every page drawing has a budget of its own.
-    EXPECT_EQ(RectanglesDrawn(doc, 0), size_t(viewsWithinBudget * perLayer));
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped);
+        TDiagramContainer doc;
+        MakeDocument(doc);
+        TDiagramLayer& shown = *doc.Page(1)->Layer(0);
+        for (int i = 0; i < (grouped ? perLayer - 1 : perLayer); ++i)
+            AddRectangle(shown, TRect{0, 0, 1000, 1000});
+        if (grouped) {
+            shown.SelectAll();
+            auto group = TGroupObject::CreateGroup(shown, false);
+            shown.DeleteSelected();
+            shown.Add(std::move(group));
+        }
+        for (int64_t i = 0; i < viewsWithinBudget + 20; ++i)
+            AddView(*doc.Page(0)->Layer(0), 1, 0, TRect{0, 0, 10000, 10000});
+        const size_t drawn = size_t(viewsWithinBudget) * size_t(grouped ? perLayer - 1 : perLayer);
+        EXPECT_EQ(RectanglesDrawn(doc, 0), drawn);
+        // Every page drawing has a budget of its own.
+        EXPECT_EQ(RectanglesDrawn(doc, 0), drawn);
+    }
 }
 
 TEST(InheritedLayerObject, ViewsOfDeeplyGroupedLayersDrawOnAHostStack) {
