@@ -9,6 +9,8 @@
 #include "raster/fast_bitmap.h"
 #include "render/page_renderer.h"
 
+#include <QGuiApplication>
+
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,18 @@ namespace {
 using namespace markplate;
 
 constexpr int32_t kSurfaceSide = 48;
+
+// Text needs the fonts of a GUI application; this one draws off screen.
+void EnsureApplication() {
+    if (QGuiApplication::instance() != nullptr)
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz_render_page";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+}
 
 void RenderFirstPage(TDiagramContainer& Doc) {
     if (Doc.Count() == 0)
@@ -41,6 +55,7 @@ void RenderFirstPage(TDiagramContainer& Doc) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    EnsureApplication();
     InstallClassTable();
     TDiagramContainer doc;
     try {
