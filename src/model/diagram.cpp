@@ -1,5 +1,7 @@
 #include "model/diagram.h"
 
+#include "persistence/read_budget.h"
+
 namespace markplate {
 
 namespace {
@@ -50,9 +52,12 @@ void TDiagramPage::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
     FWidth = Stream.ReadInt32();
     FHeight = Stream.ReadInt32();
     ReadShortString(FTitle, Stream);
+    TReadScope scope(Stream);
     uint16_t count = Stream.ReadUInt16();
-    for (uint16_t i = 0; i < count; ++i)
+    for (uint16_t i = 0; i < count; ++i) {
+        scope.Budget().ChargeLayers(1);
         AppendLayer()->LoadFromStreamVersion(Stream, Version);
+    }
 }
 
 TDiagramContainer::TDiagramContainer() : FStencil(std::make_unique<TDiagramLayer>()) {}
@@ -99,9 +104,12 @@ void TDiagramContainer::LoadRecordVersion(TBaseStream& Stream, int Version) {
     FFontCharset = Version >= 23 ? Stream.ReadUInt8() : 1;
     FObjectShadows = Version >= 19 ? Stream.ReadBool() : false;
     FAutoLineBreak = Version >= 21 ? Stream.ReadBool() : false;
+    TReadScope scope(Stream);
     uint16_t count = Stream.ReadUInt16();
-    for (uint16_t i = 0; i < count; ++i)
+    for (uint16_t i = 0; i < count; ++i) {
+        scope.Budget().ChargePages(1);
         AppendPage()->LoadFromStreamVersion(Stream, Version);
+    }
     if (Version >= 5)
         FStencil->LoadFromStreamVersion(Stream, Version);
 }

@@ -6,6 +6,7 @@
 #include "model/text_object.h"
 #include "model/units.h"
 #include "persistence/mem_stream.h"
+#include "persistence/read_budget.h"
 #include "persistence/stream.h"
 #include "platform/canvas.h"
 
@@ -231,7 +232,10 @@ void TGroupObject::SaveToStream(TBaseStream& Stream) const {
 
 void TGroupObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
     TBaseObject::LoadFromStreamVersion(Stream, Version);
-    FMembers.LoadFromStreamVersion(Stream, Version);
+    {
+        const TNestedRead nested(Stream);
+        FMembers.LoadFromStreamVersion(Stream, Version);
+    }
     FMembers.SelectAll();
     FLinkPoints.clear();
     if (Version >= 2)
@@ -241,6 +245,14 @@ void TGroupObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
 
 std::unique_ptr<TGroupObject> TGroupObject::CreateGroup(const TBaseObjectList& Layer,
                                                         bool SetDefaultAnchors) {
+    // A group deeper than a file may hold would be saved but never read back.
+    int32_t deepest = 0;
+    for (int32_t index = 0; index < Layer.Count(); ++index)
+        if (Layer.Object(index)->FSelected)
+            deepest = std::max(deepest, GroupNestingDepth(*Layer.Object(index)));
+    const int32_t limit = TReadLimits().Nesting;
+    if (deepest + 1 > limit)
+        throw EReadLimit("Groups nested too deeply (more than " + std::to_string(limit) + " levels)");
     auto group = std::make_unique<TGroupObject>();
     group->FName = group->DefaultName();
     group->FMembers.CopyObjectsFrom(Layer, true);
@@ -254,6 +266,16 @@ std::unique_ptr<TGroupObject> TGroupObject::CreateGroup(const TBaseObjectList& L
                 member.FAnchors = anScaleX | anScaleY;
         }
     return group;
+}
+
+int32_t GroupNestingDepth(const TBaseObject& Obj) {
+    const auto* group = dynamic_cast<const TGroupObject*>(&Obj);
+    if (group == nullptr)
+        return 0;
+    int32_t deepest = 0;
+    for (int32_t index = 0; index < group->FMembers.Count(); ++index)
+        deepest = std::max(deepest, GroupNestingDepth(*group->FMembers.Object(index)));
+    return deepest + 1;
 }
 
 void Ungroup(TGroupObject& Group, TBaseObjectList& Layer) {

@@ -55,9 +55,13 @@ public:
     bool AcceptsHandle(int Handle) const;
 
     // A group of copies of Layer's selected objects (glue among them kept). With SetDefaultAnchors and no
-    // member anchored to a side, members without anchors get horizontal and vertical scaling.
+    // member anchored to a side, members without anchors get horizontal and vertical scaling. Raises
+    // EReadLimit when the group would nest deeper than a file may hold.
     static std::unique_ptr<TGroupObject> CreateGroup(const TBaseObjectList& Layer, bool SetDefaultAnchors);
 };
+
+// 0 for an object that is not a group, otherwise 1 + the deepest member's depth.
+int32_t GroupNestingDepth(const TBaseObject& Obj);
 
 // Appends the members of Group on top of Layer, selected, with the glue among them intact; the group is
 // left empty. Connectors elsewhere that were glued to members lose that glue.

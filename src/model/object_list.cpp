@@ -3,6 +3,7 @@
 #include "model/draw_view.h"
 #include "model/units.h"
 #include "persistence/mem_stream.h"
+#include "persistence/read_budget.h"
 #include "platform/canvas.h"
 #include "platform/rounding.h"
 
@@ -442,18 +443,26 @@ void TBaseObjectList::SaveObjectListRecord(TBaseStream& Stream) const {
 }
 
 void TBaseObjectList::LoadObjectListRecord(TBaseStream& Stream, int Version) {
+    TReadScope scope(Stream);
     int32_t base = Count();
     uint16_t count = Stream.ReadUInt16();
     if (base + count > kMaxListObjects)
         throw EObjectListFull();
-    for (uint16_t i = 0; i < count; ++i) {
-        int tag = Stream.ReadUInt8();
-        std::unique_ptr<TBaseObject> obj = CreateObjectFromTag(tag);
-        if (!obj)
-            throw EInvalidDiagram();
-        obj->LoadFromStreamVersion(Stream, Version);
-        obj->OffsetLinkIndexes(base);
-        Add(std::move(obj));
+    try {
+        for (uint16_t i = 0; i < count; ++i) {
+            scope.Budget().ChargeObjects(1);
+            int tag = Stream.ReadUInt8();
+            std::unique_ptr<TBaseObject> obj = CreateObjectFromTag(tag);
+            if (!obj)
+                throw EInvalidDiagram();
+            obj->LoadFromStreamVersion(Stream, Version);
+            obj->OffsetLinkIndexes(base);
+            Add(std::move(obj));
+        }
+    } catch (...) {
+        // The objects read before the damage stay, glued where their partners were read too.
+        ResolveAllLinkIndexes();
+        throw;
     }
     ResolveAllLinkIndexes();
 }

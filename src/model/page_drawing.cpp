@@ -4,7 +4,62 @@
 #include "platform/canvas.h"
 #include "platform/rounding.h"
 
+#include <algorithm>
+
 namespace markplate {
+
+namespace {
+
+// The pass of the page being drawn on this thread.
+thread_local TLayerViewPass* CurrentPass = nullptr;
+
+// The objects of List and of its groups' member lists, counted up to just past Limit.
+int64_t CountObjects(TBaseObjectList& List, int64_t Limit) {
+    int64_t count = 0;
+    for (int32_t i = 0; i < List.Count() && count <= Limit; ++i) {
+        ++count;
+        if (TBaseObjectList* members = List.Object(i)->MemberList())
+            count += CountObjects(*members, Limit - count);
+    }
+    return count;
+}
+
+} // namespace
+
+TLayerViewPass::TLayerViewPass() : FActive(CurrentPass == nullptr) {
+    if (FActive)
+        CurrentPass = this;
+}
+
+TLayerViewPass::~TLayerViewPass() {
+    if (FActive)
+        CurrentPass = nullptr;
+}
+
+TLayerViewPass::Entry::Entry(TDiagramLayer& Layer) {
+    if (CurrentPass == nullptr)
+        FOwn = std::make_unique<TLayerViewPass>();
+    FPass = CurrentPass;
+    std::vector<const TDiagramLayer*>& path = FPass->FPath;
+    if (FPass->FExhausted || path.size() >= kMaxDepth ||
+        std::find(path.begin(), path.end(), &Layer) != path.end())
+        return;
+    // Counting stops just past what is left, and an exhausted pass counts nothing more, so the counting
+    // costs no more than the drawing it allows.
+    const int64_t objects = CountObjects(Layer, kMaxObjects - FPass->FObjects);
+    if (FPass->FObjects + objects > kMaxObjects) {
+        FPass->FExhausted = true;
+        return;
+    }
+    FPass->FObjects += objects;
+    path.push_back(&Layer);
+    FEntered = true;
+}
+
+TLayerViewPass::Entry::~Entry() {
+    if (FEntered)
+        FPass->FPath.pop_back();
+}
 
 void DrawPageBackground(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
     C.SetBrush(Brush::SolidBrush(View.Mode > dmEditLinks ? clWhite : RGB(249, 247, 240)));
@@ -33,6 +88,7 @@ void DrawMarginLines(const TDiagramPage& Page, Canvas& C, const TDrawView& View,
 }
 
 void DrawPage(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    const TLayerViewPass pass;
     if (View.Container != nullptr)
         View.Container->FStencil->DrawAll(C, View);
     for (int32_t i = 0; i < Page.Count(); ++i)
@@ -40,6 +96,7 @@ void DrawPage(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
 }
 
 void DrawPageAntialiased(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    const TLayerViewPass pass;
     if (View.Container != nullptr)
         View.Container->FStencil->DrawAllAntialiased(C, View);
     for (int32_t i = 0; i < Page.Count(); ++i)
@@ -47,6 +104,7 @@ void DrawPageAntialiased(const TDiagramPage& Page, Canvas& C, const TDrawView& V
 }
 
 void DrawPageShadows(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    const TLayerViewPass pass;
     if (View.Container == nullptr)
         return;
     TDrawView shifted = View;

@@ -3,6 +3,7 @@
 #include "model/draw_view.h"
 #include "model/geometry.h"
 #include "model/units.h"
+#include "persistence/read_budget.h"
 #include "persistence/stream.h"
 #include "platform/canvas.h"
 #include "platform/rounding.h"
@@ -28,6 +29,15 @@ constexpr int64_t kMaxRecordBytes = int64_t{1} << 30;
 void ReadExactly(TBaseStream& Stream, uint8_t* Buffer, int32_t Count) {
     if (Count > 0 && Stream.Read(Buffer, Count) < Count)
         throw EStreamError("Read less than expected");
+}
+
+// Height rows of RowBytes bytes; the record's size check keeps the product within 32 bits.
+std::string ReadPixelBlock(TBaseStream& Stream, int32_t RowBytes, int32_t Height) {
+    const int32_t size = static_cast<int32_t>(int64_t{RowBytes} * Height);
+    std::string bytes = ReadByteBlock(Stream, size);
+    if (static_cast<int32_t>(bytes.size()) < size)
+        throw EStreamError("Read less than expected");
+    return bytes;
 }
 
 std::shared_ptr<TLinearBitmap> ImageCopy(const TLinearBitmap& Image) {
@@ -131,26 +141,34 @@ void TBitmapObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
     const int bits = Stream.ReadUInt8();
     if (bits != 8 && bits != 24)
         throw ELinearBitmap(UnsupportedPixelFormatText);
-    if (width < 0 || height < 0 || int64_t{width} * height * (bits / 8) > kMaxRecordBytes)
+    if (width < 0 || height < 0)
+        throw ELinearBitmap(InvalidBitmapSizeText);
+    TReadScope scope(Stream);
+    scope.Budget().ChargePicturePixels(width, height);
+    if (int64_t{width} * height * (bits / 8) > kMaxRecordBytes)
         throw ELinearBitmap(InvalidBitmapSizeText);
     auto picture = std::make_shared<TLinearBitmap>();
     uint8_t palette[PaletteBytes];
     if (bits == 8)
         ReadExactly(Stream, palette, PaletteBytes);
     if (width > 0 && height > 0) {
+        // The pixels are read before the picture is made, so that a record that announces more than
+        // its data holds fails without allocating the whole picture first.
+        const int32_t rowBytes = width * (bits / 8);
+        const std::string pixels = ReadPixelBlock(Stream, rowBytes, height);
         picture->New(width, height, bits == 8 ? pf8bit : pf24bit);
         if (bits == 8)
             picture->SetPalette(palette);
-        const int32_t rowBytes = width * (bits / 8);
         for (int32_t y = 0; y < height; ++y)
-            ReadExactly(Stream, picture->ScanLine(y), rowBytes);
+            std::memcpy(picture->ScanLine(y), pixels.data() + size_t(y) * size_t(rowBytes), size_t(rowBytes));
     }
     std::shared_ptr<TLinearBitmap> mask;
     if (hasMask && width > 0 && height > 0) {
+        const std::string opacity = ReadPixelBlock(Stream, width, height);
         mask = std::make_shared<TLinearBitmap>(width, height, pf8bit);
         mask->SetPalette(DefaultGreyPalette());
         for (int32_t y = 0; y < height; ++y)
-            ReadExactly(Stream, mask->ScanLine(y), width);
+            std::memcpy(mask->ScanLine(y), opacity.data() + size_t(y) * size_t(width), size_t(width));
     }
     FBitmap = std::move(picture);
     FMask = std::move(mask);

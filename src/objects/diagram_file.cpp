@@ -31,12 +31,15 @@ void SaveDiagramToStream(const TDiagramContainer& Container, TBaseStream& Stream
     compressed.Finish();
 }
 
-void LoadDiagramFromStream(TDiagramContainer& Container, TBaseStream& Stream) {
+void LoadDiagramFromStream(TDiagramContainer& Container, TBaseStream& Stream, const TReadLimits& Limits) {
     InstallClassTable();
     int version = 0;
     if (!ReadFileHeader(Stream, kDiagramMagic, version))
         throw EInvalidDiagram();
+    TReadBudget budget(Limits);
     TDeflateStream compressed(&Stream, TDeflateStream::kDecompress);
+    compressed.SetOutputLimit(Limits.InflatedBytes);
+    compressed.SetReadBudget(&budget);
     Container.LoadRecordVersion(compressed, version);
 }
 

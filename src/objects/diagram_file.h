@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/diagram.h"
+#include "persistence/read_budget.h"
 #include "persistence/stream.h"
 
 #include <array>
@@ -33,8 +34,10 @@ bool ReadFileHeader(TBaseStream& Stream, const TFileMagic& Magic, int& Version);
 // Header and compressed container record.
 void SaveDiagramToStream(const TDiagramContainer& Container, TBaseStream& Stream);
 // Reads a diagram file into Container (emptied first). Bad magic or an unknown class raises "Invalid
-// diagram", a newer version "File from later program version"; on any error what was read stays.
-void LoadDiagramFromStream(TDiagramContainer& Container, TBaseStream& Stream);
+// diagram", a newer version "File from later program version", a file that goes past one of Limits
+// EReadLimit naming what was too large; on any error what was read stays.
+void LoadDiagramFromStream(TDiagramContainer& Container, TBaseStream& Stream,
+                           const TReadLimits& Limits = TReadLimits());
 // The same on files; saving replaces the file in one step, so a failure leaves the old file as it was.
 void SaveDiagramToFile(const TDiagramContainer& Container, const std::string& FileName);
 void LoadDiagramFromFile(TDiagramContainer& Container, const std::string& FileName);

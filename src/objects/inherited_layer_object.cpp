@@ -2,6 +2,7 @@
 
 #include "model/diagram.h"
 #include "model/draw_view.h"
+#include "model/page_drawing.h"
 #include "model/value_scope.h"
 #include "persistence/stream.h"
 #include "platform/rounding.h"
@@ -67,6 +68,10 @@ bool TInheritedLayerObject::DrawLayer(Canvas& C, const TDrawView& View, Pass Whi
     if (layer == nullptr || page->FWidth <= 0 || page->FHeight <= 0)
         return false;
 
+    // Views that show each other are drawn once per layer on the way down and within the page's budget.
+    const TLayerViewPass::Entry entry(*layer);
+    if (!entry)
+        return false;
     const ValueScope<bool> drawing(FDrawing, true);
 
     v.HitCanvas = nullptr;

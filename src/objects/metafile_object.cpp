@@ -16,20 +16,6 @@ namespace markplate {
 namespace {
 
 constexpr TColor kRotationCircleColor = 0xA0A0A0;
-constexpr int32_t kBytesPiece = 1 << 16;
-
-// Reads Count bytes in pieces, so that a damaged size cannot allocate more than the stream holds.
-std::string ReadByteBlock(TBaseStream& Stream, int32_t Count) {
-    std::string bytes;
-    while (static_cast<int32_t>(bytes.size()) < Count) {
-        const int32_t piece = std::min(kBytesPiece, Count - static_cast<int32_t>(bytes.size()));
-        const size_t start = bytes.size();
-        bytes.resize(start + piece);
-        if (Stream.Read(bytes.data() + start, piece) < piece)
-            throw EStreamError("Read less than expected");
-    }
-    return bytes;
-}
 
 } // namespace
 
@@ -77,6 +63,8 @@ void TMetafileObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
     if (size < 0)
         throw EStreamError("Invalid metafile size");
     std::string bytes = ReadByteBlock(Stream, size);
+    if (static_cast<int32_t>(bytes.size()) < size)
+        throw EStreamError("Read less than expected");
     const float angle = Version >= 4 ? Stream.ReadFloat() : 0.0f;
     FMetafile = Metafile::FromBytes(bytes);
     FMetafileData = std::move(bytes);

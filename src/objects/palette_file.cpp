@@ -15,13 +15,16 @@ void SavePaletteToStream(const TTemplateSheet& Sheet, TBaseStream& Stream) {
     compressed.Finish();
 }
 
-void LoadPaletteFromStream(TTemplateSheet& Sheet, TBaseStream& Stream) {
+void LoadPaletteFromStream(TTemplateSheet& Sheet, TBaseStream& Stream, const TReadLimits& Limits) {
     InstallClassTable();
     Sheet.Clear();
     int version = 0;
     if (!ReadFileHeader(Stream, kPaletteMagic, version))
         throw EInvalidTemplatePalette();
+    TReadBudget budget(Limits);
     TDeflateStream compressed(&Stream, TDeflateStream::kDecompress);
+    compressed.SetOutputLimit(Limits.InflatedBytes);
+    compressed.SetReadBudget(&budget);
     Sheet.FSheetWidth = compressed.ReadInt32();
     Sheet.FSheetHeight = compressed.ReadInt32();
     Sheet.TBaseObjectList::LoadFromStreamVersion(compressed, version);

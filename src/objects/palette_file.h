@@ -21,7 +21,8 @@ public:
 void SavePaletteToStream(const TTemplateSheet& Sheet, TBaseStream& Stream);
 // Empties Sheet before the header is checked, so a rejected file leaves it empty; on a later error the
 // templates read so far stay. Bad magic raises "Invalid template palette", a newer version "File from
-// later program version".
-void LoadPaletteFromStream(TTemplateSheet& Sheet, TBaseStream& Stream);
+// later program version", a file that goes past one of Limits EReadLimit.
+void LoadPaletteFromStream(TTemplateSheet& Sheet, TBaseStream& Stream,
+                           const TReadLimits& Limits = TReadLimits());
 
 } // namespace markplate

@@ -46,16 +46,23 @@ int32_t TDeflateStream::Read(void* Buffer, int32_t Count) {
     int32_t got = 0;
     if (FDecoder && Count > 0)
         got = static_cast<int32_t>(FDecoder->Read(static_cast<uint8_t*>(Buffer), size_t(Count)));
-    if (got < Count && Strict)
+    if (got < Count && Strict) {
+        // A short read because of damage names the damage.
+        if (FDecoder)
+            FDecoder->RaiseIfBroken();
         throw EInOutError("Read less than expected");
+    }
     return got;
 }
 
 int32_t TDeflateStream::Available() {
     if (FDecoder) {
+        if (FDecoder->Pending() == 0 && !FDecoder->Ended())
+            FDecoder->FillAhead();
+        // Damaged data: the bytes decoded before the damage remain, then the next read raises the error.
+        if (FDecoder->Broken())
+            return std::max<int32_t>(static_cast<int32_t>(FDecoder->Pending()), 1);
         // Once the last block is decoded only the undelivered bytes remain, whatever follows below.
-        if (FDecoder->Pending() == 0 && !FDecoder->Ended() && !FDecoder->FillAhead())
-            return 1; // the next read raises the error
         if (FDecoder->Ended())
             return static_cast<int32_t>(FDecoder->Pending());
         int64_t total = int64_t(THuffmanBitStream::Available()) + int64_t(FDecoder->Pending());
@@ -81,6 +88,11 @@ void TDeflateStream::Finish() {
         FEncoder->Finish();
         SendBytes();
     }
+}
+
+void TDeflateStream::SetOutputLimit(int64_t Limit) {
+    if (FDecoder)
+        FDecoder->SetOutputLimit(Limit);
 }
 
 void TDeflateStream::SetMode(int Mode) {

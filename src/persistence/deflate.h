@@ -32,6 +32,10 @@ public:
     // Compressing: writes the final block and the last partial byte. Raises what the source raises.
     void Finish() override;
 
+    // Decompressing: the most bytes the data may expand to, beyond which a read raises EReadLimit
+    // ("Data expands too far ..."); negative (the default) means no limit.
+    void SetOutputLimit(int64_t Limit);
+
     // The block type for the data that follows (dynamic Huffman, fixed Huffman or stored).
     void SetMode(int Mode);
     int Mode() const;

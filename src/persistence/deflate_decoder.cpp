@@ -1,6 +1,7 @@
 #include "persistence/deflate_decoder.h"
 
 #include "persistence/deflate_tables.h"
+#include "persistence/read_budget.h"
 #include "platform/errors.h"
 
 #include <algorithm>
@@ -83,6 +84,26 @@ inline void CopyMatch(uint8_t* To, size_t Distance, size_t Length) {
 TDeflateDecoder::TDeflateDecoder(TBitReader& Input) : FIn(Input), FOut(new uint8_t[kBufferSize]) {}
 
 size_t TDeflateDecoder::Read(uint8_t* Buffer, size_t Count) {
+    if (FOutputLimit < 0)
+        return ReadWithinLimit(Buffer, Count);
+    const size_t allowed = static_cast<size_t>(std::max<int64_t>(FOutputLimit - FDelivered, 0));
+    const size_t done = ReadWithinLimit(Buffer, std::min(Count, allowed));
+    FDelivered += static_cast<int64_t>(done);
+    const bool more = FDeliverPos < FOutPos || (FState != kEnd && FState != kBroken);
+    if (done < Count && done == allowed && more)
+        throw EReadLimit("Data expands too far (more than " + std::to_string(FOutputLimit) + " bytes)");
+    return done;
+}
+
+void TDeflateDecoder::RaiseIfBroken() const {
+    if (FState != kBroken)
+        return;
+    if (FBrokenIsData)
+        throw EDeflateError(FBrokenMessage);
+    throw EInOutError(FBrokenMessage);
+}
+
+size_t TDeflateDecoder::ReadWithinLimit(uint8_t* Buffer, size_t Count) {
     size_t done = 0;
     // Start in Buffer of bytes delivered straight from stored blocks, not yet kept as history.
     size_t directFrom = SIZE_MAX;
@@ -93,11 +114,6 @@ size_t TDeflateDecoder::Read(uint8_t* Buffer, size_t Count) {
         }
     };
     while (done < Count) {
-        if (FState == kBroken) {
-            if (FBrokenIsData)
-                throw EDeflateError(FBrokenMessage);
-            throw EInOutError(FBrokenMessage);
-        }
         if (FDeliverPos < FOutPos) {
             size_t n = std::min(Count - done, FOutPos - FDeliverPos);
             std::memcpy(Buffer + done, FOut.get() + FDeliverPos, n);
@@ -105,34 +121,53 @@ size_t TDeflateDecoder::Read(uint8_t* Buffer, size_t Count) {
             done += n;
             continue;
         }
+        // What was decoded before damage goes out first; the error comes with the next call.
+        if (FState == kBroken) {
+            if (done > 0)
+                break;
+            RaiseIfBroken();
+        }
         if (FState == kEnd)
             break;
-        if (Count - done >= kDirectMinimum) {
-            if (FState == kStored) {
-                if (directFrom == SIZE_MAX)
-                    directFrom = done;
-                Guarded([&] { done += CopyStoredDirect(Buffer + done, Count - done); });
-                continue;
+        try {
+            if (Count - done >= kDirectMinimum) {
+                if (FState == kStored) {
+                    if (directFrom == SIZE_MAX)
+                        directFrom = done;
+                    Guarded([&] { CopyStoredDirect(Buffer + done, Count - done, done); });
+                    continue;
+                }
+                // Read the next header alone, so that a stored block after a stored block goes direct
+                // too.
+                if (FState == kHeader && directFrom != SIZE_MAX) {
+                    if (FLastBlock)
+                        FState = kEnd;
+                    else
+                        Guarded([&] { ReadHeader(); });
+                    continue;
+                }
             }
-            // Read the next header alone, so that a stored block after a stored block goes direct too.
-            if (FState == kHeader && directFrom != SIZE_MAX) {
-                if (FLastBlock)
-                    FState = kEnd;
-                else
-                    Guarded([&] { ReadHeader(); });
-                continue;
-            }
+            keepDirect();
+            ProduceGuarded();
+        } catch (const Exception&) {
+            // The decoder is broken now; the loop hands over what was decoded before it broke.
+            if (done == 0 && FDeliverPos == FOutPos)
+                throw;
         }
-        keepDirect();
-        ProduceGuarded();
     }
-    keepDirect();
+    if (FState != kBroken)
+        keepDirect();
     return done;
 }
 
-size_t TDeflateDecoder::CopyStoredDirect(uint8_t* Buffer, size_t Count) {
+void TDeflateDecoder::CopyStoredDirect(uint8_t* Buffer, size_t Count, size_t& Copied) {
     const size_t want = std::min(Count, size_t(FStoredLeft));
     size_t n = 0;
+    // Counts what went out, also when the input ends part way.
+    auto account = [&] {
+        Copied += n;
+        FStoredLeft -= static_cast<uint32_t>(n);
+    };
     while (n < want && FIn.BitCount >= 8) {
         Buffer[n++] = static_cast<uint8_t>(FIn.Peek(8));
         FIn.Drop(8);
@@ -148,14 +183,15 @@ size_t TDeflateDecoder::CopyStoredDirect(uint8_t* Buffer, size_t Count) {
             continue;
         }
         size_t k = FIn.FillDirect(Buffer + n, want - n);
-        if (k == 0)
+        if (k == 0) {
+            account();
             ShortInput();
+        }
         n += k;
     }
-    FStoredLeft -= static_cast<uint32_t>(n);
+    account();
     if (FStoredLeft == 0)
         FState = kHeader;
-    return n;
 }
 
 void TDeflateDecoder::KeepHistory(const uint8_t* Data, size_t Count) {

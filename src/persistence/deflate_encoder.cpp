@@ -286,59 +286,52 @@ template <bool IsFixed> void TDeflateEncoder::EncodeSymbols() {
     }
 }
 
-void TDeflateEncoder::WriteDynamicBlock() {
-    const bool final = FFinalBlock && FPending == 0;
-    if (final)
-        FFinalBlock = false;
-    FOut.Put(final ? 1 : 0, 1);
-    FOut.Put(2, 2);
+namespace {
 
-    FTokens.push_back(kEndOfBlock);
-    uint32_t litFreq[kLiteralLengthSymbols] = {};
-    uint32_t distFreq[kDistanceSymbols] = {};
-    for (size_t i = 0; i < FTokens.size(); ++i) {
-        uint32_t symbol = FTokens[i];
-        ++litFreq[symbol];
+// The code lengths of a dynamic block as code-length symbols: 0 to 15 stand for themselves, 16 repeats
+// the previous length 3 to 6 times, 17 and 18 give runs of 3 to 10 and 11 to 138 zeros.
+struct CodeLengthRun {
+    uint8_t Symbol;
+    uint8_t Extra;
+    uint8_t ExtraBits;
+};
+
+// Frequencies of the literal/length and distance symbols in a block's tokens (see FTokens).
+void CountSymbols(const std::vector<uint32_t>& Tokens, uint32_t* LiteralFrequencies,
+                  uint32_t* DistanceFrequencies) {
+    for (size_t i = 0; i < Tokens.size(); ++i) {
+        uint32_t symbol = Tokens[i];
+        ++LiteralFrequencies[symbol];
         if (symbol > kEndOfBlock) {
-            ++distFreq[FTokens[i + 2]];
+            ++DistanceFrequencies[Tokens[i + 2]];
             i += 3;
         }
     }
-    uint8_t litLen[kLiteralLengthSymbols];
-    uint8_t distLen[kDistanceSymbols];
-    BuildCodeLengths(litFreq, kLiteralLengthSymbols, 15, litLen);
-    BuildCodeLengths(distFreq, kDistanceSymbols, 15, distLen);
-    int hlit = kLiteralLengthSymbols;
-    while (hlit > 0 && litLen[hlit - 1] == 0)
-        --hlit;
-    int hdist = kDistanceSymbols;
-    while (hdist > 0 && distLen[hdist - 1] == 0)
-        --hdist;
-    hdist = std::max(hdist, 1);
+}
 
-    // Run-length code both length lists as one sequence.
-    uint8_t sequence[kLiteralLengthSymbols + kDistanceSymbols];
-    std::memcpy(sequence, litLen, size_t(hlit));
-    std::memcpy(sequence + hlit, distLen, size_t(hdist));
-    const int total = hlit + hdist;
-    struct RunSymbol {
-        uint8_t Symbol;
-        uint8_t Extra;
-        uint8_t ExtraBits;
-    };
-    std::vector<RunSymbol> runs;
-    runs.reserve(size_t(total));
-    uint32_t clFreq[kCodeLengthSymbols] = {};
+// The number of leading lengths up to the last one that is not 0, at least Minimum.
+int UsedLengths(const uint8_t* Lengths, int Count, int Minimum) {
+    while (Count > Minimum && Lengths[Count - 1] == 0)
+        --Count;
+    return Count;
+}
+
+// Run-length codes Lengths (both lists as one sequence, so runs may cross from one into the other) and
+// counts how often each code-length symbol is used.
+std::vector<CodeLengthRun> RunLengthCode(const uint8_t* Lengths, int Total, uint32_t* SymbolFrequencies) {
+    std::vector<CodeLengthRun> runs;
+    runs.reserve(size_t(Total));
     auto emit = [&](int symbol, int extra, int bits) {
         runs.push_back({uint8_t(symbol), uint8_t(extra), uint8_t(bits)});
-        ++clFreq[symbol];
+        ++SymbolFrequencies[symbol];
     };
-    for (int i = 0; i < total;) {
-        const int v = sequence[i];
+    for (int i = 0; i < Total;) {
+        const int v = Lengths[i];
         int n = 1;
-        while (i + n < total && sequence[i + n] == v)
+        while (i + n < Total && Lengths[i + n] == v)
             ++n;
         i += n;
+        // A length other than 0 is sent once before it is repeated.
         if (v != 0) {
             emit(v, 0, 0);
             --n;
@@ -357,54 +350,91 @@ void TDeflateEncoder::WriteDynamicBlock() {
                 n = 0;
             }
         }
+        // Fewer than three left: one at a time.
         while (n-- > 0)
             emit(v, 0, 0);
     }
+    return runs;
+}
+
+} // namespace
+
+void TDeflateEncoder::WriteDynamicBlock() {
+    const bool final = FFinalBlock && FPending == 0;
+    if (final)
+        FFinalBlock = false;
+    FOut.Put(final ? 1 : 0, 1);
+    FOut.Put(2, 2);
+
+    FTokens.push_back(kEndOfBlock);
+    uint32_t litFreq[kLiteralLengthSymbols] = {};
+    uint32_t distFreq[kDistanceSymbols] = {};
+    CountSymbols(FTokens, litFreq, distFreq);
+    uint8_t litLen[kLiteralLengthSymbols];
+    uint8_t distLen[kDistanceSymbols];
+    BuildCodeLengths(litFreq, kLiteralLengthSymbols, 15, litLen);
+    BuildCodeLengths(distFreq, kDistanceSymbols, 15, distLen);
+    const int hlit = UsedLengths(litLen, kLiteralLengthSymbols, 0);
+    const int hdist = UsedLengths(distLen, kDistanceSymbols, 1);
+
+    WriteCodeLengths(litLen, hlit, distLen, hdist);
+    WriteTokens(litLen, distLen);
+    FTokens.clear();
+    FBlockOpen = false;
+    FFlushRequested = false;
+}
+
+void TDeflateEncoder::WriteCodeLengths(const uint8_t* LiteralLengths, int LiteralCount,
+                                       const uint8_t* DistanceLengths, int DistanceCount) {
+    uint8_t sequence[kLiteralLengthSymbols + kDistanceSymbols];
+    std::memcpy(sequence, LiteralLengths, size_t(LiteralCount));
+    std::memcpy(sequence + LiteralCount, DistanceLengths, size_t(DistanceCount));
+    uint32_t clFreq[kCodeLengthSymbols] = {};
+    const std::vector<CodeLengthRun> runs = RunLengthCode(sequence, LiteralCount + DistanceCount, clFreq);
 
     uint8_t clLen[kCodeLengthSymbols];
     BuildCodeLengths(clFreq, kCodeLengthSymbols, 7, clLen);
     int hclen = kCodeLengthSymbols;
     while (hclen > 4 && clLen[kCodeLengthOrder[hclen - 1]] == 0)
         --hclen;
-    FOut.Put(uint32_t(hlit - 257), 5);
-    FOut.Put(uint32_t(hdist - 1), 5);
+    FOut.Put(uint32_t(LiteralCount - 257), 5);
+    FOut.Put(uint32_t(DistanceCount - 1), 5);
     FOut.Put(uint32_t(hclen - 4), 4);
     for (int i = 0; i < hclen; ++i)
         FOut.Put(clLen[kCodeLengthOrder[i]], 3);
 
     uint16_t clCodes[kCodeLengthSymbols];
     AssignCanonicalCodes(clLen, kCodeLengthSymbols, clCodes);
-    for (const RunSymbol& r : runs) {
+    for (const CodeLengthRun& r : runs) {
         FOut.Put(clCodes[r.Symbol], clLen[r.Symbol]);
         if (r.ExtraBits)
             FOut.Put(r.Extra, r.ExtraBits);
     }
+}
 
+void TDeflateEncoder::WriteTokens(const uint8_t* LiteralLengths, const uint8_t* DistanceLengths) {
     uint16_t litCodes[kLiteralLengthSymbols];
     uint16_t distCodes[kDistanceSymbols];
-    AssignCanonicalCodes(litLen, kLiteralLengthSymbols, litCodes);
-    AssignCanonicalCodes(distLen, kDistanceSymbols, distCodes);
+    AssignCanonicalCodes(LiteralLengths, kLiteralLengthSymbols, litCodes);
+    AssignCanonicalCodes(DistanceLengths, kDistanceSymbols, distCodes);
     // A token takes at most 15 + 13 bits (a match's four tokens at most 48).
     TBitWriter::Run run = FOut.BeginRun(FTokens.size() * 4 + 16);
     const uint32_t* token = FTokens.data();
     const uint32_t* const end = token + FTokens.size();
     while (token < end) {
         uint32_t symbol = *token++;
-        run.Put(litCodes[symbol], litLen[symbol]);
+        run.Put(litCodes[symbol], LiteralLengths[symbol]);
         if (symbol > kEndOfBlock) {
             uint32_t lengthExtra = token[0];
             uint32_t dc = token[1];
             uint32_t distanceExtra = token[2];
             token += 3;
             run.Put(lengthExtra & 0xFFFF, int(lengthExtra >> 16));
-            run.Put(distCodes[dc], distLen[dc]);
+            run.Put(distCodes[dc], DistanceLengths[dc]);
             run.Put(distanceExtra & 0xFFFF, int(distanceExtra >> 16));
         }
     }
     FOut.EndRun(run);
-    FTokens.clear();
-    FBlockOpen = false;
-    FFlushRequested = false;
 }
 
 void TDeflateEncoder::WriteStoredBlock() {

@@ -44,7 +44,13 @@ private:
     template <bool Fixed> void EncodeSymbols();
     [[gnu::always_inline]] uint32_t FindMatch(uint32_t& Distance) const;
     void Consume(uint32_t Count);
+    // A dynamic block of the collected tokens: its header, the code lengths, then the tokens.
     void WriteDynamicBlock();
+    // HLIT, HDIST and HCLEN, the code-length code, then the run-length coded lengths of both codes.
+    void WriteCodeLengths(const uint8_t* LiteralLengths, int LiteralCount, const uint8_t* DistanceLengths,
+                          int DistanceCount);
+    // Every collected token in the block's codes, ending with the end-of-block symbol.
+    void WriteTokens(const uint8_t* LiteralLengths, const uint8_t* DistanceLengths);
     void WriteStoredBlock();
     void CopyIntoWindow(const uint8_t* Data, uint32_t Count);
 

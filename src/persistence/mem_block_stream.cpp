@@ -8,20 +8,14 @@
 namespace markplate {
 
 TMemBlockStream::TMemBlockStream(void* Block, int32_t BlockSize)
-    : BlockSize(std::max(BlockSize, 0)), FBlock(static_cast<uint8_t*>(Block)), FOwnsBlock(false) {
+    : BlockSize(std::max(BlockSize, 0)), FBlock(static_cast<uint8_t*>(Block)) {
     CanRead = true;
     CanWrite = true;
 }
 
 TMemBlockStream::TMemBlockStream(std::unique_ptr<uint8_t[]> Block, int32_t BlockSize)
     : TMemBlockStream(Block.get(), BlockSize) {
-    FOwnsBlock = true;
-    Block.release();
-}
-
-TMemBlockStream::~TMemBlockStream() {
-    if (FOwnsBlock)
-        delete[] FBlock;
+    FOwnedBlock = std::move(Block);
 }
 
 int32_t TMemBlockStream::Write(const void* Buffer, int32_t Count) {

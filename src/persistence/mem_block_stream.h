@@ -14,7 +14,6 @@ public:
     TMemBlockStream(void* Block, int32_t BlockSize);
     // Over a block the stream owns and frees with itself.
     TMemBlockStream(std::unique_ptr<uint8_t[]> Block, int32_t BlockSize);
-    ~TMemBlockStream() override;
     std::string ClassName() const override { return "TMemBlockStream"; }
 
     int32_t Write(const void* Buffer, int32_t Count) override;
@@ -27,13 +26,14 @@ public:
     void Truncate() override { BlockSize = BlockPosition; }
 
     uint8_t* Block() const { return FBlock; }
-    bool OwnsBlock() const { return FOwnsBlock; }
+    bool OwnsBlock() const { return FOwnedBlock != nullptr; }
 
 private:
     int32_t BlockSize;
     int32_t BlockPosition = 0;
     uint8_t* FBlock;
-    bool FOwnsBlock;
+    // The block when the stream owns it, freed with the stream.
+    std::unique_ptr<uint8_t[]> FOwnedBlock;
 };
 
 } // namespace markplate

@@ -10,7 +10,8 @@ namespace markplate {
 namespace {
 
 constexpr int32_t CopyPieceSize = 4096;
-// Texts are read in pieces so that a damaged length cannot make us allocate more than the stream holds.
+// Byte blocks are read in pieces so that a damaged length cannot make us allocate more than the stream
+// holds.
 constexpr int32_t StringPieceSize = 65536;
 
 // Clears a stream's strictness for the lifetime of the guard and gives it back afterwards, also when
@@ -36,21 +37,6 @@ private:
 void SwapToLittleEndian(void* Value, int32_t Size) {
     if constexpr (std::endian::native == std::endian::big)
         std::reverse(static_cast<uint8_t*>(Value), static_cast<uint8_t*>(Value) + Size);
-}
-
-// Reads Length bytes (or fewer when a stream that is not strict ends early) into Text.
-void ReadTextBytes(std::string& Text, TBaseStream& Stream, int32_t Length) {
-    Text.clear();
-    while (static_cast<int32_t>(Text.size()) < Length) {
-        int32_t piece = std::min(StringPieceSize, Length - static_cast<int32_t>(Text.size()));
-        size_t start = Text.size();
-        Text.resize(start + piece);
-        int32_t got = Stream.Read(Text.data() + start, piece);
-        if (got < piece) {
-            Text.resize(start + std::max(got, 0));
-            return;
-        }
-    }
 }
 
 } // namespace
@@ -150,8 +136,23 @@ std::optional<int32_t> TryReadInt32(TBaseStream& Stream) {
     return value;
 }
 
+std::string ReadByteBlock(TBaseStream& Stream, int32_t Count) {
+    std::string bytes;
+    while (static_cast<int32_t>(bytes.size()) < Count) {
+        int32_t piece = std::min(StringPieceSize, Count - static_cast<int32_t>(bytes.size()));
+        size_t start = bytes.size();
+        bytes.resize(start + piece);
+        int32_t got = Stream.Read(bytes.data() + start, piece);
+        if (got < piece) {
+            bytes.resize(start + std::max(got, 0));
+            break;
+        }
+    }
+    return bytes;
+}
+
 void ReadLongString(std::string& Text, TBaseStream& Stream) {
-    ReadTextBytes(Text, Stream, std::max(TryReadInt32(Stream).value_or(0), 0));
+    Text = ReadByteBlock(Stream, std::max(TryReadInt32(Stream).value_or(0), 0));
 }
 
 void WriteShortString(const std::string& Text, TBaseStream& Stream) {
@@ -169,7 +170,7 @@ void ReadShortString(std::string& Text, TBaseStream& Stream) {
         if (Stream.Read(bytes, 2) == 2)
             length = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
     }
-    ReadTextBytes(Text, Stream, length);
+    Text = ReadByteBlock(Stream, length);
 }
 
 } // namespace markplate

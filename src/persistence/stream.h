@@ -9,6 +9,8 @@
 
 namespace markplate {
 
+class TReadBudget;
+
 // A byte stream. Strict (the state after creation) means a read or write that moves fewer bytes than
 // requested raises an error; a stream that is not strict reports short transfers only through the count.
 class TBaseStream {
@@ -73,7 +75,13 @@ public:
     // Writes the bytes of Text without a length.
     void WriteBytes(const std::string& Text);
 
+    // The budget of the document being read from this stream, if any (see TReadScope); not owned.
+    TReadBudget* ReadBudget() const { return FReadBudget; }
+    void SetReadBudget(TReadBudget* Budget) { FReadBudget = Budget; }
+
 private:
+    TReadBudget* FReadBudget = nullptr;
+
     void WriteLE(const void* Value, int32_t Size);
     void ReadLE(void* Value, int32_t Size);
     template <class T> T ReadValue() {
@@ -127,6 +135,10 @@ template <class T> void FreeChain(StreamChain<T>&& Chain) {
 
 // A little-endian int32 read without strictness; none when fewer than 4 bytes can be read.
 std::optional<int32_t> TryReadInt32(TBaseStream& Stream);
+
+// Count bytes, read in pieces so that a damaged length cannot allocate more than the stream delivers;
+// fewer when a stream that is not strict ends early.
+std::string ReadByteBlock(TBaseStream& Stream, int32_t Count);
 
 // String encodings (8-bit texts, no terminator).
 // int32 length, then the bytes.

@@ -2,10 +2,16 @@
 #include "model/polygon_object.h"
 #include "model/rectangle_object.h"
 
+#include "model/diagram.h"
 #include "model/ellipse_object.h"
 #include "persistence/mem_stream.h"
+#include "persistence/read_budget.h"
+#include "platform/qt_canvas.h"
 #include "platform/recording_canvas.h"
 #include "test_objects.h"
+
+#include "model/small_stack_thread.h"
+#include "persistence/error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -374,6 +380,127 @@ TEST(PolygonConversion, SquareInAnyOrderAndTheErrors) {
             EXPECT_EQ(error.Message(), c.error);
         }
         EXPECT_EQ(c.group->FMembers.Count(), count);
+    }
+}
+
+// Groups Depth levels deep; each level holds a rectangle beside the next level, all scaling with the group.
+std::unique_ptr<TGroupObject> NestedGroups(int Depth) {
+    std::unique_ptr<TBaseObject> inner = Box(TRect{0, 0, 100, 100});
+    for (int level = 0; level < Depth; ++level) {
+        auto group = std::make_unique<TGroupObject>();
+        group->FName = group->DefaultName();
+        auto box = Box(TRect{-level, -level, 50, 50});
+        box->FAnchors = anScaleX | anScaleY;
+        inner->FAnchors = anScaleX | anScaleY;
+        group->FMembers.Add(std::move(box));
+        group->FMembers.Add(std::move(inner));
+        group->FMembers.SelectAll();
+        group->UpdateGroupRect();
+        inner = std::move(group);
+    }
+    return std::unique_ptr<TGroupObject>(static_cast<TGroupObject*>(inner.release()));
+}
+
+TEST(GroupNesting, EveryWalkOverGroupsAtTheDeepestReadableNestingFitsAHostStack) {
+    ScopedShapeFactory factory;
+    const int depth = TReadLimits().Nesting;
+    testing::RunOnSmallStack([depth] {
+        TDiagramLayer layer;
+        layer.Add(NestedGroups(depth));
+        auto* top = static_cast<TGroupObject*>(layer.Object(0));
+        ASSERT_EQ(GroupNestingDepth(*top), depth);
+        layer.SelectAll();
+
+        QImage screenImage(64, 64, QImage::Format_RGB32), hitImage(64, 64, QImage::Format_RGB32);
+        {
+            QtCanvas screen(screenImage), hit(hitImage);
+            TDrawView view = UnitView(dmEditLinks);
+            view.ScaleX = view.ScaleY = 0.25;
+            view.HitCanvas = &hit;
+            layer.DrawAll(screen, view);
+            layer.DrawAllAntialiased(screen, view);
+            layer.DrawAllShadows(screen, view);
+            layer.DrawHandlesOfLayer(screen, view, nullptr);
+        }
+        EXPECT_EQ(layer.FindAt(5, 5, 2, UnitView()), top);
+
+        TPoint moved;
+        top->MoveHandle(10, 10, moved, 0, TPoint{1, 1}, hBody);
+        top->MoveHandle(40, 0, moved, 0, TPoint{1, 1}, hRightMiddle);
+        EXPECT_EQ(moved, (TPoint{40, 0}));
+        top->ScaleBy(TPoint{0, 0}, 1.5, 0.5);
+        top->RotateFlip(true, false, TPoint{0, 0}, 0);
+        top->RotateFlip(false, false, TPoint{0, 0}, 0.3);
+        layer.SetPropertyOnSelected(propFillColor, TPropertyValue(int32_t{clRed}), false);
+        layer.AlignSelected(amLeft, TRect{0, 0, 10, 10});
+        layer.EndDragSelected();
+
+        const TBaseObject* innermost = top;
+        while (const auto* group = dynamic_cast<const TGroupObject*>(innermost))
+            innermost = group->FMembers.Object(group->FMembers.Count() - 1);
+        int32_t index = -1;
+        TBaseObjectList* list = nullptr;
+        ASSERT_TRUE(layer.FindObject(innermost, index, list));
+        EXPECT_EQ(index, 1);
+
+        // Copies go through the records: saving, reading, cloning and the selection form.
+        TMemStream stream;
+        layer.SaveToStream(stream);
+        stream.Seek(0);
+        TDiagramLayer read;
+        read.LoadFromStreamVersion(stream, kDiagramFileVersion);
+        ASSERT_EQ(read.Count(), 1);
+        EXPECT_EQ(GroupNestingDepth(*read.Object(0)), depth);
+        EXPECT_EQ(GroupNestingDepth(*top->Clone()), depth);
+        TDiagramLayer copies;
+        copies.CopyObjectsFrom(layer, true);
+        EXPECT_EQ(GroupNestingDepth(*copies.Object(0)), depth);
+        copies.SelectAll();
+        UngroupSelected(copies);
+        EXPECT_EQ(copies.Count(), 2);
+
+        // One level more could be saved but never read back, so it cannot be made.
+        EXPECT_EQ(ErrorText([&] { TGroupObject::CreateGroup(layer, false); }),
+                  "Groups nested too deeply (more than " + std::to_string(depth) + " levels)");
+    });
+}
+
+// An object list record holding groups nested Depth deep around an empty group, in the layout of Version.
+std::string NestedGroupRecord(int Depth, int Version) {
+    TMemStream stream;
+    stream.WriteUInt16(1);
+    for (int level = 0; level <= Depth; ++level) {
+        stream.WriteUInt8(8);
+        WriteShortString("", stream);
+        for (int32_t side : {0, 0, 10, 10})
+            stream.WriteInt32(side);
+        if (Version >= 13)
+            stream.WriteUInt8(0);
+        stream.WriteUInt16(level < Depth ? 1 : 0);
+    }
+    for (int level = 0; level <= Depth; ++level)
+        if (Version >= 2)
+            stream.WriteUInt16(0); // no link points
+    return stream.ToBytes();
+}
+
+TEST(GroupNesting, ReadersOfEveryVersionRefuseGroupsNestedPastTheLimit) {
+    ScopedShapeFactory factory;
+    const int limit = TReadLimits().Nesting;
+    for (int version : {1, 2, 13, kDiagramFileVersion}) {
+        for (int depth : {limit - 1, limit, 50000}) {
+            SCOPED_TRACE(::testing::Message() << "version " << version << " depth " << depth);
+            TMemStream stream(NestedGroupRecord(depth, version));
+            TBaseObjectList list;
+            // The members of the outermost group sit at level 1, so Depth groups inside it make Depth + 1.
+            const std::string error = ErrorText([&] { list.LoadFromStreamVersion(stream, version); });
+            if (depth + 1 <= limit) {
+                EXPECT_EQ(error, "(no error)");
+                EXPECT_EQ(GroupNestingDepth(*list.Object(0)), depth + 1);
+            } else {
+                EXPECT_EQ(error, "Groups nested too deeply (more than " + std::to_string(limit) + " levels)");
+            }
+        }
     }
 }
 

@@ -1,9 +1,16 @@
 #include "model/diagram.h"
+#include "model/group_object.h"
+#include "model/page_drawing.h"
 #include "model/rectangle_object.h"
 #include "objects/inherited_layer_object.h"
 #include "persistence/mem_stream.h"
+#include "persistence/read_budget.h"
 #include "picture_test_support.h"
+#include "platform/qt_canvas.h"
 #include "platform/recording_canvas.h"
+
+#include "model/small_stack_thread.h"
+#include "objects/class_table.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +137,106 @@ TEST(InheritedLayerObject, ALayerThatShowsItselfStopsAfterOneLevel) {
     first.DrawAllAntialiased(shadows, pageView);
     for (TBaseObject* view : {first.Object(1), second.Object(1)})
         EXPECT_FALSE(static_cast<TInheritedLayerObject*>(view)->FDrawing);
+}
+
+// Counts the rectangles a drawing of the page paints, in units of one rectangle's drawing.
+size_t RectanglesDrawn(TDiagramContainer& Doc, int32_t PageIndex) {
+    TDrawView pageView = SimpleView(0.01, 0, 0, dmInactive);
+    pageView.Container = &Doc;
+    pageView.PageIndex = PageIndex;
+    RecordingCanvas one;
+    TBaseObject::CreateNew<TRectangleObject>()->Draw(one, pageView, 0);
+    RecordingCanvas all;
+    DrawPage(*Doc.Page(PageIndex), all, pageView);
+    return all.Lines().size() / one.Lines().size();
+}
+
+TEST(InheritedLayerObject, ViewsOfOneLayerDrawItOncePerPathInsteadOfInEveryOrder) {
+    // Eleven views of their own layer beside one rectangle: drawn in every order that is 11! paths.
+    TDiagramContainer doc;
+    MakeDocument(doc);
+    TDiagramLayer& layer = *doc.Page(0)->Layer(0);
+    AddRectangle(layer, TRect{0, 0, 1000, 1000});
+    for (int i = 0; i < 11; ++i)
+        AddView(layer, 0, 0, TRect{0, 0, 10000, 10000});
+    // The rectangle itself, and once through each view; inside a view the layer is already on the path.
+    EXPECT_EQ(RectanglesDrawn(doc, 0), 12u);
+}
+
+TEST(InheritedLayerObject, ViewsOfViewsStopAtTheirDepth) {
+    // Page 0 shows page 1's layer, which holds a rectangle and a view of page 2, and so on; views count
+    // their page offsets from the page being drawn.
+    TDiagramContainer doc;
+    doc.New();
+    const int pages = TLayerViewPass::kMaxDepth + 4;
+    for (int p = 1; p < pages; ++p)
+        InitPage(*doc.AppendPage(), doc.Page(0));
+    for (int p = 0; p < pages; ++p) {
+        AddRectangle(*doc.Page(p)->Layer(0), TRect{0, 0, 1000, 1000});
+        AddView(*doc.Page(p)->Layer(0), p + 1, 0, TRect{0, 0, 10000, 10000});
+    }
+    EXPECT_EQ(RectanglesDrawn(doc, 0), size_t(1 + TLayerViewPass::kMaxDepth));
+}
+
+TEST(InheritedLayerObject, ViewsDrawAtMostTheirBudgetOfObjectsInOnePageDrawing) {
+    // Many views of one large layer on another page: each draws the whole layer until the budget ends.
+    // Members of groups count like any object.
+    InstallClassTable();
+    const int perLayer = 1000;
+    const int64_t viewsWithinBudget = TLayerViewPass::kMaxObjects / perLayer;
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped);
+        TDiagramContainer doc;
+        MakeDocument(doc);
+        TDiagramLayer& shown = *doc.Page(1)->Layer(0);
+        for (int i = 0; i < (grouped ? perLayer - 1 : perLayer); ++i)
+            AddRectangle(shown, TRect{0, 0, 1000, 1000});
+        if (grouped) {
+            shown.SelectAll();
+            auto group = TGroupObject::CreateGroup(shown, false);
+            shown.DeleteSelected();
+            shown.Add(std::move(group));
+        }
+        for (int64_t i = 0; i < viewsWithinBudget + 20; ++i)
+            AddView(*doc.Page(0)->Layer(0), 1, 0, TRect{0, 0, 10000, 10000});
+        const size_t drawn = size_t(viewsWithinBudget) * size_t(grouped ? perLayer - 1 : perLayer);
+        EXPECT_EQ(RectanglesDrawn(doc, 0), drawn);
+        // Every page drawing has a budget of its own.
+        EXPECT_EQ(RectanglesDrawn(doc, 0), drawn);
+    }
+}
+
+TEST(InheritedLayerObject, ViewsOfDeeplyGroupedLayersDrawOnAHostStack) {
+    // Every page holds groups nested as deep as a file may hold them, around a view of the next page.
+    InstallClassTable();
+    TDiagramContainer doc;
+    doc.New();
+    const int pages = TLayerViewPass::kMaxDepth + 2;
+    for (int p = 1; p < pages; ++p)
+        InitPage(*doc.AppendPage(), doc.Page(0));
+    for (int p = 0; p < pages; ++p) {
+        TDiagramLayer& layer = *doc.Page(p)->Layer(0);
+        AddRectangle(layer, TRect{0, 0, 100000, 100000});
+        AddView(layer, p + 1, 0, TRect{0, 0, 400000, 400000});
+        for (int level = 0; level < TReadLimits().Nesting; ++level) {
+            layer.SelectAll();
+            auto group = TGroupObject::CreateGroup(layer, false);
+            layer.DeleteSelected();
+            layer.Add(std::move(group));
+        }
+    }
+    // The page's own rectangle and one through each view down to their depth.
+    ASSERT_EQ(RectanglesDrawn(doc, 0), size_t(1 + TLayerViewPass::kMaxDepth));
+    testing::RunOnSmallStack([&doc] {
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QtCanvas canvas(image);
+        TDrawView pageView = SimpleView(0.001, 0, 0, dmOutput);
+        pageView.Container = &doc;
+        DrawPageShadows(*doc.Page(0), canvas, pageView);
+        DrawPage(*doc.Page(0), canvas, pageView);
+        DrawPageAntialiased(*doc.Page(0), canvas, pageView);
+    });
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // small independent bit-by-bit reader that records every block and token.
 #include "persistence/deflate.h"
 #include "persistence/mem_stream.h"
+#include "persistence/read_budget.h"
+
+#include "error_text.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -421,24 +424,34 @@ TEST(DeflateStream, ReadingPastTheEnd) {
     }
 }
 
-TEST(DeflateStream, TruncatedInputRaisesReadLessThanExpected) {
+TEST(DeflateStream, TruncatedInputHandsOverItsDecodedBytesThenRaisesReadLessThanExpected) {
     const std::string data = RandomBytes(3000, 9, 20) + std::string(500, 'x');
     for (int mode : {0, 1, 2}) {
         const std::string bytes = Compress(data, mode);
         for (size_t cut = 0; cut < bytes.size(); cut += (cut < 64 ? 1 : 37)) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " cut " << cut);
             TMemStream in(bytes.substr(0, cut));
             TDeflateStream inflate(&in, TDeflateStream::kDecompress);
             inflate.SetStrict(false);
             std::string out(data.size(), '\0');
+            int32_t got = 0;
             try {
-                inflate.Read(out.data(), int32_t(out.size()));
-                ADD_FAILURE() << "mode " << mode << " cut " << cut << " read without error";
+                got = inflate.Read(out.data(), int32_t(out.size()));
             } catch (const EInOutError& e) {
-                EXPECT_STREQ(e.what(), "Read less than expected") << cut;
-                // The stream stays broken with the same message.
-                EXPECT_THROW(inflate.Read(out.data(), 1), EInOutError);
+                EXPECT_STREQ(e.what(), "Read less than expected");
             }
+            // What came out is the data's beginning, never all of it; then the cut shows.
+            ASSERT_LT(got, int32_t(data.size()));
+            EXPECT_EQ(out.substr(0, size_t(got)), data.substr(0, size_t(got)));
+            for (int again = 0; again < 2; ++again)
+                EXPECT_EQ(ErrorText([&] { inflate.Read(out.data(), 1); }), "Read less than expected");
         }
+        // Cut near the end, nearly everything is handed over.
+        TMemStream in(bytes.substr(0, bytes.size() - 2));
+        TDeflateStream inflate(&in, TDeflateStream::kDecompress);
+        inflate.SetStrict(false);
+        std::string out(data.size(), '\0');
+        EXPECT_GT(inflate.Read(out.data(), int32_t(out.size())), int32_t(data.size()) - 600) << mode;
     }
 }
 
@@ -471,6 +484,60 @@ TEST(DeflateStream, DamagedBlocksRaiseErrorInCompressedData) {
         } catch (const Exception& e) {
             ADD_FAILURE() << c.Name << ": " << e.what();
         }
+    }
+}
+
+TEST(DeflateStream, BytesBeforeDamageComeOutFirstAndTheDamageIsNamed) {
+    // Fixed block: literal 'a', then a match at distance 2 with only one byte of history.
+    const std::string damaged("\x4b\x04\x42\x00", 4);
+    {
+        TMemStream in(damaged);
+        TDeflateStream lenient(&in, TDeflateStream::kDecompress);
+        lenient.SetStrict(false);
+        char out[16] = {};
+        ASSERT_EQ(lenient.Read(out, sizeof out), 1);
+        EXPECT_EQ(out[0], 'a');
+        EXPECT_EQ(ErrorText([&] { lenient.Read(out, 1); }), "Error in compressed data");
+    }
+    // A strict read that comes up short because of the damage names the damage, not the shortness.
+    TMemStream in(damaged);
+    TDeflateStream strict(&in, TDeflateStream::kDecompress);
+    char out[16];
+    EXPECT_EQ(ErrorText([&] { strict.Read(out, sizeof out); }), "Error in compressed data");
+}
+
+TEST(DeflateStream, OutputLimitStopsDataThatExpandsTooFar) {
+    const std::string data(100000, 'z');
+    const std::string bytes = Compress(data, 0);
+    struct Case {
+        int64_t Limit;
+        int32_t FirstRead;
+        const char* Error; // of a second read of everything that is left
+    } cases[] = {
+        {-1, 60000, "(no error)"},
+        {100000, 60000, "(no error)"}, // the data ends right at the limit
+        {60000, 60000, "Data expands too far (more than 60000 bytes)"},
+        {50000, 40000, "Data expands too far (more than 50000 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Limit);
+        TMemStream in(bytes);
+        TDeflateStream inflate(&in, TDeflateStream::kDecompress);
+        inflate.SetStrict(false);
+        inflate.SetOutputLimit(c.Limit);
+        std::string out(data.size(), '\0');
+        ASSERT_EQ(inflate.Read(out.data(), c.FirstRead), c.FirstRead);
+        const int32_t rest = int32_t(data.size()) - c.FirstRead;
+        EXPECT_EQ(ErrorText([&] { inflate.Read(out.data() + c.FirstRead, rest); }), c.Error);
+    }
+    TMemStream in(bytes);
+    TDeflateStream inflate(&in, TDeflateStream::kDecompress);
+    inflate.SetOutputLimit(10);
+    char out[20];
+    try {
+        inflate.Read(out, sizeof out);
+        ADD_FAILURE() << "no error";
+    } catch (const EReadLimit&) {
     }
 }
 
