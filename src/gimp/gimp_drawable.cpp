@@ -1,0 +1,191 @@
+#include "gimp/gimp_drawable.h"
+
+#include <libintl.h>
+
+#include <algorithm>
+#include <clocale>
+#include <memory>
+#include <vector>
+
+namespace markplate::gimp {
+namespace {
+
+struct BufferUnref {
+    void operator()(GeglBuffer* buffer) const { g_object_unref(buffer); }
+};
+using Buffer = std::unique_ptr<GeglBuffer, BufferUnref>;
+
+// The drawable's colour channels at full precision, with its alpha when it has one.
+const Babl* WideFormat(gint32 Drawable) {
+    const bool alpha = gimp_drawable_has_alpha(Drawable);
+    if (gimp_drawable_is_gray(Drawable))
+        return babl_format(alpha ? "Y'A double" : "Y' double");
+    return babl_format(alpha ? "R'G'B'A double" : "R'G'B' double");
+}
+
+GeglRectangle RowSpan(int32_t Y, const PixelSpan& Span) {
+    return {Span.First, Y, Span.End - Span.First, 1};
+}
+
+} // namespace
+
+void CheckDrawable(gint32 Drawable) {
+    if (!gimp_item_is_valid(Drawable))
+        throw EHostImage("The drawable does not exist");
+    if (gimp_item_is_group(Drawable))
+        throw EHostImage("Markplate draws on a layer's own pixels, and a layer group has none: "
+                         "choose a layer inside the group");
+}
+
+HostImage ReadDrawable(gint32 Image, gint32 Drawable) {
+    CheckDrawable(Drawable);
+    const int32_t width = gimp_drawable_width(Drawable), height = gimp_drawable_height(Drawable);
+    const Buffer buffer(gimp_drawable_get_buffer(Drawable));
+    const GeglRectangle whole{0, 0, width, height};
+
+    if (gimp_drawable_is_indexed(Drawable)) {
+        gint colourCount = 0;
+        std::unique_ptr<guchar, decltype(&g_free)> colours(gimp_image_get_colormap(Image, &colourCount),
+                                                           g_free);
+        HostImage host(width, height, HostFormatIndexed8);
+        if (!colours || colourCount < 1)
+            throw EHostImage("The indexed image has no colour map");
+        host.SetColourMap(colours.get(), colourCount);
+        // The drawable's own format: one index byte, then alpha when there is one.
+        const Babl* format = gimp_drawable_get_format(Drawable);
+        const size_t pixelBytes = size_t(babl_format_get_bytes_per_pixel(format));
+        std::vector<uint8_t> row(size_t(width) * pixelBytes);
+        for (int32_t y = 0; y < height; ++y) {
+            const GeglRectangle line{0, y, width, 1};
+            gegl_buffer_get(buffer.get(), &line, 1.0, format, row.data(), GEGL_AUTO_ROWSTRIDE,
+                            GEGL_ABYSS_NONE);
+            uint8_t* target = host.Row(y);
+            for (int32_t x = 0; x < width; ++x)
+                target[x] = row[size_t(x) * pixelBytes];
+        }
+        return host;
+    }
+    if (gimp_drawable_is_gray(Drawable)) {
+        HostImage host(width, height, HostFormatIndexed8);
+        gegl_buffer_get(buffer.get(), &whole, 1.0, babl_format("Y' u8"), host.Row(0), host.BytesPerLine(),
+                        GEGL_ABYSS_NONE);
+        return host;
+    }
+    HostImage host(width, height, HostFormatBgr24);
+    gegl_buffer_get(buffer.get(), &whole, 1.0, babl_format("R'G'B' u8"), host.Row(0), host.BytesPerLine(),
+                    GEGL_ABYSS_NONE);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* pixel = host.Row(y);
+        for (int32_t x = 0; x < width; ++x, pixel += 3)
+            std::swap(pixel[0], pixel[2]);
+    }
+    return host;
+}
+
+bool WriteBackChanges(gint32 Image, gint32 Drawable, HostImage& Host) {
+    const bool indexed = gimp_drawable_is_indexed(Drawable);
+    if (indexed)
+        Host.KeepIndexesInColourMap();
+    bool colourMapChanged = false;
+    if (indexed && Host.ColourMapChanged()) {
+        std::vector<guchar> colours(3 * size_t(Host.ColourCount()));
+        for (int32_t i = 0; i < Host.ColourCount(); ++i) {
+            const uint8_t* entry = Host.PaletteEntry(i);
+            colours[3 * i] = entry[2];
+            colours[3 * i + 1] = entry[1];
+            colours[3 * i + 2] = entry[0];
+        }
+        gimp_image_set_colormap(Image, colours.data(), Host.ColourCount());
+        colourMapChanged = true;
+    }
+
+    const int32_t width = Host.Width(), height = Host.Height();
+    int32_t top = height, bottom = -1, left = width, right = -1;
+    for (int32_t y = 0; y < height; ++y)
+        if (const auto span = Host.ChangedSpan(y)) {
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, span->First);
+            right = std::max(right, span->End - 1);
+        }
+    if (bottom < 0)
+        return colourMapChanged;
+
+    const Buffer buffer(gimp_drawable_get_buffer(Drawable));
+    Buffer shadow(gimp_drawable_get_shadow_buffer(Drawable));
+    // The merge takes the whole shadow, so it starts as the drawable's own pixels.
+    gegl_buffer_copy(buffer.get(), nullptr, GEGL_ABYSS_NONE, shadow.get(), nullptr);
+
+    if (indexed) {
+        const Babl* format = gimp_drawable_get_format(Drawable);
+        const size_t pixelBytes = size_t(babl_format_get_bytes_per_pixel(format));
+        std::vector<uint8_t> row(size_t(width) * pixelBytes);
+        for (int32_t y = top; y <= bottom; ++y) {
+            const auto span = Host.ChangedSpan(y);
+            if (!span)
+                continue;
+            const GeglRectangle line = RowSpan(y, *span);
+            gegl_buffer_get(buffer.get(), &line, 1.0, format, row.data(), GEGL_AUTO_ROWSTRIDE,
+                            GEGL_ABYSS_NONE);
+            const uint8_t* indexes = Host.Row(y);
+            for (int32_t x = span->First; x < span->End; ++x)
+                row[size_t(x - span->First) * pixelBytes] = indexes[x];
+            gegl_buffer_set(shadow.get(), &line, 0, format, row.data(), GEGL_AUTO_ROWSTRIDE);
+        }
+    } else {
+        // Changed pixels take their new 8-bit colours; the others in the span are read and written at full
+        // precision, which gives back exactly what was there.
+        const Babl* format = WideFormat(Drawable);
+        const size_t components = size_t(babl_format_get_n_components(format));
+        const bool grey = gimp_drawable_is_gray(Drawable);
+        std::vector<double> row(size_t(width) * components);
+        for (int32_t y = top; y <= bottom; ++y) {
+            const auto span = Host.ChangedSpan(y);
+            if (!span)
+                continue;
+            const GeglRectangle line = RowSpan(y, *span);
+            gegl_buffer_get(buffer.get(), &line, 1.0, format, row.data(), GEGL_AUTO_ROWSTRIDE,
+                            GEGL_ABYSS_NONE);
+            const uint8_t* pixels = Host.Row(y);
+            for (int32_t x = span->First; x < span->End; ++x) {
+                if (!Host.PixelChanged(x, y))
+                    continue;
+                double* target = row.data() + size_t(x - span->First) * components;
+                if (grey) {
+                    target[0] = pixels[x] / 255.0;
+                } else {
+                    const uint8_t* bgr = pixels + 3 * size_t(x);
+                    target[0] = bgr[2] / 255.0;
+                    target[1] = bgr[1] / 255.0;
+                    target[2] = bgr[0] / 255.0;
+                }
+            }
+            gegl_buffer_set(shadow.get(), &line, 0, format, row.data(), GEGL_AUTO_ROWSTRIDE);
+        }
+    }
+    gegl_buffer_flush(shadow.get());
+    shadow.reset();
+    gimp_drawable_merge_shadow(Drawable, TRUE);
+    gimp_drawable_update(Drawable, left, top, right - left + 1, bottom - top + 1);
+    return true;
+}
+
+std::string ImageName(gint32 Image) {
+    std::unique_ptr<gchar, decltype(&g_free)> fileName(gimp_image_get_filename(Image), g_free);
+    if (!fileName) {
+        // GIMP's own word, in the user's language.
+        setlocale(LC_MESSAGES, "");
+        return dgettext("gimp20", "Untitled");
+    }
+    std::unique_ptr<gchar, decltype(&g_free)> utf8(g_filename_display_name(fileName.get()), g_free);
+    return utf8.get();
+}
+
+uint32_t OwnerWindow() {
+    const gint32 display = gimp_default_display();
+    if (display < 0 || !gimp_display_is_valid(display))
+        return 0;
+    return static_cast<uint32_t>(gimp_display_get_window_handle(display));
+}
+
+} // namespace markplate::gimp

@@ -1,0 +1,27 @@
+# Tests of the GIMP bridge, included from cmake/Gimp.cmake when libgimp is present.
+# Stand-in plug-in libraries: a working one, one that registers nothing, one without entry points.
+foreach(kind default SILENT NO_ENTRY_POINTS)
+  if(kind STREQUAL "default")
+    set(fake fake_markplate)
+  else()
+    string(TOLOWER "fake_markplate_${kind}" fake)
+  endif()
+  add_library(${fake} SHARED ${CMAKE_SOURCE_DIR}/tests/gimp/fake_plugin.c)
+  target_include_directories(${fake} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  set_target_properties(${fake} PROPERTIES C_VISIBILITY_PRESET hidden)
+  if(NOT kind STREQUAL "default")
+    target_compile_definitions(${fake} PRIVATE FAKE_${kind})
+  endif()
+endforeach()
+
+add_executable(test_gimp
+  ${CMAKE_SOURCE_DIR}/tests/gimp/plugin_host_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/gimp/host_image_test.cpp)
+target_include_directories(test_gimp PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(test_gimp PRIVATE
+  MARKPLATE_FAKE_PLUGIN="$<TARGET_FILE:fake_markplate>"
+  MARKPLATE_FAKE_SILENT="$<TARGET_FILE:fake_markplate_silent>"
+  MARKPLATE_FAKE_NO_ENTRY_POINTS="$<TARGET_FILE:fake_markplate_no_entry_points>")
+target_link_libraries(test_gimp PRIVATE mp_gimp_host GTest::gtest_main GTest::gtest)
+add_dependencies(test_gimp fake_markplate fake_markplate_silent fake_markplate_no_entry_points)
+gtest_discover_tests(test_gimp DISCOVERY_MODE PRE_TEST)
