@@ -16,27 +16,30 @@ namespace {
 
 constexpr double kPixelsPerInch = 96;
 
-// Text layout needs the font database of a GUI application; drawing into images needs no display.
-void EnsureGuiApplication() {
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "markplate-gimp";
-    static char* argv[] = {name, nullptr};
-    // Lives until the process ends: GIMP starts the bridge for one call.
-    static std::optional<QGuiApplication> application;
-    application.emplace(argc, argv);
-}
-
 } // namespace
 
 void ApplyDiagramFile(HostImage& Host, const std::string& DiagramFile, bool Antialias) {
-    EnsureGuiApplication();
+    // Text layout needs the font database of a GUI application; drawing into images needs no display. The
+    // application ends with the call, before GIMP's exit handlers run.
+    std::optional<QGuiApplication> application;
+    if (QCoreApplication::instance() == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "markplate-gimp";
+        static char* argv[] = {name, nullptr};
+        application.emplace(argc, argv);
+    }
     InstallClassTable();
     TDiagramContainer document;
-    LoadDiagramFromFile(document, DiagramFile);
+    try {
+        LoadDiagramFromFile(document, DiagramFile);
+    } catch (const Exception& error) {
+        const std::string reason = error.what();
+        if (reason.find(DiagramFile) != std::string::npos)
+            throw;
+        throw Exception(DiagramFile + ": " + reason);
+    }
     TPluginLinearBitmap image(Host.Record());
     TApplyOptions options;
     options.Scale = kPixelsPerInch / UnitsPerInch;

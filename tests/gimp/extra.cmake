@@ -25,3 +25,15 @@ target_compile_definitions(test_gimp PRIVATE
 target_link_libraries(test_gimp PRIVATE mp_gimp_host GTest::gtest_main GTest::gtest)
 add_dependencies(test_gimp fake_markplate fake_markplate_silent fake_markplate_no_entry_points)
 gtest_discover_tests(test_gimp DISCOVERY_MODE PRE_TEST)
+
+# GIMP itself, driven by a batch script: one program, one ctest entry, since starting GIMP is slow.
+add_executable(test_gimp_bridge ${CMAKE_SOURCE_DIR}/tests/gimp/gimp_bridge_test.cpp)
+target_compile_definitions(test_gimp_bridge PRIVATE
+  MARKPLATE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  MARKPLATE_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  MARKPLATE_EXE="$<TARGET_FILE:markplate>"
+  MARKPLATE_FAKE_PLUGIN="$<TARGET_FILE:fake_markplate>")
+target_link_libraries(test_gimp_bridge PRIVATE GTest::gtest_main GTest::gtest Qt6::Gui)
+add_dependencies(test_gimp_bridge markplate markplate-gimp fake_markplate)
+add_test(NAME GimpBridge COMMAND test_gimp_bridge)
+set_tests_properties(GimpBridge PROPERTIES TIMEOUT 900 SKIP_REGULAR_EXPRESSION "GIMP is not installed")

@@ -5,8 +5,8 @@
  *   default                 a working plug-in;
  *   FAKE_SILENT             RegisterPlugin describes no menu entry and returns 0;
  *   FAKE_NO_ENTRY_POINTS    the entry points are missing.
- * MARKPLATE_FAKE_LOG names a file that receives the notes; MARKPLATE_FAKE_DECLINE=1 makes ProcessImage
- * leave the image alone and return 1, as a user who does not apply the drawing. */
+ * MARKPLATE_FAKE_LOG names a file that receives the notes. An image whose name contains "decline" is
+ * left alone and ProcessImage returns 1, as when the user does not apply the drawing. */
 #include "host/host_protocol.h"
 
 #include <stdio.h>
@@ -90,7 +90,6 @@ FAKE_EXPORT int32_t MARKPLATE_HOST_CALL REGISTER_NAME(TPluginCallback Callback) 
 
 FAKE_EXPORT int32_t MARKPLATE_HOST_CALL PROCESS_NAME(int32_t Action, TPluginImage* Image) {
     TPluginImageEntry entry;
-    const char* decline = getenv("MARKPLATE_FAKE_DECLINE");
     memset(&gNotes, 0, sizeof gNotes);
     gNotes.Calls = 1;
     gNotes.Action = Action;
@@ -109,7 +108,7 @@ FAKE_EXPORT int32_t MARKPLATE_HOST_CALL PROCESS_NAME(int32_t Action, TPluginImag
         ++entry.Index;
     }
     WriteLog();
-    if (Action != PluginActionProcess || (decline != NULL && strcmp(decline, "1") == 0))
+    if (Action != PluginActionProcess || strstr(gNotes.Name, "decline") != NULL)
         return 1;
     Paint(Image);
     return 0;

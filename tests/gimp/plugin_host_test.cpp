@@ -137,26 +137,24 @@ TEST(PluginHost, ProcessReportsWhetherTheDrawingWasApplied) {
     host.Register();
     std::vector<uint8_t> palette(768, 0);
     struct Case {
-        const char* Decline;
+        const char* Name;
         uint8_t* Palette;
         bool Applied;
         uint8_t Painted; // the byte at (3, 2) afterwards
     };
     const Case cases[] = {
-        {"0", nullptr, true, 200},
-        {"0", palette.data(), true, 1},
-        {"1", nullptr, false, 9},
-        {"1", palette.data(), false, 9},
+        {"grey.png", nullptr, true, 200},
+        {"palette.png", palette.data(), true, 1},
+        {"decline-grey.png", nullptr, false, 9},
+        {"decline-palette.png", palette.data(), false, 9},
     };
     for (const Case& c : cases) {
-        setenv("MARKPLATE_FAKE_DECLINE", c.Decline, 1);
         std::vector<uint8_t> pixels(16 * 6, 9);
         TPluginImage image{16, 6, 16, HostFormatIndexed8, pixels.data(), c.Palette, nullptr};
-        EXPECT_EQ(host.Process(image, "grey", 0), c.Applied);
+        EXPECT_EQ(host.Process(image, c.Name, 0), c.Applied);
         EXPECT_EQ(pixels[2 * 16 + 3], c.Painted);
         EXPECT_EQ(NotesOf(MARKPLATE_FAKE_PLUGIN).PaletteGiven, c.Palette != nullptr);
     }
-    unsetenv("MARKPLATE_FAKE_DECLINE");
 }
 
 } // namespace
