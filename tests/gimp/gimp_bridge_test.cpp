@@ -38,6 +38,25 @@ QImage MakeInput(const QImage& Example, const QString& Kind) {
     return rgba;
 }
 
+// The example at 16 bits per channel, each sample off the 8-bit value's exact multiple by a little (less
+// than half a step of 8 bits), so that 8 bits read it as the example and lost precision shows.
+QImage MakeDeepInput(const QImage& Example) {
+    const QImage rgb = Example.convertToFormat(QImage::Format_RGB32);
+    QImage deep(rgb.size(), QImage::Format_RGBX64);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb colour = rgb.pixel(x, y);
+            const int offset = (x * 13 + y * 7) % 100;
+            const auto deepen = [&](int value) {
+                return static_cast<quint16>(value * 257 + (value > 127 ? -offset : offset));
+            };
+            deep.setPixelColor(
+                x, y,
+                QColor::fromRgba64(deepen(qRed(colour)), deepen(qGreen(colour)), deepen(qBlue(colour))));
+        }
+    return deep;
+}
+
 struct GimpRun {
     std::unique_ptr<QTemporaryDir> Folder;
     QString Errors; // GIMP's console output
@@ -108,6 +127,10 @@ GimpRun RunGimpOnce() {
             return run;
         }
     }
+    if (!MakeDeepInput(example).save(run.Path("in-rgb16.png"))) {
+        run.Failure = "cannot write in-rgb16.png";
+        return run;
+    }
     QFile::copy(run.Path("in-rgb.png"), run.Path("decline-rgb.png"));
     QFile damaged(run.Path("damaged.zrd"));
     damaged.open(QIODevice::WriteOnly);
@@ -141,6 +164,8 @@ GimpRun RunGimpOnce() {
         batch << QString("(markplate-case %1 %2 RUN-INTERACTIVE \"\" 0 as-is)")
                      .arg(file(QString("in-%1.png").arg(kind)), file(QString("fake-%1.png").arg(kind)));
     }
+    batch << QString("(markplate-case %1 %2 RUN-NONINTERACTIVE %3 0 as-is)")
+                 .arg(file("in-rgb16.png"), file("batch-rgb16.png"), diagram);
     batch << QString("(markplate-case %1 %2 RUN-NONINTERACTIVE %3 1 as-is)")
                  .arg(file("in-rgb.png"), file("batch-rgb-antialiased.png"), diagram);
     batch << QString("(markplate-case %1 %2 RUN-NONINTERACTIVE %3 0 with-offsets)")
@@ -269,6 +294,30 @@ TEST_F(GimpBridge, BatchRunGivesTheSamePixelsAsMarkplateRenderAndKeepsAlpha) {
         EXPECT_EQ(Compare(result, expected).Colour, 0);
         EXPECT_EQ(Compare(result, input).Alpha, 0);
     }
+}
+
+TEST_F(GimpBridge, SixteenBitLayerIsDrawnOnIn8BitsAndKeepsTheFullPrecisionOfTheRest) {
+    const QImage input = Load("in-rgb16.png").convertToFormat(QImage::Format_RGBX64);
+    const QImage result = Load("batch-rgb16.png");
+    ASSERT_EQ(result.size(), input.size());
+    EXPECT_EQ(result.depth(), 64) << "GIMP kept 16 bits per channel";
+    const QImage deep = result.convertToFormat(QImage::Format_RGBX64);
+    // The drawing's pixels are those markplate render changes on the 8-bit example.
+    const QImage plain = Load("in-rgb.png").convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = Render("in-rgb.png", false).convertToFormat(QImage::Format_RGB32);
+    int drawnPixels = 0, wrong = 0;
+    for (int y = 0; y < input.height(); ++y)
+        for (int x = 0; x < input.width(); ++x) {
+            const QRgb colour = drawn.pixel(x, y);
+            const bool changed = colour != plain.pixel(x, y);
+            drawnPixels += changed;
+            const QRgba64 want =
+                changed ? qRgba64(qRed(colour) * 257, qGreen(colour) * 257, qBlue(colour) * 257, 65535)
+                        : input.pixelColor(x, y).rgba64();
+            wrong += deep.pixelColor(x, y).rgba64() != want;
+        }
+    EXPECT_GT(drawnPixels, 1000);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(GimpBridge, InteractiveRunHandsTheLayerToThePluginAndTakesBackWhatItPainted) {
