@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   g++-multilib
   xvfb xauth
+  gimp libgimp2.0-dev xdotool
 )
 
 missing=()

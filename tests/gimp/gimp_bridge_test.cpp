@@ -142,20 +142,23 @@ GimpRun RunGimpOnce() {
     // Script-Fu forgets definitions between batch commands, so each command starts with them.
     // (markplate-case IN OUT MODE DIAGRAM ANTIALIAS PREPARE): PREPARE turns the loaded layer into the one
     // to draw on; that drawable is saved, at its own size.
-    const QString prelude = "(define (markplate-case in out mode diagram aa prepare)"
-                            " (let* ((img (car (gimp-file-load RUN-NONINTERACTIVE in in)))"
-                            "        (d (prepare img (car (gimp-image-get-active-drawable img)))))"
-                            "   (catch #f (plug-in-markplate mode img d diagram aa))"
-                            "   (file-png-save2 RUN-NONINTERACTIVE img d out out 0 9 0 0 0 0 0 0 1)"
-                            "   (gimp-image-delete img)))"
-                            "(define (as-is img d) d)"
-                            // The layer moved inside a larger canvas.
-                            "(define (with-offsets img d)"
-                            " (gimp-image-resize img (+ (car (gimp-image-width img)) 40) (+ (car "
-                            "(gimp-image-height img)) 30) 0 0)"
-                            " (gimp-layer-set-offsets d 17 11) d)"
-                            // A copy of the layer pasted as a floating selection over it.
-                            "(define (floating img d) (gimp-edit-copy d) (car (gimp-edit-paste d FALSE)))";
+    const QString prelude =
+        "(define (markplate-case in out mode diagram aa prepare)"
+        " (let* ((img (car (gimp-file-load RUN-NONINTERACTIVE in in)))"
+        "        (d (prepare img (car (gimp-image-get-active-drawable img)))))"
+        "   (catch #f (plug-in-markplate mode img d diagram aa))"
+        "   (file-png-save2 RUN-NONINTERACTIVE img d out out 0 9 0 0 0 0 0 0 1)"
+        "   (gimp-image-delete img)))"
+        "(define (as-is img d) d)"
+        // The layer moved inside a larger canvas.
+        "(define (with-offsets img d)"
+        " (gimp-image-resize img (+ (car (gimp-image-width img)) 40) (+ (car "
+        "(gimp-image-height img)) 30) 0 0)"
+        " (gimp-layer-set-offsets d 17 11) d)"
+        // A selection: like every GIMP filter, the drawing lands only inside it.
+        "(define (with-selection img d) (gimp-image-select-rectangle img CHANNEL-OP-REPLACE 0 0 120 90) d)"
+        // A copy of the layer pasted as a floating selection over it.
+        "(define (floating img d) (gimp-edit-copy d) (car (gimp-edit-paste d FALSE)))";
     QStringList batch;
     for (const char* kind : kKinds) {
         batch << QString("(markplate-case %1 %2 RUN-NONINTERACTIVE %3 0 as-is)")
@@ -164,6 +167,8 @@ GimpRun RunGimpOnce() {
         batch << QString("(markplate-case %1 %2 RUN-INTERACTIVE \"\" 0 as-is)")
                      .arg(file(QString("in-%1.png").arg(kind)), file(QString("fake-%1.png").arg(kind)));
     }
+    batch << QString("(markplate-case %1 %2 RUN-NONINTERACTIVE %3 0 with-selection)")
+                 .arg(file("in-rgb.png"), file("batch-selection.png"), diagram);
     batch << QString("(markplate-case %1 %2 RUN-NONINTERACTIVE %3 0 as-is)")
                  .arg(file("in-rgb16.png"), file("batch-rgb16.png"), diagram);
     batch << QString("(markplate-case %1 %2 RUN-NONINTERACTIVE %3 1 as-is)")
@@ -294,6 +299,22 @@ TEST_F(GimpBridge, BatchRunGivesTheSamePixelsAsMarkplateRenderAndKeepsAlpha) {
         EXPECT_EQ(Compare(result, expected).Colour, 0);
         EXPECT_EQ(Compare(result, input).Alpha, 0);
     }
+}
+
+TEST_F(GimpBridge, SelectionLimitsTheDrawingAsForAnyFilter) {
+    const QImage input = Load("in-rgb.png").convertToFormat(QImage::Format_RGB32);
+    const QImage result = Load("batch-selection.png").convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = Render("in-rgb.png", false).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(result.size(), input.size());
+    int inside = 0, wrong = 0;
+    for (int y = 0; y < input.height(); ++y)
+        for (int x = 0; x < input.width(); ++x) {
+            const bool selected = x < 120 && y < 90;
+            inside += selected && drawn.pixel(x, y) != input.pixel(x, y);
+            wrong += result.pixel(x, y) != (selected ? drawn : input).pixel(x, y);
+        }
+    EXPECT_GT(inside, 100) << "the drawing reaches into the selection";
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(GimpBridge, SixteenBitLayerIsDrawnOnIn8BitsAndKeepsTheFullPrecisionOfTheRest) {
