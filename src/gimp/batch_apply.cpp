@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 
+#include <bitset>
 #include <optional>
 
 namespace markplate::gimp {
@@ -44,7 +45,18 @@ void ApplyDiagramFile(HostImage& Host, const std::string& DiagramFile, bool Anti
     TApplyOptions options;
     options.Scale = kPixelsPerInch / UnitsPerInch;
     options.Antialias = Antialias;
-    ApplyToImage(document, 0, image, options);
+    if (Host.ColourCount() > 0) {
+        // Only the image's own colours; the record's palette repeats entry 0 past them.
+        std::bitset<PaletteEntries> own;
+        for (int32_t i = 0; i < Host.ColourCount(); ++i)
+            own.set(size_t(i));
+        options.DrawableEntries = own;
+    }
+    // A transparent pixel that the drawing covers with the colour it shows over white still becomes opaque.
+    options.MarkCoveredPixels = Host.HasTransparency();
+    TChangeMask covered = ApplyToImage(document, 0, image, options);
+    if (Host.HasTransparency())
+        Host.MarkCovered(std::move(covered));
 }
 
 } // namespace markplate::gimp

@@ -41,44 +41,46 @@ HostImage ReadDrawable(gint32 Image, gint32 Drawable) {
     CheckDrawable(Drawable);
     const int32_t width = gimp_drawable_width(Drawable), height = gimp_drawable_height(Drawable);
     const Buffer buffer(gimp_drawable_get_buffer(Drawable));
-    const GeglRectangle whole{0, 0, width, height};
+    const bool indexed = gimp_drawable_is_indexed(Drawable), grey = gimp_drawable_is_gray(Drawable);
+    const bool alpha = gimp_drawable_has_alpha(Drawable);
 
-    if (gimp_drawable_is_indexed(Drawable)) {
+    HostImage host(width, height, indexed || grey ? HostFormatIndexed8 : HostFormatBgr24);
+    if (indexed) {
         gint colourCount = 0;
         std::unique_ptr<guchar, decltype(&g_free)> colours(gimp_image_get_colormap(Image, &colourCount),
                                                            g_free);
-        HostImage host(width, height, HostFormatIndexed8);
         if (!colours || colourCount < 1)
             throw EHostImage("The indexed image has no colour map");
         host.SetColourMap(colours.get(), colourCount);
-        // The drawable's own format: one index byte, then alpha when there is one.
-        const Babl* format = gimp_drawable_get_format(Drawable);
-        const size_t pixelBytes = size_t(babl_format_get_bytes_per_pixel(format));
-        std::vector<uint8_t> row(size_t(width) * pixelBytes);
-        for (int32_t y = 0; y < height; ++y) {
-            const GeglRectangle line{0, y, width, 1};
-            gegl_buffer_get(buffer.get(), &line, 1.0, format, row.data(), GEGL_AUTO_ROWSTRIDE,
-                            GEGL_ABYSS_NONE);
-            uint8_t* target = host.Row(y);
-            for (int32_t x = 0; x < width; ++x)
-                target[x] = row[size_t(x) * pixelBytes];
-        }
-        return host;
     }
-    if (gimp_drawable_is_gray(Drawable)) {
-        HostImage host(width, height, HostFormatIndexed8);
-        gegl_buffer_get(buffer.get(), &whole, 1.0, babl_format("Y' u8"), host.Row(0), host.BytesPerLine(),
-                        GEGL_ABYSS_NONE);
-        return host;
-    }
-    HostImage host(width, height, HostFormatBgr24);
-    gegl_buffer_get(buffer.get(), &whole, 1.0, babl_format("R'G'B' u8"), host.Row(0), host.BytesPerLine(),
-                    GEGL_ABYSS_NONE);
+    // Row by row in 8 bits per channel: the index (and alpha) as they are, colours (and alpha) of
+    // another depth converted.
+    const Babl* format = indexed ? gimp_drawable_get_format(Drawable)
+                         : grey  ? babl_format(alpha ? "Y'A u8" : "Y' u8")
+                                 : babl_format(alpha ? "R'G'B'A u8" : "R'G'B' u8");
+    const size_t pixelBytes = size_t(babl_format_get_bytes_per_pixel(format));
+    const size_t colourBytes = indexed || grey ? 1 : 3;
+    std::vector<uint8_t> row(size_t(width) * pixelBytes);
+    bool transparent = false;
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* pixel = host.Row(y);
-        for (int32_t x = 0; x < width; ++x, pixel += 3)
-            std::swap(pixel[0], pixel[2]);
+        const GeglRectangle line{0, y, width, 1};
+        gegl_buffer_get(buffer.get(), &line, 1.0, format, row.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+        uint8_t* target = host.Row(y);
+        for (int32_t x = 0; x < width; ++x, target += colourBytes) {
+            const uint8_t* pixel = row.data() + size_t(x) * pixelBytes;
+            // An index stays as it is; its colour map entry is what the record shows.
+            const int opacity = alpha && !indexed ? pixel[colourBytes] : 255;
+            transparent = transparent || (alpha && pixel[pixelBytes - 1] != 255);
+            if (colourBytes == 1) {
+                target[0] = indexed ? pixel[0] : OverWhite(pixel[0], opacity);
+            } else {
+                target[0] = OverWhite(pixel[2], opacity);
+                target[1] = OverWhite(pixel[1], opacity);
+                target[2] = OverWhite(pixel[0], opacity);
+            }
+        }
     }
+    host.SetHasTransparency(transparent);
     return host;
 }
 
@@ -128,16 +130,23 @@ bool WriteBackChanges(gint32 Image, gint32 Drawable, HostImage& Host) {
             gegl_buffer_get(buffer.get(), &line, 1.0, format, row.data(), GEGL_AUTO_ROWSTRIDE,
                             GEGL_ABYSS_NONE);
             const uint8_t* indexes = Host.Row(y);
-            for (int32_t x = span->First; x < span->End; ++x)
-                row[size_t(x - span->First) * pixelBytes] = indexes[x];
+            for (int32_t x = span->First; x < span->End; ++x) {
+                if (!Host.PixelChanged(x, y))
+                    continue;
+                uint8_t* target = row.data() + size_t(x - span->First) * pixelBytes;
+                target[0] = indexes[x];
+                if (pixelBytes == 2)
+                    target[1] = 255;
+            }
             gegl_buffer_set(shadow.get(), &line, 0, format, row.data(), GEGL_AUTO_ROWSTRIDE);
         }
     } else {
-        // Changed pixels take their new 8-bit colours; the others in the span are read and written at full
-        // precision, which gives back exactly what was there.
+        // Changed pixels take their new 8-bit colours and become opaque; the others in the span are read
+        // and written at full precision, which gives back exactly what was there.
         const Babl* format = WideFormat(Drawable);
         const size_t components = size_t(babl_format_get_n_components(format));
         const bool grey = gimp_drawable_is_gray(Drawable);
+        const bool alpha = gimp_drawable_has_alpha(Drawable);
         std::vector<double> row(size_t(width) * components);
         for (int32_t y = top; y <= bottom; ++y) {
             const auto span = Host.ChangedSpan(y);
@@ -159,6 +168,8 @@ bool WriteBackChanges(gint32 Image, gint32 Drawable, HostImage& Host) {
                     target[1] = bgr[1] / 255.0;
                     target[2] = bgr[0] / 255.0;
                 }
+                if (alpha)
+                    target[components - 1] = 1.0;
             }
             gegl_buffer_set(shadow.get(), &line, 0, format, row.data(), GEGL_AUTO_ROWSTRIDE);
         }

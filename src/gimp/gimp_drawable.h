@@ -1,5 +1,6 @@
-// A GIMP drawable's colours in and out of a host image record. Only the colours travel: an alpha channel
-// is never read into the record, and every pixel keeps its own alpha when the colours come back.
+// A GIMP drawable's colours in and out of a host image record. The record holds what the pixels look like
+// over white; a pixel the session changed comes back opaque in its new colour, every other pixel keeps
+// its exact value and alpha.
 #pragma once
 
 #include "gimp/host_image.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -69,7 +70,31 @@ void HostImage::KeepOriginal() {
     FOriginal = FPixels;
 }
 
+void HostImage::MarkCovered(TChangeMask Covered) {
+    if (Covered.Width() != Width() || Covered.Height() != Height())
+        throw EHostImage("The covered pixels do not match the layer's size");
+    FCovered = std::move(Covered);
+}
+
 std::optional<PixelSpan> HostImage::ChangedSpan(int32_t Y) const {
+    std::optional<PixelSpan> span = BytesChangedSpan(Y);
+    if (FCovered.Width() == 0)
+        return span;
+    const uint8_t* covered = FCovered.Row(Y);
+    const uint8_t* end = covered + Width();
+    const uint8_t* first = std::find_if(covered, end, [](uint8_t mark) { return mark != 0; });
+    if (first == end)
+        return span;
+    const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                   [](uint8_t mark) { return mark != 0; });
+    const PixelSpan marked{static_cast<int32_t>(first - covered),
+                           static_cast<int32_t>(last.base() - covered)};
+    if (!span)
+        return marked;
+    return PixelSpan{std::min(span->First, marked.First), std::max(span->End, marked.End)};
+}
+
+std::optional<PixelSpan> HostImage::BytesChangedSpan(int32_t Y) const {
     const size_t pixelSize = size_t(PixelSize());
     const uint8_t* now = Row(Y);
     const uint8_t* before = FOriginal.data() + size_t(Y) * size_t(BytesPerLine());
@@ -86,6 +111,8 @@ std::optional<PixelSpan> HostImage::ChangedSpan(int32_t Y) const {
 }
 
 bool HostImage::PixelChanged(int32_t X, int32_t Y) const {
+    if (FCovered.Width() != 0 && FCovered.Changed(X, Y))
+        return true;
     const size_t offset = size_t(Y) * size_t(BytesPerLine()) + size_t(X) * size_t(PixelSize());
     return std::memcmp(FPixels.data() + offset, FOriginal.data() + offset, size_t(PixelSize())) != 0;
 }

@@ -1,8 +1,11 @@
 // A layer's colours as a host image record that the bridge owns, and what the session changed in it.
+// Pixels that are not fully opaque show in the record as they look over white, as image files do for
+// `markplate render`; a pixel the drawing changes becomes opaque, every other pixel keeps its alpha.
 #pragma once
 
 #include "host/host_protocol.h"
 #include "platform/errors.h"
+#include "raster/change_mask.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +18,11 @@ class EHostImage : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A colour channel as it looks with this alpha over white.
+inline uint8_t OverWhite(int Channel, int Alpha) {
+    return static_cast<uint8_t>((Channel * Alpha + 255 * (255 - Alpha) + 127) / 255);
+}
 
 // The first and one past the last pixel of a row that differ.
 struct PixelSpan {
@@ -47,8 +55,15 @@ public:
     // True when the first ColourCount() entries differ from the colour map given.
     bool ColourMapChanged() const;
 
+    // Some pixel is not fully opaque; a drawing may then cover a pixel with the very colour the record
+    // shows for it, which changes the pixel (it becomes opaque) but not the record.
+    bool HasTransparency() const { return FTransparent; }
+    void SetHasTransparency(bool Transparent) { FTransparent = Transparent; }
+
     // Remembers the pixels as they are now; ChangedSpan compares against them.
     void KeepOriginal();
+    // Pixels the drawing covered, which count as changed whatever their bytes.
+    void MarkCovered(TChangeMask Covered);
     std::optional<PixelSpan> ChangedSpan(int32_t Y) const;
     bool PixelChanged(int32_t X, int32_t Y) const;
 
@@ -59,12 +74,16 @@ public:
     TPluginImage& Record() { return FRecord; }
 
 private:
+    std::optional<PixelSpan> BytesChangedSpan(int32_t Y) const;
+
     TPluginImage FRecord{};
     std::vector<uint8_t> FPixels;
     std::vector<uint8_t> FPalette;
     std::vector<uint8_t> FGivenPalette;
     std::vector<uint8_t> FOriginal;
+    TChangeMask FCovered;
     int32_t FColourCount = 0;
+    bool FTransparent = false;
 };
 
 } // namespace markplate::gimp

@@ -51,7 +51,8 @@ void Query() {
     const std::string help =
         "Interactive: opens the Markplate editor over the layer; when the drawing is applied it becomes "
         "one undo step. Non-interactive: draws page 1 of the diagram file onto the layer at 96 pixels per "
-        "inch, standard or antialiased, exactly as 'markplate render' does. Alpha is never changed.";
+        "inch, standard or antialiased, exactly as 'markplate render' does. Pixels the drawing changes "
+        "become opaque; all others keep their values.";
     gimp_install_procedure(kProcedureName, blurb.c_str(), help.c_str(), "Markplate", "Markplate", "2026",
                            entry ? (entry->Caption + "...").c_str() : nullptr, "RGB*, GRAY*, INDEXED*",
                            GIMP_PLUGIN, G_N_ELEMENTS(arguments), 0, arguments, nullptr);

@@ -270,7 +270,7 @@ Difference Compare(const QImage& A, const QImage& B) {
     return difference;
 }
 
-TEST_F(GimpBridge, BatchRunGivesTheSamePixelsAsMarkplateRenderAndKeepsAlpha) {
+TEST_F(GimpBridge, BatchRunGivesTheSamePixelsAsMarkplateRender) {
     struct Case {
         const char* Output;
         const char* Input;
@@ -296,8 +296,9 @@ TEST_F(GimpBridge, BatchRunGivesTheSamePixelsAsMarkplateRenderAndKeepsAlpha) {
         ASSERT_EQ(result.size(), input.size());
         EXPECT_EQ(result.format(), c.Format);
         EXPECT_GT(Compare(result, input).Colour, 1000) << "the drawing is missing";
-        EXPECT_EQ(Compare(result, expected).Colour, 0);
-        EXPECT_EQ(Compare(result, input).Alpha, 0);
+        const Difference difference = Compare(result, expected);
+        EXPECT_EQ(difference.Colour, 0);
+        EXPECT_EQ(difference.Alpha, 0);
     }
 }
 
@@ -343,7 +344,8 @@ TEST_F(GimpBridge, SixteenBitLayerIsDrawnOnIn8BitsAndKeepsTheFullPrecisionOfTheR
 
 TEST_F(GimpBridge, InteractiveRunHandsTheLayerToThePluginAndTakesBackWhatItPainted) {
     // The stand-in plug-in paints the block x 3..9, y 2..5: blue into 24-bit pixels, index 1 into a
-    // colour map image, grey level 200 into a grey image.
+    // colour map image, grey level 200 into a grey image. The block becomes opaque; every other pixel
+    // stays as it was, alpha included.
     for (const char* kind : kKinds) {
         SCOPED_TRACE(kind);
         const QImage input = Load(QString("in-%1.png").arg(kind)).convertToFormat(QImage::Format_ARGB32);
@@ -358,9 +360,8 @@ TEST_F(GimpBridge, InteractiveRunHandsTheLayerToThePluginAndTakesBackWhatItPaint
         for (int y = 0; y < input.height(); ++y)
             for (int x = 0; x < input.width(); ++x) {
                 const bool inBlock = x >= 3 && x < 10 && y >= 2 && y < 6;
-                const QRgb want = inBlock ? painted : input.pixel(x, y);
-                wrong += (result.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF) ||
-                         qAlpha(result.pixel(x, y)) != qAlpha(input.pixel(x, y));
+                const QRgb want = inBlock ? (painted | 0xFF000000u) : input.pixel(x, y);
+                wrong += result.pixel(x, y) != want;
             }
         EXPECT_EQ(wrong, 0);
         if (k == "indexed") {

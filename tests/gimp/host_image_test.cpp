@@ -90,6 +90,31 @@ TEST(HostImage, ChangedSpanCoversTheFirstToTheLastChangedPixelOfARow) {
     EXPECT_TRUE(image.PixelChanged(2, 1));
     EXPECT_FALSE(image.PixelChanged(3, 1));
     EXPECT_TRUE(image.PixelChanged(4, 1));
+
+    // Covered pixels count as changed even with their bytes as they were.
+    TChangeMask covered(6, 4);
+    covered.Mark(1, 0);
+    covered.Mark(5, 1);
+    covered.Mark(3, 1);
+    image.MarkCovered(covered);
+    for (const Case c : {Case{0, 1, 2}, Case{1, 2, 6}, Case{2, 0, 1}}) {
+        const auto span = image.ChangedSpan(c.Row);
+        ASSERT_TRUE(span.has_value()) << c.Row;
+        EXPECT_EQ(span->First, c.First) << c.Row;
+        EXPECT_EQ(span->End, c.End) << c.Row;
+    }
+    EXPECT_TRUE(image.PixelChanged(3, 1));
+    EXPECT_FALSE(image.PixelChanged(0, 0));
+    EXPECT_THROW(image.MarkCovered(TChangeMask(5, 4)), EHostImage);
+}
+
+TEST(HostImage, OverWhiteShowsTransparentColoursAsTheyLookOnWhite) {
+    struct Case {
+        int Channel, Alpha, Shown;
+    };
+    for (const Case c :
+         {Case{0, 0, 255}, Case{0, 255, 0}, Case{200, 255, 200}, Case{0, 128, 127}, Case{100, 51, 224}})
+        EXPECT_EQ(OverWhite(c.Channel, c.Alpha), c.Shown) << c.Channel << " " << c.Alpha;
 }
 
 TEST(HostImage, IndexesPastTheColourMapComeBackToTheImagesOwnColours) {
