@@ -15,46 +15,20 @@ constexpr double BlueWeight = 29.312;
 constexpr double GreenWeight = 150.1696;
 constexpr double RedWeight = 76.5184;
 
-// Converts blue, green and red bytes to grey bytes: in linear light, or with Gamma 1 (unless AlwaysLinear)
-// by the integer formula.
-class TGreyConverter {
-public:
-    explicit TGreyConverter(float Gamma, bool AlwaysLinear = false) : FLinear(AlwaysLinear || Gamma != 1.0f) {
-        if (!FLinear)
-            return;
-        const TLinearTable linear = MakeLinearTable(Gamma);
-        FEncode = MakeEncodeTable(Gamma);
-        // Products taken once per channel value; the sum per pixel is the same as from the formula.
-        for (int i = 0; i < 256; ++i) {
-            FBlue[i] = linear[i] * BlueWeight;
-            FGreen[i] = linear[i] * GreenWeight;
-            FRed[i] = linear[i] * RedWeight;
-        }
-    }
-
-    uint8_t Grey(uint8_t blue, uint8_t green, uint8_t red) const {
-        if (FLinear) {
-            int32_t index = RoundNonNegative(FBlue[blue] + FGreen[green] + FRed[red]);
-            return FEncode[index < EncodeTableSize ? index : EncodeTableSize - 1];
-        }
-        // round((2 red + 3 green + blue) / 6), halves to even, in integers.
-        int32_t sum = 2 * red + 3 * green + blue;
-        int32_t quotient = sum / 6;
-        int32_t remainder = sum % 6;
-        if (remainder > 3 || (remainder == 3 && (quotient & 1) != 0))
-            ++quotient;
-        return static_cast<uint8_t>(quotient);
-    }
-
-private:
-    bool FLinear;
-    std::array<double, 256> FBlue{};
-    std::array<double, 256> FGreen{};
-    std::array<double, 256> FRed{};
-    std::vector<uint8_t> FEncode;
-};
-
 } // namespace
+
+TGreyConverter::TGreyConverter(float Gamma, bool AlwaysLinear) : FLinear(AlwaysLinear || Gamma != 1.0f) {
+    if (!FLinear)
+        return;
+    const TLinearTable linear = MakeLinearTable(Gamma);
+    FEncode = MakeEncodeTable(Gamma);
+    // Products taken once per channel value; the sum per pixel is the same as from the formula.
+    for (int i = 0; i < 256; ++i) {
+        FBlue[i] = linear[i] * BlueWeight;
+        FGreen[i] = linear[i] * GreenWeight;
+        FRed[i] = linear[i] * RedWeight;
+    }
+}
 
 void ConvertToGrey(const TLinearBitmap& Source, TLinearBitmap& Dest, float Gamma) {
     if (&Source == &Dest) {

@@ -48,10 +48,13 @@ bool IsGreyRamp(const uint8_t* palette) {
     return palette != nullptr && std::memcmp(palette, GreyRamp.data(), PaletteBytes) == 0;
 }
 
-int32_t NearestPaletteIndex(const uint8_t* palette, uint8_t red, uint8_t green, uint8_t blue) {
-    int32_t best = 0;
+int32_t NearestPaletteIndex(const uint8_t* palette, uint8_t red, uint8_t green, uint8_t blue,
+                            const std::bitset<PaletteEntries>& allowed) {
+    int32_t best = -1;
     int32_t bestDistance = INT32_MAX;
     for (int32_t i = 0; i < PaletteEntries; ++i) {
+        if (!allowed[i])
+            continue;
         const uint8_t* entry = palette + 3 * i;
         int32_t db = entry[0] - blue;
         int32_t dg = entry[1] - green;
@@ -65,6 +68,10 @@ int32_t NearestPaletteIndex(const uint8_t* palette, uint8_t red, uint8_t green, 
         }
     }
     return best;
+}
+
+int32_t NearestPaletteIndex(const uint8_t* palette, uint8_t red, uint8_t green, uint8_t blue) {
+    return NearestPaletteIndex(palette, red, green, blue, std::bitset<PaletteEntries>().set());
 }
 
 uint8_t* AllocateRasterBlock(size_t Bytes) {

@@ -7,6 +7,7 @@
 #include "platform/geometry.h"
 #include "raster/pixel_format.h"
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,6 +40,9 @@ bool IsGreyRamp(const uint8_t* palette);
 // The index of the palette entry nearest to (red, green, blue): smallest sum of squared channel
 // differences, the lowest index winning a tie.
 int32_t NearestPaletteIndex(const uint8_t* palette, uint8_t red, uint8_t green, uint8_t blue);
+// The same among the allowed entries only; -1 when none is allowed.
+int32_t NearestPaletteIndex(const uint8_t* palette, uint8_t red, uint8_t green, uint8_t blue,
+                            const std::bitset<PaletteEntries>& allowed);
 
 // Rows are addressed from Map; row 0 is the top row. The pixel block has one byte more than Size, so a
 // 32-bit read at the last 3-byte pixel stays inside it.
