@@ -2,55 +2,180 @@
 
 #include "platform/errors.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QString>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace markplate {
 
 namespace {
 
-QString ToQPath(const std::string& path) {
-    return QString::fromStdString(path);
+[[noreturn]] void Raise(const std::string& path, const std::string& reason) {
+    throw EInOutError(path + ": " + reason);
 }
 
-[[noreturn]] void Raise(const char* what, const std::string& path, const QString& reason) {
-    throw EInOutError(std::string(what) + " \"" + path + "\": " + reason.toStdString());
+[[noreturn]] void RaiseSystem(const std::string& path, const char* doing, int error) {
+    Raise(path, std::string(doing) + std::strerror(error));
+}
+
+std::string SizeText(size_t bytes) {
+    if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Closes the descriptor when the scope ends unless it was closed on purpose.
+class Descriptor {
+public:
+    explicit Descriptor(int handle) : FHandle(handle) {}
+    ~Descriptor() {
+        if (FHandle >= 0)
+            ::close(FHandle);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return FHandle; }
+    // Closes now; the error of close() tells whether buffered data reached the file.
+    int Close() {
+        int handle = FHandle;
+        FHandle = -1;
+        return ::close(handle) == 0 || errno == EINTR ? 0 : errno;
+    }
+
+private:
+    int FHandle;
+};
+
+// The file a write replaces: a symbolic link is followed so that the link stays and its file changes.
+std::string ReplacedFile(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            std::string target(resolved);
+            std::free(resolved);
+            return target;
+        }
+    }
+    return path;
+}
+
+// A new file beside Target, named so that no other writer picks the same one; Name receives its name.
+int CreateSibling(const std::string& path, const std::string& target, std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path file(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = (file.parent_path() / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                                      "-" + std::to_string(counter++)))
+                   .string();
+        int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (handle >= 0)
+            return handle;
+        if (errno != EEXIST && errno != EINTR)
+            RaiseSystem(path, "cannot create: ", errno);
+    }
+    RaiseSystem(path, "cannot create: ", EEXIST);
+}
+
+// The whole buffer or the system's error number.
+int WriteAll(int handle, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t count = ::write(handle, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        done += static_cast<size_t>(count);
+    }
+    return 0;
+}
+
+// Makes the rename itself durable. The new file is complete either way, so a failure here is ignored.
+void SyncFolderOf(const std::string& target) {
+    std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    int handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle >= 0) {
+        ::fsync(handle);
+        ::close(handle);
+    }
 }
 
 } // namespace
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    QSaveFile file(ToQPath(path));
-    if (!file.open(QIODevice::WriteOnly))
-        Raise("Cannot create file", path, file.errorString());
-    qint64 written = 0;
-    while (written < static_cast<qint64>(bytes.size())) {
-        qint64 n = file.write(bytes.data() + written, static_cast<qint64>(bytes.size()) - written);
-        if (n <= 0) {
-            QString reason = file.errorString();
-            file.cancelWriting();
-            Raise("Cannot write file", path, reason);
-        }
-        written += n;
+    const std::string target = ReplacedFile(path);
+    struct stat existing;
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        Raise(path, "is a directory");
+    // Renaming over a device or a FIFO would replace the node itself, not write into it.
+    if (exists && !S_ISREG(existing.st_mode))
+        Raise(path, "not a regular file; only files are replaced");
+
+    std::string temporary;
+    Descriptor file(CreateSibling(path, target, temporary));
+    int error = 0;
+    if (exists)
+        ::fchmod(file.Get(), existing.st_mode & 07777); // keep the permissions the file had
+    error = WriteAll(file.Get(), bytes);
+    // Some file systems report a full disk only when the data is flushed or the file closed.
+    if (error == 0 && ::fsync(file.Get()) != 0 && errno != EINVAL && errno != EROFS)
+        error = errno;
+    const int closeError = file.Close();
+    if (error == 0)
+        error = closeError;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        RaiseSystem(path, "cannot write: ", error);
     }
-    if (!file.commit())
-        Raise("Cannot write file", path, file.errorString());
+    SyncFolderOf(target);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    QFile file(ToQPath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        Raise("Cannot open file", path, file.errorString());
+std::string ReadWholeFile(const std::string& path, size_t maxBytes) {
+    // Not blocking: opening a FIFO would otherwise wait for a writer.
+    int handle;
+    do {
+        handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        RaiseSystem(path, "", errno);
+    Descriptor file(handle);
+    struct stat info;
+    if (::fstat(file.Get(), &info) != 0)
+        RaiseSystem(path, "cannot read: ", errno);
+    if (S_ISDIR(info.st_mode))
+        Raise(path, "is a directory");
+    if (!S_ISREG(info.st_mode))
+        Raise(path, "not a regular file");
+    const auto tooLarge = [&] {
+        Raise(path, "larger than " + SizeText(maxBytes) + ", the most that is read of one file");
+    };
+    if (static_cast<uintmax_t>(info.st_size) > maxBytes)
+        tooLarge();
+
     std::string result;
+    result.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
-        qint64 n = file.read(buffer, sizeof buffer);
-        if (n < 0)
-            Raise("Cannot read file", path, file.errorString());
-        if (n == 0)
+        ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            RaiseSystem(path, "cannot read: ", errno);
+        if (count == 0)
             break;
-        result.append(buffer, static_cast<size_t>(n));
+        // The file may grow while it is read.
+        if (static_cast<size_t>(count) > maxBytes - result.size())
+            tooLarge();
+        result.append(buffer, static_cast<size_t>(count));
     }
     return result;
 }

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace markplate {
 namespace {
@@ -53,31 +57,103 @@ TEST(Files, FailuresNameTheFile) {
     }
 }
 
-TEST(Files, FailedWriteLeavesTheOldFileIntact) {
-    QTemporaryDir dir;
-    std::string path = PathIn(dir, "keep.zrd");
-    WriteFileAtomically(path, "old content");
-
-    // Make the write itself fail part-way: a file size limit below the new content's size.
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool raised = false;
-    try {
-        WriteFileAtomically(path, std::string(1 << 20, 'n'));
-    } catch (const EInOutError&) {
-        raised = true;
+// Makes every write fail once a file grows beyond Limit bytes, as a full disk does, until it is destroyed.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t Limit) {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        FPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = FSaved;
+        limited.rlim_cur = Limit;
+        FActive = setrlimit(RLIMIT_FSIZE, &limited) == 0;
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FPreviousHandler);
+    }
+    bool Active() const { return FActive; }
 
-    EXPECT_TRUE(raised);
-    EXPECT_EQ(ReadWholeFile(path), "old content");
-    // No temporary file is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+private:
+    struct rlimit FSaved;
+    void (*FPreviousHandler)(int);
+    bool FActive = false;
+};
+
+TEST(Files, FailedWriteLeavesTheOldFileIntact) {
+    // Large writes fail in the middle; small ones only when the data reaches the file.
+    for (size_t size : {size_t{1} << 20, size_t{5000}, size_t{200}}) {
+        SCOPED_TRACE(size);
+        QTemporaryDir dir;
+        std::string path = PathIn(dir, "keep.zrd");
+        WriteFileAtomically(path, "old content");
+        std::string message;
+        {
+            FileSizeLimit limit(100);
+            ASSERT_TRUE(limit.Active());
+            try {
+                WriteFileAtomically(path, std::string(size, 'n'));
+            } catch (const EInOutError& error) {
+                message = error.what();
+            }
+        }
+        EXPECT_EQ(message, path + ": cannot write: " + std::strerror(EFBIG));
+        EXPECT_EQ(ReadWholeFile(path), "old content");
+        // No temporary file is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+    }
+}
+
+TEST(Files, WritingKeepsPermissionsAndFollowsLinks) {
+    QTemporaryDir dir;
+    std::string path = PathIn(dir, "data.zrd"), link = PathIn(dir, "link.zrd");
+    WriteFileAtomically(path, "one");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    WriteFileAtomically(link, "two");
+    struct stat info;
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadWholeFile(path), "two");
+}
+
+TEST(Files, OnlyRegularFilesAreReadOrReplaced) {
+    QTemporaryDir dir;
+    const std::string fifo = PathIn(dir, "fifo"), big = PathIn(dir, "big.zrd");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WriteFileAtomically(big, std::string(11, 'b'));
+    const std::string folder = dir.path().toStdString();
+
+    struct Case {
+        std::string Path;
+        size_t Limit;
+        std::string Message;
+    } reads[] = {
+        {folder, kMaxWholeFileBytes, folder + ": is a directory"},
+        // Neither waits for a writer or reads without end.
+        {fifo, kMaxWholeFileBytes, fifo + ": not a regular file"},
+        {"/dev/zero", kMaxWholeFileBytes, "/dev/zero: not a regular file"},
+        {big, 10, big + ": larger than 10 bytes, the most that is read of one file"},
+        {PathIn(dir, "none.zrd"), kMaxWholeFileBytes, PathIn(dir, "none.zrd") + ": " + std::strerror(ENOENT)},
+    };
+    for (const Case& c : reads) {
+        try {
+            ReadWholeFile(c.Path, c.Limit);
+            ADD_FAILURE() << "read " << c.Path;
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.what(), c.Message);
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(big, 11), std::string(11, 'b'));
+
+    // A FIFO or a directory is never replaced by a file.
+    for (const std::string& target : {fifo, folder}) {
+        EXPECT_THROW(WriteFileAtomically(target, "x"), EInOutError);
+        struct stat info;
+        ASSERT_EQ(::lstat(target.c_str(), &info), 0);
+        EXPECT_FALSE(S_ISREG(info.st_mode));
+    }
 }
 
 } // namespace
