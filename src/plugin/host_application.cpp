@@ -23,20 +23,19 @@ void DeleteOwnedApplication() {
     delete std::exchange(OwnedApplication, nullptr);
 }
 
-// Without a platform chosen or a display to reach, Qt would end the whole host process.
+} // namespace
+
 void RequireDisplay() {
+    // Without a platform chosen or a display to reach, Qt would end the whole process.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool chosen = !platform.isEmpty();
-    const bool x11 = platform.isEmpty() || platform.startsWith("xcb");
-    if (chosen && !x11)
+    if (chosen && !platform.startsWith("xcb"))
         return;
     if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
         (!chosen && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
         return;
     throw EHostEnvironment("The editor cannot open a window: no display is set (DISPLAY is empty)");
 }
-
-} // namespace
 
 QApplication& EnsureWidgetsApplication() {
     QCoreApplication* running = QCoreApplication::instance();

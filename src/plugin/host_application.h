@@ -21,6 +21,10 @@ public:
     using Exception::Exception;
 };
 
+// Raises EHostEnvironment when no display is configured that Qt could open windows on (Qt would end the
+// process instead of reporting it).
+void RequireDisplay();
+
 // The QApplication the editor runs in: the host's when it runs one; otherwise one this library creates
 // and keeps until it is unloaded. Raises EHostEnvironment when the host runs a Qt application without
 // widgets or when no display is configured to open windows on.
