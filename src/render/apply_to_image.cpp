@@ -162,13 +162,6 @@ void WritePalettePixels(const TFastBitmap& Drawn, const TChangeMask& Mask, const
 
 } // namespace
 
-TChangeMask::TChangeMask(int32_t Width, int32_t Height)
-    : FWidth(Width), FHeight(Height), FBytes(static_cast<size_t>(Width) * static_cast<size_t>(Height), 0) {}
-
-int64_t TChangeMask::Count() const {
-    return std::count_if(FBytes.begin(), FBytes.end(), [](uint8_t mark) { return mark != 0; });
-}
-
 Font DocumentDefaultFont(const TDiagramContainer& Document) {
     Font font;
     font.Name = Document.FFontName.empty() ? std::string("Arial") : Document.FFontName;

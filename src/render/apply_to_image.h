@@ -17,37 +17,14 @@
 
 #include "model/diagram.h"
 #include "platform/font.h"
+#include "raster/change_mask.h"
 #include "raster/linear_bitmap.h"
 
 #include <bitset>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace markplate {
-
-// One byte per image pixel, rows top-down: non-zero where the drawing changed the pixel.
-class TChangeMask {
-public:
-    TChangeMask() = default;
-    TChangeMask(int32_t Width, int32_t Height);
-
-    int32_t Width() const { return FWidth; }
-    int32_t Height() const { return FHeight; }
-    bool Changed(int32_t X, int32_t Y) const { return FBytes[Index(X, Y)] != 0; }
-    void Mark(int32_t X, int32_t Y) { FBytes[Index(X, Y)] = 1; }
-    uint8_t* Row(int32_t Y) { return FBytes.data() + Index(0, Y); }
-    const uint8_t* Row(int32_t Y) const { return FBytes.data() + Index(0, Y); }
-    // The number of marked pixels.
-    int64_t Count() const;
-
-private:
-    size_t Index(int32_t X, int32_t Y) const { return static_cast<size_t>(Y) * FWidth + X; }
-
-    int32_t FWidth = 0;
-    int32_t FHeight = 0;
-    std::vector<uint8_t> FBytes;
-};
 
 struct TApplyOptions {
     // Image pixels per page unit: the screen resolution divided by UnitsPerInch (96 / 64008 by default).

@@ -1,15 +1,22 @@
 #include "cli_test.h"
 
+#include "raster/image_file_samples.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPoint>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 
 namespace markplate::testing {
@@ -19,7 +26,9 @@ const std::string kExampleDiagram = std::string(MARKPLATE_SOURCE_DIR) + "/exampl
 
 struct Folder {
     QTemporaryDir dir;
-    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+    std::string Path(const std::string& name) const {
+        return dir.filePath(QString::fromStdString(name)).toStdString();
+    }
 };
 
 // An image of the example page's pixel size (385 x 289 at 96 dpi) filled with one colour.
@@ -92,67 +101,115 @@ TEST(RenderCommand, AntialiasingChangesOnlyEdgePixels) {
     EXPECT_LT(different, a.width() * a.height() / 4);
 }
 
-// The result keeps the image's kind of pixels: colour stays colour with its alpha, a grey-ramp image
-// stays grey, any other palette image keeps its palette.
-TEST(RenderCommand, WritesBackInTheImageFormat) {
-    Folder folder;
-    QImage translucent = Filled(QImage::Format_ARGB32, qRgba(0, 128, 0, 77));
-    QImage grey = Filled(QImage::Format_RGB32, qRgb(90, 90, 90)).convertToFormat(QImage::Format_Grayscale8);
-    QList<QRgb> table = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255)};
-    QImage palette(385, 289, QImage::Format_Indexed8);
-    palette.setColorTable(table);
-    palette.fill(0);
-    QList<QRgb> almostGrey;
-    for (int i = 0; i < 256; ++i)
-        almostGrey.append(qRgb(i, i, i));
-    almostGrey[200] = qRgb(255, 0, 0);
-    QImage notGrey(385, 289, QImage::Format_Indexed8);
-    notGrey.setColorTable(almostGrey);
-    notGrey.fill(255);
+QImage Decoded(const std::string& path) {
+    QImageReader reader(QString::fromStdString(path));
+    return reader.read();
+}
 
-    QImage mono(385, 289, QImage::Format_Mono);
-    QList<QRgb> twoColours = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
-    mono.setColorTable(twoColours);
-    mono.fill(0);
-    ASSERT_TRUE(mono.save(QString::fromStdString(folder.Path("mono.png"))));
-    ASSERT_TRUE(translucent.save(QString::fromStdString(folder.Path("translucent.png"))));
-    ASSERT_TRUE(grey.save(QString::fromStdString(folder.Path("grey.png"))));
-    ASSERT_TRUE(palette.save(QString::fromStdString(folder.Path("palette.bmp"))));
-    ASSERT_TRUE(notGrey.save(QString::fromStdString(folder.Path("notgrey.bmp"))));
+// Every byte a pixel holds: its index in palette images, else all channels at 16 bits.
+quint64 PixelBytes(const QImage& image, int x, int y) {
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+        image.format() == QImage::Format_MonoLSB)
+        return static_cast<quint64>(image.pixelIndex(x, y));
+    return image.pixelColor(x, y).rgba64();
+}
 
-    auto render = [&](const char* input, const char* output) {
-        auto result = RunMarkplate(
-            {"render", kExampleDiagram, folder.Path(input), "-o", folder.Path(output), "--antialias"});
+// The pixels the antialiased example drawing may change on any image: those it changes on a white or on
+// a black page, and their neighbours.
+std::vector<bool> DrawnArea(const Folder& folder, int width, int height) {
+    std::vector<bool> drawn(static_cast<size_t>(width) * height);
+    for (QRgb background : {qRgb(255, 255, 255), qRgb(0, 0, 0)}) {
+        QImage page(width, height, QImage::Format_RGB32);
+        page.fill(background);
+        EXPECT_TRUE(page.save(QString::fromStdString(folder.Path("area.png"))));
+        auto result = RunMarkplate({"render", kExampleDiagram, folder.Path("area.png"), "-o",
+                                    folder.Path("area-out.png"), "--antialias"});
         EXPECT_EQ(result.status, 0) << result.err;
-        QImage image(QString::fromStdString(folder.Path(output)));
-        EXPECT_EQ(image.size(), QSize(385, 289));
-        return image;
-    };
+        const QImage image = Decoded(folder.Path("area-out.png"));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF))
+                    for (int v = std::max(0, y - 1); v <= std::min(height - 1, y + 1); ++v)
+                        for (int u = std::max(0, x - 1); u <= std::min(width - 1, x + 1); ++u)
+                            drawn[static_cast<size_t>(v) * width + u] = true;
+    }
+    return drawn;
+}
 
-    QImage drawn = render("translucent.png", "translucent-out.png");
-    ASSERT_TRUE(drawn.hasAlphaChannel());
-    drawn = drawn.convertToFormat(QImage::Format_ARGB32);
-    int changed = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x) {
-            ASSERT_EQ(qAlpha(drawn.pixel(x, y)), 77) << x << "," << y;
-            changed += (drawn.pixel(x, y) & 0xFFFFFF) != 0x008000;
+// Drawn onto images of every kind, the example leaves every pixel outside what it draws byte for byte as
+// it was (index, alpha, 16-bit values; JPEG within the codec's loss), and what it draws is visible:
+// changed pixels are opaque, also over transparent ones. Where Qt cannot write the kind, one note says so.
+TEST(RenderCommand, ChangesOnlyWhatItDrawsOnImagesOfEveryKind) {
+    Folder folder;
+    const int width = 385, height = 289;
+    const std::vector<bool> area = DrawnArea(folder, width, height);
+    const auto areaSize = std::count(area.begin(), area.end(), true);
+    ASSERT_GT(areaSize, 5000);
+    ASSERT_LT(areaSize, width * height / 2);
+    for (const auto& sample : SampleImages(width, height)) {
+        SCOPED_TRACE(sample.Name);
+        const std::string input = folder.Path("in." + std::string(sample.Suffix));
+        const std::string output = folder.Path("out." + std::string(sample.Suffix));
+        QFile file(QString::fromStdString(input));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(sample.Bytes);
+        file.close();
+        auto result = RunMarkplate({"render", kExampleDiagram, input, "-o", output, "--antialias"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.err.empty() ||
+                    (result.err.rfind("markplate: render: note: " + output + " is written as ", 0) == 0 &&
+                     result.err.find('\n') == result.err.size() - 1))
+            << result.err;
+
+        const QImage before = Decoded(input);
+        const QImage after = Decoded(output).convertToFormat(before.format(), before.colorTable());
+        ASSERT_EQ(after.size(), before.size());
+        const bool keepsAlpha = sample.Name != "BMP with alpha";
+        // JPEG loses detail each time it is written: outside the drawing the result is what writing the
+        // image again gives. It codes 16 x 16 blocks together: a block the drawing touches may change
+        // anywhere, and its colours blend 2 pixels into the next block.
+        QImage reencoded;
+        if (sample.Lossy)
+            reencoded.loadFromData(EncodeWithQt(before, sample.Suffix));
+        std::vector<bool> reach = area;
+        if (sample.Lossy)
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (area[static_cast<size_t>(y) * width + x])
+                        for (int v = std::max(0, y / 16 * 16 - 2); v < std::min(height, y / 16 * 16 + 18);
+                             ++v)
+                            for (int u = std::max(0, x / 16 * 16 - 2); u < std::min(width, x / 16 * 16 + 18);
+                                 ++u)
+                                reach[static_cast<size_t>(v) * width + u] = true;
+        int64_t movedOutside = 0, visible = 0, translucentChanged = 0, overTransparent = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const QColor was = before.pixelColor(x, y), is = after.pixelColor(x, y);
+                bool same = PixelBytes(before, x, y) == PixelBytes(after, x, y);
+                if (sample.Lossy) {
+                    const QColor plain = reencoded.pixelColor(x, y);
+                    same = std::abs(plain.red() - is.red()) <= 2 &&
+                           std::abs(plain.green() - is.green()) <= 2 &&
+                           std::abs(plain.blue() - is.blue()) <= 2;
+                } else if (!keepsAlpha) {
+                    same = was.rgb() == is.rgb();
+                }
+                if (!reach[static_cast<size_t>(y) * width + x]) {
+                    movedOutside += !same;
+                    continue;
+                }
+                if (same)
+                    continue;
+                ++visible;
+                translucentChanged += keepsAlpha && is.alpha() != 255;
+                overTransparent += was.alpha() == 0;
+            }
+        EXPECT_EQ(movedOutside, 0);
+        EXPECT_GT(visible, areaSize / 10);
+        EXPECT_EQ(translucentChanged, 0);
+        if (before.hasAlphaChannel() && keepsAlpha && !sample.Name.starts_with("palette")) {
+            EXPECT_GT(overTransparent, 100);
         }
-    EXPECT_GT(changed, 1000);
-
-    drawn = render("grey.png", "grey-out.png");
-    EXPECT_TRUE(drawn.isGrayscale());
-    EXPECT_EQ(drawn.pixel(0, 288), qRgb(90, 90, 90));
-    EXPECT_GT(CountDifferent(drawn, grey), 1000);
-
-    for (auto [input, colours] : {std::pair{"palette.bmp", table}, std::pair{"notgrey.bmp", almostGrey},
-                                  std::pair{"mono.png", twoColours}}) {
-        drawn = render(input, "palette-out.bmp");
-        EXPECT_EQ(drawn.colorTable(), colours) << input;
-        if (colours.size() > 2) { // the drawing's colours find red or blue entries, not only greys
-            EXPECT_FALSE(drawn.allGray()) << input;
-        }
-        EXPECT_GT(CountDifferent(drawn, drawn.copy(0, 0, 1, 1).scaled(drawn.size())), 1000) << input;
     }
 }
 
@@ -188,7 +245,8 @@ TEST(RenderCommand, ErrorsAreOneLineAndLeaveTheOutputAlone) {
         {{"render", kExampleDiagram, "-o", folder.Path("out.nosuchformat")},
          "markplate: render: cannot tell an image format from the name '" + folder.Path("out.nosuchformat") +
              "'\n"},
-        {{"render", folder.Path("not.zrd"), "-o", output}, "markplate: Invalid diagram\n"},
+        {{"render", folder.Path("not.zrd"), "-o", output},
+         "markplate: render: " + folder.Path("not.zrd") + ": Invalid diagram\n"},
         {{"render", kExampleDiagram, kExampleDiagram, "-o", output}, ""},
         {{"render", kExampleDiagram, "-o", output, "--dpi", "100000"},
          "markplate: render: --dpi needs a resolution above 0 and at most 64008\n"},
@@ -207,6 +265,83 @@ TEST(RenderCommand, ErrorsAreOneLineAndLeaveTheOutputAlone) {
     }
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old contents"));
+}
+
+// The same run under a file-size limit (prlimit from util-linux).
+CommandResult RunWithFileSizeLimit(int bytes, const std::vector<std::string>& arguments) {
+    std::vector<std::string> wrapped = {"--fsize=" + std::to_string(bytes), MARKPLATE_EXE};
+    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+    QStringList list;
+    for (const auto& argument : wrapped)
+        list << QString::fromStdString(argument);
+    QProcess process;
+    process.start("prlimit", list);
+    process.waitForFinished(120000);
+    CommandResult result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+QByteArray Contents(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Damaged images, paths that are no image files and outputs Qt cannot write are refused before anything
+// is written; a write that fails part way (a file-size limit) leaves the old file. Each is one line and
+// exit status 1.
+TEST(RenderCommand, RefusesDamagedInputAndFailedWritesWithoutTouchingFiles) {
+    Folder folder;
+    auto write = [&](const std::string& name, const QByteArray& bytes) {
+        QFile file(QString::fromStdString(folder.Path(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return folder.Path(name);
+    };
+    const QImage pattern = PatternImage(385, 289, QImage::Format_RGB32, false);
+    const QByteArray png = EncodeWithQt(pattern, "png"), bmp = EncodeWithQt(pattern, "bmp");
+    const std::string halfBmp = write("half.bmp", bmp.left(bmp.size() / 2));
+    const std::string halfPng = write("half.png", png.left(png.size() / 2));
+    const std::string whole = write("whole.png", png);
+    const std::string fifo = folder.Path("pipe.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fresh = folder.Path("fresh.png");
+
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Message; // the error line starts with it
+        std::string Kept;    // a file that must keep its contents
+        bool Limited = false;
+    } cases[] = {
+        {{halfBmp, "-o", fresh}, halfBmp + " is damaged: the pixel data ends after ", halfBmp},
+        {{halfPng, "-o", halfPng}, halfPng + " is damaged: ", halfPng},
+        {{fifo, "-o", fresh}, fifo + " is not a regular file", ""},
+        {{folder.Path(""), "-o", fresh}, folder.Path("") + " is a directory", ""},
+        {{whole, "-o", folder.Path("out.gif")},
+         folder.Path("out.gif") + ": Qt cannot write GIF images; it writes ",
+         whole},
+        {{whole, "-o", whole}, whole + ": cannot write: File too large", whole, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const QByteArray kept = c.Kept.empty() ? QByteArray() : Contents(c.Kept);
+        std::vector<std::string> arguments = {"render", kExampleDiagram};
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        const CommandResult result =
+            c.Limited ? RunWithFileSizeLimit(4096, arguments) : RunMarkplate(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("markplate: render: " + c.Message, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        if (!c.Kept.empty()) {
+            EXPECT_EQ(Contents(c.Kept), kept);
+        }
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(fresh)));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.Path("out.gif"))));
+        // No temporary file is left beside the outputs.
+        EXPECT_EQ(QDir(folder.dir.path()).entryList(QDir::Files | QDir::System).size(), 4);
+    }
 }
 
 } // namespace
