@@ -57,7 +57,10 @@ void TCommandActions::Sync(TCommand& Command) {
         keys.append(QKeySequence::fromString(QString::fromStdString(key), QKeySequence::PortableText));
     action->setShortcuts(keys);
     action->setChecked(Command.Checked());
+    const bool visibilityChanged = action->isVisible() != Command.Visible();
     action->setVisible(Command.Visible());
+    if (visibilityChanged)
+        UpdateMenuVisibility();
     // A command without a handler does nothing; its shortcut must not pretend otherwise.
     action->setEnabled(Command.Enabled() && Command.HasHandler());
 }
@@ -122,6 +125,25 @@ void TCommandActions::BuildMenus(QMenuBar& MenuBar) {
             MenuBar.removeAction(menu->menuAction());
         menu->deleteLater();
         FMenus.erase(path);
+    }
+    UpdateMenuVisibility();
+}
+
+void TCommandActions::UpdateMenuVisibility() {
+    // Deepest first, so that a parent sees the state of its submenus.
+    std::vector<QMenu*> menus;
+    for (const auto& entry : FMenus)
+        menus.push_back(entry.second);
+    auto depth = [this](QMenu* menu) {
+        const std::string path = menu->objectName().toStdString();
+        return std::count(path.begin(), path.end(), '/');
+    };
+    std::stable_sort(menus.begin(), menus.end(), [&](QMenu* a, QMenu* b) { return depth(a) > depth(b); });
+    for (QMenu* menu : menus) {
+        const QList<QAction*> entries = menu->actions();
+        const bool any =
+            std::any_of(entries.begin(), entries.end(), [](QAction* a) { return a->isVisible(); });
+        menu->menuAction()->setVisible(any);
     }
 }
 

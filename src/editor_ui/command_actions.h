@@ -36,6 +36,8 @@ public:
 
 private:
     void Trigger(TCommand& Command);
+    // A menu whose entries are all hidden is hidden too.
+    void UpdateMenuVisibility();
     QMenu* MenuFor(const std::string& Path, QMenuBar& MenuBar);
 
     TCommandList& FCommands;

@@ -256,15 +256,10 @@ CursorPicture CursorDrawing(int Number) {
 } // namespace
 
 QIcon CommandIcon(std::string_view CommandName) {
-    static std::map<std::string, QIcon, std::less<>> cache;
-    if (auto found = cache.find(CommandName); found != cache.end())
-        return found->second;
-    QIcon icon;
     const auto& drawings = IconDrawings();
     if (auto drawing = drawings.find(CommandName); drawing != drawings.end())
-        icon = QIcon(Draw(kIconSize, drawing->second));
-    cache.emplace(std::string(CommandName), icon);
-    return icon;
+        return QIcon(Draw(kIconSize, drawing->second));
+    return QIcon();
 }
 
 QCursor EditorCursor(int Number) {

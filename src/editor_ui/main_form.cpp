@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QToolBar>
+#include <QUrl>
 
 #include <filesystem>
 
@@ -474,6 +476,11 @@ void TMainForm::ConnectWindowCommands() {
         TCommand& command = Command(cmd::ShowObjectTree);
         command.SetChecked(!command.Checked());
         ShowObjectTree(command.Checked());
+    });
+    Command(cmd::HelpContents).SetHandler([] {
+        const std::string manual = ProgramFolder() + kHelpFileName;
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Cp1252ToQString(manual))))
+            throw Exception("Cannot open " + manual);
     });
     Command(cmd::ExpressionEvaluator).SetHandler([this] {
         TExpressionEvalForm form(nullptr, this);
