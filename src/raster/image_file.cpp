@@ -11,9 +11,12 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace markplate {
 
@@ -62,6 +65,54 @@ private:
     QThread* FThread;
     QtMessageHandler FPrevious = nullptr;
     QStringList FMessages;
+};
+
+// libpng reports its errors on standard error by itself. While a file is decoded they are kept, to go into
+// the error message instead.
+class TCapturedStandardError {
+public:
+    TCapturedStandardError() {
+        std::fflush(stderr);
+        FCapture = std::tmpfile();
+        if (FCapture != nullptr)
+            FSaved = ::dup(STDERR_FILENO);
+        if (FSaved >= 0 && ::dup2(::fileno(FCapture), STDERR_FILENO) < 0)
+            Restore();
+    }
+    ~TCapturedStandardError() {
+        Restore();
+        if (FCapture != nullptr)
+            std::fclose(FCapture);
+    }
+    TCapturedStandardError(const TCapturedStandardError&) = delete;
+    TCapturedStandardError& operator=(const TCapturedStandardError&) = delete;
+
+    // The last line written, without its line end.
+    std::string LastLine() {
+        Restore();
+        if (FCapture == nullptr)
+            return {};
+        std::string text(4096, '\0');
+        std::rewind(FCapture);
+        text.resize(std::fread(text.data(), 1, text.size(), FCapture));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const size_t lineStart = text.find_last_of('\n');
+        return lineStart == std::string::npos ? text : text.substr(lineStart + 1);
+    }
+
+private:
+    void Restore() {
+        if (FSaved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(FSaved, STDERR_FILENO);
+        ::close(FSaved);
+        FSaved = -1;
+    }
+
+    std::FILE* FCapture = nullptr;
+    int FSaved = -1;
 };
 
 uint32_t LittleEndian(const QByteArray& Bytes, int At, int Count) {
@@ -209,6 +260,7 @@ TImageFile TImageFile::Read(const std::string& Path) {
     reader.setAutoTransform(false);
     // The reader's notes on damage are the error's reason, not output of their own.
     TDecoderWarnings warnings;
+    TCapturedStandardError decoderOutput;
     const QSize size = reader.size();
     if (size.isValid() && int64_t{size.width()} * size.height() > MaxImagePixels)
         throw EImageFile(TooLarge(Path, size.width(), size.height()));
@@ -222,7 +274,9 @@ TImageFile TImageFile::Read(const std::string& Path) {
         if (reader.error() == QImageReader::UnsupportedFormatError ||
             reader.error() == QImageReader::DeviceError)
             throw EImageFile("cannot read the image '" + Path + "': " + reader.errorString().toStdString());
-        throw EImageFile(Path + " is damaged: " + reader.errorString().toStdString());
+        const std::string detail = decoderOutput.LastLine();
+        throw EImageFile(Path + " is damaged: " + reader.errorString().toStdString() +
+                         (detail.empty() ? "" : " (" + detail + ")"));
     }
     if (NormalisedFormat(format) == "bmp")
         damage = BmpShortfall(head, file.size());

@@ -8,10 +8,13 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPoint>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -262,6 +265,83 @@ TEST(RenderCommand, ErrorsAreOneLineAndLeaveTheOutputAlone) {
     }
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old contents"));
+}
+
+// The same run under a file-size limit (prlimit from util-linux).
+CommandResult RunWithFileSizeLimit(int bytes, const std::vector<std::string>& arguments) {
+    std::vector<std::string> wrapped = {"--fsize=" + std::to_string(bytes), MARKPLATE_EXE};
+    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+    QStringList list;
+    for (const auto& argument : wrapped)
+        list << QString::fromStdString(argument);
+    QProcess process;
+    process.start("prlimit", list);
+    process.waitForFinished(120000);
+    CommandResult result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+QByteArray Contents(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Damaged images, paths that are no image files and outputs Qt cannot write are refused before anything
+// is written; a write that fails part way (a file-size limit) leaves the old file. Each is one line and
+// exit status 1.
+TEST(RenderCommand, RefusesDamagedInputAndFailedWritesWithoutTouchingFiles) {
+    Folder folder;
+    auto write = [&](const std::string& name, const QByteArray& bytes) {
+        QFile file(QString::fromStdString(folder.Path(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return folder.Path(name);
+    };
+    const QImage pattern = PatternImage(385, 289, QImage::Format_RGB32, false);
+    const QByteArray png = EncodeWithQt(pattern, "png"), bmp = EncodeWithQt(pattern, "bmp");
+    const std::string halfBmp = write("half.bmp", bmp.left(bmp.size() / 2));
+    const std::string halfPng = write("half.png", png.left(png.size() / 2));
+    const std::string whole = write("whole.png", png);
+    const std::string fifo = folder.Path("pipe.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fresh = folder.Path("fresh.png");
+
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Message; // the error line starts with it
+        std::string Kept;    // a file that must keep its contents
+        bool Limited = false;
+    } cases[] = {
+        {{halfBmp, "-o", fresh}, halfBmp + " is damaged: the pixel data ends after ", halfBmp},
+        {{halfPng, "-o", halfPng}, halfPng + " is damaged: ", halfPng},
+        {{fifo, "-o", fresh}, fifo + " is not a regular file", ""},
+        {{folder.Path(""), "-o", fresh}, folder.Path("") + " is a directory", ""},
+        {{whole, "-o", folder.Path("out.gif")},
+         folder.Path("out.gif") + ": Qt cannot write GIF images; it writes ",
+         whole},
+        {{whole, "-o", whole}, whole + ": cannot write: File too large", whole, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const QByteArray kept = c.Kept.empty() ? QByteArray() : Contents(c.Kept);
+        std::vector<std::string> arguments = {"render", kExampleDiagram};
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        const CommandResult result =
+            c.Limited ? RunWithFileSizeLimit(4096, arguments) : RunMarkplate(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("markplate: render: " + c.Message, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        if (!c.Kept.empty()) {
+            EXPECT_EQ(Contents(c.Kept), kept);
+        }
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(fresh)));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.Path("out.gif"))));
+        // No temporary file is left beside the outputs.
+        EXPECT_EQ(QDir(folder.dir.path()).entryList(QDir::Files | QDir::System).size(), 4);
+    }
 }
 
 } // namespace

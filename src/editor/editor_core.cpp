@@ -1,0 +1,631 @@
+#include "editor/editor_core.h"
+
+#include "editor/command_table.h"
+#include "model/base_object.h"
+#include "model/group_object.h"
+#include "model/page_drawing.h"
+#include "model/text_object.h"
+#include "model/units.h"
+#include "objects/class_table.h"
+#include "objects/curve_line_object.h"
+#include "platform/qt_canvas.h"
+#include "platform/rounding.h"
+#include "settings/program_setup.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace markplate {
+
+namespace {
+
+bool IsTextObject(const TBaseObject* Obj) {
+    return dynamic_cast<const TTextObject*>(Obj) != nullptr;
+}
+
+bool GroupHasTextMember(const TBaseObject* Obj) {
+    auto* group = dynamic_cast<const TGroupObject*>(Obj);
+    if (group == nullptr)
+        return false;
+    for (int32_t i = 0; i < group->FMembers.Count(); ++i)
+        if (IsTextObject(group->FMembers.Object(i)))
+            return true;
+    return false;
+}
+
+// A file's size, or -1 when it cannot be read.
+std::intmax_t FileSizeOrMissing(const std::filesystem::path& Path) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(Path, error);
+    return error ? -1 : static_cast<std::intmax_t>(size);
+}
+
+const char* LayerCommandName(int32_t LayerIndex) {
+    switch (LayerIndex) {
+    case -1:
+        return cmd::GlobalStencil;
+    case 0:
+        return cmd::Layer1;
+    case 1:
+        return cmd::Layer2;
+    case 2:
+        return cmd::Layer3;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::string ProgramFolder() {
+    return TDesignerSetup::DefaultDictionaryPath();
+}
+
+void SetDefaultAttributes(TPropertyObject& Defaults) {
+    Defaults.SetProperty(propLineWidth, int32_t{DefaultLineWidth});
+    Defaults.SetProperty(propLineColor, clBlack);
+    Defaults.SetProperty(propFillColor, clWhite);
+    Defaults.SetProperty(propLineStart, int32_t{2 * 256 + 0});
+    Defaults.SetProperty(propLineEnd, int32_t{2 * 256 + 51});
+    Defaults.SetProperty(propCornerRadius, int32_t{0});
+    Defaults.SetProperty(propTextColor, clBlack);
+    Defaults.SetProperty(propGradientColor, clNone);
+}
+
+TEditorCore::TEditorCore(double ScreenPixelsPerInch)
+    : FContainer(std::make_unique<TDiagramContainer>()), FDefaults(std::make_unique<TPropertyObject>()) {
+    FPixelsPerUnit = ScreenPixelsPerInch / UnitsPerInch;
+    if (!(FPixelsPerUnit > 0))
+        FPixelsPerUnit = 96.0 / UnitsPerInch;
+    FView.ScaleX = FView.ScaleY = FPixelsPerUnit * FZoom;
+    FView.Mode = dmEdit;
+    FView.Font = &FCanvasFont;
+    FPaletteView.ScaleX = FPaletteView.ScaleY = FPixelsPerUnit * 0.5;
+    FPaletteView.Mode = dmOutput;
+    FPaletteView.Font = &FCanvasFont;
+    SetDefaultAttributes(*FDefaults);
+    FDrawAction = cmd::DrawConnector;
+    // Undo snapshots and pasted objects are read back through the table of classes.
+    InstallClassTable();
+    RegisterEditorCommands(FCommands);
+    ConnectCommands();
+}
+
+TEditorCore::~TEditorCore() {
+    // The active object belongs to the document; forget it before the document goes.
+    FActiveObject = nullptr;
+    FTreeObject = nullptr;
+}
+
+void TEditorCore::ConnectCommands() {
+    for (int32_t layer = -1; layer <= 2; ++layer)
+        FCommands.Get(LayerCommandName(layer)).SetHandler([this, layer] {
+            if (FActiveLayerIndex != layer)
+                SetActiveLayer(layer);
+        });
+    FCommands.Get(cmd::EditTool).SetHandler([this] { SetMouseTool(mtEdit); });
+    FCommands.Get(cmd::ZoomTool).SetHandler([this] { SetMouseTool(mtZoom); });
+    FCommands.Get(cmd::MoveCanvas).SetHandler([this] { SetMouseTool(mtHand); });
+    FCommands.Get(cmd::ObjectsCastShadows).SetHandler([this] {
+        ToggleDocumentOption(&TDiagramContainer::FObjectShadows, cmd::ObjectsCastShadows);
+    });
+    FCommands.Get(cmd::AutoLineBreak).SetHandler([this] {
+        ToggleDocumentOption(&TDiagramContainer::FAutoLineBreak, cmd::AutoLineBreak);
+    });
+    FCommands.Get(cmd::Undo).SetHandler([this] { UndoRedo(-1); });
+    FCommands.Get(cmd::Redo).SetHandler([this] { UndoRedo(+1); });
+}
+
+void TEditorCore::ToggleDocumentOption(bool TDiagramContainer::*Option, const char* Command) {
+    TCommand& command = FCommands.Get(Command);
+    command.SetChecked(!command.Checked());
+    (*FContainer).*Option = command.Checked();
+    InvalidateCanvas();
+    FModified += 1;
+}
+
+// --- Document ---
+
+TDiagramPage* TEditorCore::ActivePage() const {
+    if (FActivePageIndex < 0 || FActivePageIndex >= FContainer->Count())
+        return nullptr;
+    return FContainer->Page(FActivePageIndex);
+}
+
+TDiagramLayer* TEditorCore::ActiveLayer() const {
+    if (FActiveLayerIndex == -1)
+        return FContainer->FStencil.get();
+    TDiagramPage* page = ActivePage();
+    if (page == nullptr || FActiveLayerIndex < 0 || FActiveLayerIndex >= page->Count())
+        return nullptr;
+    return page->Layer(FActiveLayerIndex);
+}
+
+void TEditorCore::SetActiveObject(TBaseObject* Obj) {
+    if (Obj != nullptr)
+        Obj->FSelected = true;
+    if (Obj == FActiveObject)
+        return;
+    FActiveObject = Obj;
+    RequestActionUpdate();
+    InvalidateCanvas();
+    Events().ActiveObjectChanged();
+}
+
+void TEditorCore::SetActivePage(int32_t Index) {
+    if (Index == FActivePageIndex)
+        return;
+    if (Index < 0 || Index >= FContainer->Count())
+        throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
+    FActivePageIndex = Index;
+    FView.PageIndex = Index;
+    FView.Container = FContainer.get();
+    TDiagramPage& page = *FContainer->Page(Index);
+    int32_t layer = 0;
+    for (int32_t i = page.Count() - 1; i > 0; --i)
+        if (page.Layer(i)->Count() > 0) {
+            layer = i;
+            break;
+        }
+    SetActiveLayer(layer);
+    SetStatusText(spPage, GetPageTitle(page, Index));
+    UpdateScrollRanges();
+}
+
+void TEditorCore::SetActiveLayer(int32_t Index) {
+    if (Index < -1)
+        throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
+    if (Index >= 0) {
+        TDiagramPage* page = ActivePage();
+        if (page == nullptr)
+            throw Exception("There is no page to hold layer " + std::to_string(Index + 1));
+        while (page->Count() <= Index)
+            page->AppendLayer();
+    }
+    CheckLayerCommand(FActiveLayerIndex, false);
+    ClearUndoHistory();
+    Events().FocusLeaveRequested();
+    SetActiveObject(nullptr);
+    FActiveLayerIndex = Index;
+    CheckLayerCommand(Index, true);
+    PushUndoSnapshot();
+    if (TDiagramLayer* layer = ActiveLayer())
+        layer->DeselectAll();
+    SetStatusText(spLayer, Index == -1 ? StripAccelerator(FCommands.Get(cmd::GlobalStencil).Caption())
+                                       : "Layer " + std::to_string(Index + 1));
+    Events().ActiveLayerChanged(Index);
+    Events().ObjectTreeRebuildRequested();
+    InvalidateCanvas();
+}
+
+void TEditorCore::CheckLayerCommand(int32_t LayerIndex, bool Checked) {
+    if (const char* name = LayerCommandName(LayerIndex))
+        FCommands.Get(name).SetChecked(Checked);
+}
+
+bool TEditorCore::FirstPageHasObjects() const {
+    if (FContainer->Count() == 0)
+        return false;
+    const TDiagramPage& page = *FContainer->Page(0);
+    for (int32_t i = 0; i < page.Count(); ++i)
+        if (page.Layer(i)->Count() > 0)
+            return true;
+    return false;
+}
+
+// --- Lazy updates ---
+
+void TEditorCore::InvalidateCanvas() {
+    FCanvasDirty = true;
+    Events().CanvasInvalidated();
+}
+
+void TEditorCore::RequestActionUpdate() {
+    FActionsDirty = true;
+    Events().ActionUpdateRequested();
+}
+
+void TEditorCore::InvalidatePalette() {
+    FPaletteDirty = true;
+    Events().PaletteInvalidated();
+}
+
+void TEditorCore::UpdateActions() {
+    if (FActiveObject != nullptr && !FActiveObject->FSelected) {
+        FActiveObject->FSelected = true;
+        InvalidateCanvas();
+    }
+    FActionsDirty = false;
+    const bool active = FActiveObject != nullptr;
+    for (const auto& command : FCommands.Items())
+        if (command->NeedsActiveObject())
+            command->SetEnabled(active);
+    FCommands.Get(cmd::Paste).SetEnabled(true);
+    FCommands.Get(cmd::Undo).SetEnabled(FUndo.UndoCount() > 0);
+    FCommands.Get(cmd::Redo).SetEnabled(FUndo.RedoCount() > 0);
+    FCommands.Get(cmd::EditText)
+        .SetEnabled(IsTextObject(FActiveObject) || GroupHasTextMember(FActiveObject) ||
+                    IsTextObject(FTreeObject));
+    const bool objectOrNode = active || FTreeObject != nullptr;
+    for (const char* name : {cmd::Properties, cmd::BringToFront, cmd::SendToBack})
+        FCommands.Get(name).SetEnabled(objectOrNode);
+    const bool group = dynamic_cast<TGroupObject*>(FActiveObject) != nullptr;
+    FCommands.Get(cmd::Ungroup).SetEnabled(group);
+    FCommands.Get(cmd::ConvertToPolygon)
+        .SetEnabled(group || dynamic_cast<TCurveLineObject*>(FActiveObject) != nullptr);
+}
+
+// --- View ---
+
+void TEditorCore::DrawPanelResize(int32_t Width, int32_t Height) {
+    Width = std::max(Width, 0);
+    Height = std::max(Height, 0);
+    FCanvasWidth = Width;
+    FCanvasHeight = Height;
+    FHitMap = QImage(Width, Height, QImage::Format_RGB32);
+    FBackBuffer = QImage(Width, Height, QImage::Format_RGB32);
+    if (FContainer->Count() > 0)
+        UpdateScrollRanges();
+    InvalidateCanvas();
+}
+
+void TEditorCore::UpdateScrollRanges() {
+    FView.OffsetX = 0;
+    FView.OffsetY = 0;
+    TDiagramPage* page = ActivePage();
+    FScrollRanges = page == nullptr ? TScrollRanges{}
+                                    : ComputeScrollRanges(FView.ScaleX, page->FWidth, page->FHeight,
+                                                          FCanvasWidth, FCanvasHeight);
+    FScrollX = std::clamp(FScrollX, FScrollRanges.MinX, FScrollRanges.MaxX);
+    FScrollY = std::clamp(FScrollY, FScrollRanges.MinY, FScrollRanges.MaxY);
+    Events().ScrollChanged();
+    InvalidateCanvas();
+}
+
+void TEditorCore::SetScrollPositions(int32_t X, int32_t Y) {
+    X = std::clamp(X, FScrollRanges.MinX, FScrollRanges.MaxX);
+    Y = std::clamp(Y, FScrollRanges.MinY, FScrollRanges.MaxY);
+    if (X == FScrollX && Y == FScrollY)
+        return;
+    FScrollX = X;
+    FScrollY = Y;
+    Events().ScrollChanged();
+    InvalidateCanvas();
+}
+
+void TEditorCore::SetZoom(double Zoom) {
+    FZoom = Zoom;
+    FView.ScaleX = FView.ScaleY = FPixelsPerUnit * Zoom;
+}
+
+std::string TEditorCore::ApplyZoomText(const std::string& Text) {
+    TZoomEntry entry = ParseZoomText(Text);
+    SetZoom(entry.Zoom);
+    UpdateScrollRanges();
+    Events().ZoomTextChanged(entry.Text);
+    return entry.Text;
+}
+
+std::string TEditorCore::FitPageZoom() {
+    if (TDiagramPage* page = ActivePage()) {
+        SetZoom(PageFitZoom(FCanvasWidth, FCanvasHeight, page->FWidth, page->FHeight, FPixelsPerUnit));
+        UpdateScrollRanges();
+        SetScrollPositions(kScrollHome, kScrollHome);
+    }
+    std::string text = ZoomPercentText(FZoom);
+    Events().ZoomTextChanged(text);
+    return text;
+}
+
+std::string TEditorCore::ZoomAt(TPoint CanvasPoint, bool ZoomIn) {
+    TDrawView view = FView;
+    view.OffsetX = -FScrollX;
+    view.OffsetY = -FScrollY;
+    TPoint unit = DeviceToUnits(view, CanvasPoint);
+    SetZoom(ZoomIn ? std::min(FZoom * 2, kMaxToolZoom) : std::max(kMinToolZoom, FZoom / 2));
+    std::string text = ZoomPercentText(FZoom);
+    Events().ZoomTextChanged(text);
+    UpdateScrollRanges();
+    TPoint screen = UnitsToDevice(FView, unit);
+    SetScrollPositions(screen.X - FCanvasWidth / 2, screen.Y - FCanvasHeight / 2);
+    return text;
+}
+
+void TEditorCore::ResetView(TProgramSetup* Store) {
+    FModified = 0;
+    FCommands.Get(cmd::ObjectsCastShadows).SetChecked(FContainer->FObjectShadows);
+    FCommands.Get(cmd::AutoLineBreak).SetChecked(FContainer->FAutoLineBreak);
+    FActivePageIndex = -1;
+    if (FContainer->Count() > 0)
+        SetActivePage(0);
+    std::string zoom = "100";
+    if (Store != nullptr) {
+        int32_t percent = 0;
+        if (!Store->TryReadString("Zoom", zoom)) {
+            zoom = Store->TryReadInteger("Zoom", percent) ? std::to_string(percent) : "100";
+        }
+    }
+    try {
+        ApplyZoomText(zoom);
+    } catch (const Exception&) {
+        // A damaged "Zoom" setting must not stop the window from opening: it opens at 100 %.
+        ApplyZoomText("100");
+    }
+    SetScrollPositions(kScrollHome, kScrollHome);
+}
+
+// --- Canvas ---
+
+bool TEditorCore::PaintCanvas() {
+    if (!FCanvasDirty)
+        return false;
+    FCanvasDirty = false;
+    RenderCanvas();
+    return true;
+}
+
+void TEditorCore::RenderCanvas() {
+    FHitMap.fill(QColor(255, 255, 255));
+    FView.OffsetX = -FScrollX;
+    FView.OffsetY = -FScrollY;
+    FBackBuffer.fill(QColor(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor)));
+    TDiagramPage* page = ActivePage();
+    TDiagramLayer* active = ActiveLayer();
+    if (page == nullptr || active == nullptr || FBackBuffer.isNull())
+        return;
+    QtCanvas canvas(FBackBuffer);
+    QtCanvas hitCanvas(FHitMap);
+
+    TDrawView view = FView;
+    view.Mode = dmEdit;
+    view.HitCanvas = nullptr;
+    DrawPageBackground(*page, canvas, view);
+    if (FSetup.ShowMargins && FPrintMargins.Left < FPrintMargins.Right)
+        DrawMarginLines(*page, canvas, view, FPrintMargins);
+    if (FSetup.ShowGrid)
+        DrawGridDots(canvas, view, FCanvasWidth, FCanvasHeight, FSetup.GridX, FSetup.GridY);
+    if (FContainer->FObjectShadows) {
+        TDrawView shadows = view;
+        shadows.Mode = dmShadow;
+        DrawPageShadows(*page, canvas, shadows);
+    }
+
+    TDrawView activeView = view;
+    activeView.HitCanvas = &hitCanvas;
+    if (FActiveLayerIndex == -1) {
+        active->DrawAll(canvas, activeView);
+    } else {
+        TDrawView inactive = view;
+        inactive.Mode = dmInactive;
+        FContainer->FStencil->DrawAll(canvas, inactive);
+        for (int32_t i = 0; i < FActiveLayerIndex; ++i)
+            page->Layer(i)->DrawAll(canvas, inactive);
+        activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+        active->DrawAll(canvas, activeView);
+    }
+    active->DrawHandlesOfLayer(canvas, activeView, FMovePending ? FActiveObject : nullptr);
+}
+
+THitResult TEditorCore::HitTest(int32_t X, int32_t Y) {
+    PaintCanvas();
+    THitResult result;
+    if (X < 0 || Y < 0 || X >= FHitMap.width() || Y >= FHitMap.height())
+        return result;
+    QRgb pixel = FHitMap.pixel(X, Y);
+    TColor color = RGB(static_cast<uint8_t>(qRed(pixel)), static_cast<uint8_t>(qGreen(pixel)),
+                       static_cast<uint8_t>(qBlue(pixel)));
+    TDiagramLayer* layer = ActiveLayer();
+    if (HitIsEmpty(color) || layer == nullptr || HitObjectIndex(color) >= layer->Count())
+        return result;
+    result.Index = HitObjectIndex(color);
+    result.Handle = HitHandle(color);
+    return result;
+}
+
+// --- Status bar ---
+
+void TEditorCore::SetStatusText(int Panel, const std::string& Text) {
+    if (Panel < 0 || Panel >= kStatusPanelCount || FStatusText[Panel] == Text)
+        return;
+    FStatusText[Panel] = Text;
+    Events().StatusTextChanged(Panel);
+}
+
+void TEditorCore::ShowAppHint(const std::string& Hint) {
+    SetStatusText(spHint, StatusHintText(Hint));
+}
+
+void TEditorCore::ShowPointerPosition(TPoint CanvasPoint) {
+    TDrawView view = FView;
+    view.OffsetX = -FScrollX;
+    view.OffsetY = -FScrollY;
+    FMousePos = DeviceToUnits(view, CanvasPoint);
+    SetStatusText(spPosition, PointerPositionText(FMousePos));
+}
+
+std::string TEditorCore::PointerPositionText(TPoint UnitPoint) const {
+    int unit = FSetup.DisplayUnits < DisplayUnitCount ? FSetup.DisplayUnits : 0;
+    const std::string& name = DisplayUnits[unit].ShortName;
+    return "x=" + FormatLength(UnitPoint.X, unit) + " " + name + "  y=" + FormatLength(UnitPoint.Y, unit) +
+           " " + name;
+}
+
+// --- Tools ---
+
+void TEditorCore::SetMouseTool(int Tool) {
+    FMouseTool = Tool;
+    for (const char* name : {cmd::ZoomTool, cmd::MoveCanvas, cmd::EditTool})
+        FCommands.Get(name).SetChecked(false);
+    if (Tool != mtDraw && !FDrawAction.empty())
+        FCommands.Get(FDrawAction).SetChecked(false);
+    switch (Tool) {
+    case mtEdit:
+        FCommands.Get(cmd::EditTool).SetChecked(true);
+        break;
+    case mtZoom:
+        FCommands.Get(cmd::ZoomTool).SetChecked(true);
+        break;
+    case mtHand:
+        FCommands.Get(cmd::MoveCanvas).SetChecked(true);
+        break;
+    default:
+        break;
+    }
+    if (Tool != mtEdit)
+        FLinkPointsVisible = false;
+    Events().MouseToolChanged(Tool);
+}
+
+// --- Undo ---
+
+void TEditorCore::UpdateUndoCommands() {
+    for (auto [name, hint] :
+         {std::pair{cmd::Undo, FUndo.UndoHint()}, std::pair{cmd::Redo, FUndo.RedoHint()}}) {
+        TCommand& command = FCommands.Get(name);
+        command.SetHint(hint);
+        command.SetCaption(hint);
+    }
+}
+
+void TEditorCore::ClearUndoHistory() {
+    FUndo.Clear();
+    RequestActionUpdate();
+}
+
+void TEditorCore::PushUndoSnapshot() {
+    if (TDiagramLayer* layer = ActiveLayer())
+        FUndo.Push(*layer, FSetup.UndoHistory);
+}
+
+void TEditorCore::RecordChange(const std::string& Description, bool RebuildTree) {
+    auto finish = [&] {
+        FMovePending = false;
+        int32_t modified = FModified + 1;
+        FModified = modified > 0 ? modified : FUndo.UndoCount() + 1;
+        RequestActionUpdate();
+        InvalidateCanvas();
+        if (RebuildTree)
+            Events().ObjectTreeRebuildRequested();
+    };
+    TDiagramLayer* layer = ActiveLayer();
+    try {
+        if (layer != nullptr)
+            FUndo.Record(*layer, FSetup.UndoHistory, Description);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    if (FSetup.UndoHistory > 0)
+        UpdateUndoCommands();
+    finish();
+}
+
+void TEditorCore::UndoRedo(int Direction) {
+    SetActiveObject(nullptr);
+    FTreeObject = nullptr;
+    TDiagramLayer* layer = ActiveLayer();
+    if (layer == nullptr)
+        return;
+    int32_t before = FUndo.UndoCount();
+    try {
+        if (!FUndo.Step(*layer, Direction))
+            return;
+    } catch (...) {
+        // The layer holds what was read up to the error; the position moved all the same.
+        FModified += FUndo.UndoCount() - before;
+        UpdateUndoCommands();
+        InvalidateCanvas();
+        RequestActionUpdate();
+        Events().ObjectTreeRebuildRequested();
+        throw;
+    }
+    FModified += Direction;
+    UpdateUndoCommands();
+    InvalidateCanvas();
+    RequestActionUpdate();
+    Events().ObjectTreeRebuildRequested();
+}
+
+// --- Settings and start-up ---
+
+void TEditorCore::UpdatePrintMargins(const TPrinterMetrics* Printer) {
+    FPrintMargins = TRect{};
+    if (Printer != nullptr && Printer->DpiX > 0 && Printer->DpiY > 0 && FSetup.PrintScaling > 0) {
+        double f = UnitsPerInch / FSetup.PrintScaling;
+        auto corner = [](double value) { return Round(static_cast<long double>(value)); };
+        FPrintMargins.Left = corner(Printer->OffsetX / Printer->DpiX * f);
+        FPrintMargins.Top = corner(Printer->OffsetY / Printer->DpiY * f);
+        FPrintMargins.Right = corner((Printer->OffsetX + Printer->Width) / Printer->DpiX * f);
+        FPrintMargins.Bottom = corner((Printer->OffsetY + Printer->Height) / Printer->DpiY * f);
+    }
+    InvalidateCanvas();
+}
+
+void TEditorCore::ResolveHostFolder(TProgramSetup* HostStore, const std::string& ProgramFolder) {
+    namespace fs = std::filesystem;
+    std::string folder;
+    std::error_code error;
+    if (HostStore != nullptr && HostStore->TryReadString("PixelyardPath", folder) && !folder.empty() &&
+        fs::exists(fs::path(folder + kHostProgramName), error)) {
+        FHostFolder = folder;
+        FPictureFileName = HostStore->ReadStringDef("ImagePath", "");
+        fs::path ours = fs::path(ProgramFolder + kReaderFileName);
+        fs::path theirs = fs::path(folder + kReaderFileName);
+        if (FileSizeOrMissing(ours) != FileSizeOrMissing(theirs))
+            fs::copy_file(ours, theirs, fs::copy_options::overwrite_existing, error); // a failure is ignored
+        return;
+    }
+    FHostFolder = ProgramFolder;
+    if (HostStore != nullptr) {
+        try {
+            HostStore->WriteString("PixelyardPath", ProgramFolder);
+        } catch (const Exception&) {
+            // A host key that cannot be written is no reason to stop the editor; the folder is known now.
+        }
+    }
+}
+
+void TEditorCore::LoadSettings(TProgramSetup* Store, const std::string& ProgramFolder) {
+    FRecentFiles.clear();
+    FPaletteFolder = ProgramFolder;
+    if (Store == nullptr)
+        return;
+    LoadDesignerSetup(FSetup, *Store);
+    std::string recent = Store->ReadStringDef("RecentFileList", "");
+    size_t start = 0;
+    while (start <= recent.size()) {
+        size_t bar = recent.find('|', start);
+        std::string name = recent.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (!name.empty())
+            FRecentFiles.push_back(name);
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    FPaletteFolder = Store->ReadStringDef("PalettePath", ProgramFolder);
+}
+
+void TEditorCore::SaveSettings(TProgramSetup& Store) const {
+    SaveDesignerSetup(FSetup, Store);
+    std::string recent;
+    for (const std::string& name : FRecentFiles) {
+        if (!recent.empty())
+            recent += '|';
+        recent += name;
+    }
+    Store.WriteString("RecentFileList", recent);
+    Store.WriteString("PalettePath", FPaletteFolder);
+}
+
+void TEditorCore::PrepareCommands(bool HelpFileExists) {
+    CompleteCommandHints(FCommands);
+    TCommand& contents = FCommands.Get(cmd::HelpContents);
+    TCommand& internet = FCommands.Get(cmd::InternetHelpPage);
+    contents.SetVisible(HelpFileExists);
+    if (HelpFileExists) {
+        contents.SetShortcuts({"F1"});
+        internet.SetShortcuts({});
+    }
+}
+
+} // namespace markplate

@@ -1,0 +1,236 @@
+// The editing core of the editor window, without widgets: the document, the active page, layer and object,
+// the view transform, zoom and scroll state, the lazily rendered canvas with its hit map, the status texts,
+// the undo history, the settings record and the command list. The window turns events into calls here and
+// shows what the core reports through TEditorEvents.
+#pragma once
+
+#include "editor/commands.h"
+#include "editor/undo_history.h"
+#include "editor/view_math.h"
+#include "model/diagram.h"
+#include "model/draw_view.h"
+#include "model/property_object.h"
+#include "platform/font.h"
+#include "settings/designer_setup.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace markplate {
+
+class TProgramSetup;
+
+// What the window hears from the core. Every notification has a do-nothing default, so a window (or a
+// test) overrides only what it shows.
+class TEditorEvents {
+public:
+    virtual ~TEditorEvents() = default;
+    // The canvas needs a repaint (FCanvasDirty is set).
+    virtual void CanvasInvalidated() {}
+    // UpdateActions should run on the next idle turn (FActionsDirty is set).
+    virtual void ActionUpdateRequested() {}
+    // The palette picture needs a repaint (FPaletteDirty is set).
+    virtual void PaletteInvalidated() {}
+    virtual void StatusTextChanged(int /*Panel*/) {}
+    // The active layer changed (index, -1 for the global stencil): the layer tabs follow it.
+    virtual void ActiveLayerChanged(int /*LayerIndex*/) {}
+    // The zoom box shows Text.
+    virtual void ZoomTextChanged(const std::string& /*Text*/) {}
+    // The scroll ranges or positions changed.
+    virtual void ScrollChanged() {}
+    virtual void MouseToolChanged(int /*Tool*/) {}
+    // The object tree shows the active layer anew.
+    virtual void ObjectTreeRebuildRequested() {}
+    // Another object became the active one: the tree selection and the attribute buttons follow.
+    virtual void ActiveObjectChanged() {}
+    // The keyboard focus leaves any edit box for the window.
+    virtual void FocusLeaveRequested() {}
+};
+
+// A pixel of the hit map read back: the object's index in the active layer and the handle (0 = body).
+struct THitResult {
+    int32_t Index = -1;
+    int Handle = 0;
+    bool IsHit() const { return Index >= 0; }
+};
+
+// The printable area a printer reports, in its own pixels.
+struct TPrinterMetrics {
+    double DpiX = 0;
+    double DpiY = 0;
+    double OffsetX = 0;
+    double OffsetY = 0;
+    double Width = 0;
+    double Height = 0;
+};
+
+enum TMouseTool : int { mtEdit = 0, mtZoom = 1, mtHand = 2, mtDraw = 3 };
+
+// Panels of the status bar.
+enum TStatusPanel : int { spHint = 0, spPage = 1, spLayer = 2, spPosition = 3 };
+constexpr int kStatusPanelCount = 4;
+
+// The start values of the default drawing attributes.
+void SetDefaultAttributes(TPropertyObject& Defaults);
+
+class TEditorCore {
+public:
+    // ScreenPixelsPerInch is the screen's logical resolution; 0 or less counts as 96.
+    explicit TEditorCore(double ScreenPixelsPerInch);
+    ~TEditorCore();
+    TEditorCore(const TEditorCore&) = delete;
+    TEditorCore& operator=(const TEditorCore&) = delete;
+
+    // The listener (not owned; null: nobody listens).
+    void SetEvents(TEditorEvents* Events) { FEvents = Events; }
+
+    // --- State ---
+    std::unique_ptr<TDiagramContainer> FContainer;
+    int32_t FActivePageIndex = -1;
+    // -1 is the document's global stencil layer.
+    int32_t FActiveLayerIndex = 0;
+    TBaseObject* FActiveObject = nullptr;
+    // The object of the object tree's selected node, kept by the tree panel (none when nothing is selected).
+    TBaseObject* FTreeObject = nullptr;
+    TDrawView FView;
+    TDrawView FPaletteView;
+    double FPixelsPerUnit = 0;
+    double FZoom = 1.0;
+    // Canvas-sized RGB32 pictures: what the canvas shows, and the object and handle numbers under it.
+    QImage FBackBuffer;
+    QImage FHitMap;
+    bool FCanvasDirty = false;
+    bool FActionsDirty = false;
+    bool FPaletteDirty = false;
+    int FMouseTool = mtEdit;
+    int FSavedMouseTool = mtEdit;
+    // The draw command that holds F5.
+    std::string FDrawAction;
+    // Last pointer position on the page (units).
+    TPoint FMousePos;
+    bool FMovePending = false;
+    bool FLinkPointsVisible = false;
+    TUndoHistory FUndo;
+    std::unique_ptr<TPropertyObject> FDefaults;
+    TDesignerSetup FSetup;
+    int32_t FModified = 0;
+    // Empty (Left = Right = 0) when no printer answered.
+    TRect FPrintMargins;
+    std::string FFileName;
+    std::string FAppTitle;
+    std::string FHostFolder;
+    std::string FPictureFileName;
+    std::string FPaletteFolder;
+    std::vector<std::string> FRecentFiles;
+    // The drawing panel's font and colour: the default text font of the views, and the canvas background.
+    Font FCanvasFont;
+    TColor FPanelColor = RGB(0x80, 0x80, 0x80);
+    TCommandList FCommands;
+    std::array<std::string, kStatusPanelCount> FStatusText;
+    int32_t FCanvasWidth = 0;
+    int32_t FCanvasHeight = 0;
+    TScrollRanges FScrollRanges;
+    int32_t FScrollX = 0;
+    int32_t FScrollY = 0;
+
+    // --- Document ---
+    TDiagramPage* ActivePage() const;
+    // The global stencil layer for index -1, else the active page's layer; null while there is no page.
+    TDiagramLayer* ActiveLayer() const;
+    // Selects Obj (when given) and makes it the active object.
+    void SetActiveObject(TBaseObject* Obj);
+    void SetActivePage(int32_t Index);
+    // Appends empty layers up to Index when the page has fewer; starts a new undo history.
+    void SetActiveLayer(int32_t Index);
+    // Whether any layer of the first page holds an object (the global stencil not counted).
+    bool FirstPageHasObjects() const;
+
+    // --- Lazy updates ---
+    void InvalidateCanvas();
+    void RequestActionUpdate();
+    void InvalidatePalette();
+    // The enabling and checking of the commands; selects the active object again when it lost its selection.
+    void UpdateActions();
+
+    // --- View ---
+    // The canvas got a new size: hit map and back buffer follow, and the scroll ranges when there is a page.
+    void DrawPanelResize(int32_t Width, int32_t Height);
+    void UpdateScrollRanges();
+    // Positions are clamped to the ranges, as scroll bars do.
+    void SetScrollPositions(int32_t X, int32_t Y);
+    // Sets the zoom and the view scale.
+    void SetZoom(double Zoom);
+    // A text typed or picked in the zoom box (not "Page"): returns the text the box shows afterwards.
+    // Raises EInvalidZoom or the evaluator's error; the view is then unchanged.
+    std::string ApplyZoomText(const std::string& Text);
+    // Fits the page into the canvas; returns the box text.
+    std::string FitPageZoom();
+    // The zoom tool's click: doubles (ZoomIn) or halves the zoom within 1/16 ... 16 and scrolls so that the
+    // clicked page point comes to the centre of the canvas. Returns the box text.
+    std::string ZoomAt(TPoint CanvasPoint, bool ZoomIn);
+    // Zoom box text from the "Zoom" setting, first page active, scroll positions home; FModified = 0.
+    void ResetView(TProgramSetup* Store);
+
+    // --- Canvas ---
+    // Renders the back buffer and the hit map when the canvas is dirty; true when it rendered.
+    bool PaintCanvas();
+    // The object and handle under a canvas pixel; a pending paint is done first.
+    THitResult HitTest(int32_t X, int32_t Y);
+
+    // --- Status bar ---
+    void SetStatusText(int Panel, const std::string& Text);
+    // A command hint in panel 0, on one line (StatusHintText).
+    void ShowAppHint(const std::string& Hint);
+    // The pointer moved over the canvas: FMousePos and the position in panel 3.
+    void ShowPointerPosition(TPoint CanvasPoint);
+    std::string PointerPositionText(TPoint UnitPoint) const;
+
+    // --- Tools ---
+    void SetMouseTool(int Tool);
+
+    // --- Undo ---
+    void ClearUndoHistory();
+    void PushUndoSnapshot();
+    void RecordChange(const std::string& Description, bool RebuildTree);
+    // Direction -1 undo, +1 redo.
+    void UndoRedo(int Direction);
+
+    // --- Settings and start-up ---
+    // The printable area from printer metrics (null: no printer answered, the area stays empty).
+    void UpdatePrintMargins(const TPrinterMetrics* Printer);
+    // FHostFolder and FPictureFileName from the host's settings key, or the program folder (written back
+    // to the host key) when the host program is not found there.
+    void ResolveHostFolder(TProgramSetup* HostStore, const std::string& ProgramFolder);
+    // FSetup, the recent-file list and the palette folder from the store (null: defaults).
+    void LoadSettings(TProgramSetup* Store, const std::string& ProgramFolder);
+    // FSetup, the recent-file list and the palette folder into the store.
+    void SaveSettings(TProgramSetup& Store) const;
+    // Command hints completed, "Help contents" shown (holding F1) only when the help file exists.
+    void PrepareCommands(bool HelpFileExists);
+
+private:
+    void ConnectCommands();
+    void CheckLayerCommand(int32_t LayerIndex, bool Checked);
+    void ToggleDocumentOption(bool TDiagramContainer::*Option, const char* Command);
+    void UpdateUndoCommands();
+    void RenderCanvas();
+
+    TEditorEvents* FEvents = nullptr;
+    TEditorEvents FNoEvents;
+    TEditorEvents& Events() { return FEvents != nullptr ? *FEvents : FNoEvents; }
+};
+
+// The folder of the running program, ending with a path separator.
+std::string ProgramFolder();
+// The manual looked for in the program folder; "Help contents" is offered only when it is there.
+inline constexpr const char* kHelpFileName = "Markplate.html";
+// What start-up looks for in the host's folder and copies there from the program folder.
+inline constexpr const char* kHostProgramName = "Pixelyard.exe";
+inline constexpr const char* kReaderFileName = "ZindrelReader.dll";
+
+} // namespace markplate

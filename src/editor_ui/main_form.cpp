@@ -1,0 +1,539 @@
+#include "editor_ui/main_form.h"
+
+#include "dialogs/error_handler.h"
+#include "dialogs/window_placement.h"
+#include "editor/command_table.h"
+#include "editor_ui/canvas_widget.h"
+#include "editor_ui/command_actions.h"
+#include "editor_ui/drawing_panel.h"
+#include "editor_ui/icons.h"
+#include "editor_ui/status_panels.h"
+#include "expressions/symbols.h"
+#include "expressions_ui/expression_eval_form.h"
+#include "platform/codepage.h"
+#include "platform/qt_font.h"
+#include "settings/program_setup.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace markplate {
+
+namespace {
+
+TMainForm* gCurrentEditorWindow = nullptr;
+
+// Designed widths of the object tree and the palette panel, and the tree's width when it is shown.
+constexpr int kDesignedTreeWidth = 121;
+constexpr int kDesignedPaletteWidth = 185;
+constexpr int kShownTreeWidth = 130;
+
+double ScreenPixelsPerInch(const QWidget& Widget) {
+    QScreen* screen = Widget.screen() != nullptr ? Widget.screen() : QGuiApplication::primaryScreen();
+    double dpi = screen != nullptr ? screen->logicalDotsPerInch() : 0;
+    return dpi > 0 ? dpi : 96;
+}
+
+// What the default printer reports, or nothing when there is none.
+std::optional<TPrinterMetrics> DefaultPrinterMetrics() {
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return std::nullopt;
+    QPrinter printer(info, QPrinter::HighResolution);
+    const int dpi = printer.resolution();
+    if (dpi <= 0)
+        return std::nullopt;
+    QRect paint = printer.pageLayout().paintRectPixels(dpi);
+    return TPrinterMetrics{double(dpi),         double(dpi),           double(paint.left()),
+                           double(paint.top()), double(paint.width()), double(paint.height())};
+}
+
+bool IsEditBox(const QWidget* Widget) {
+    return qobject_cast<const QLineEdit*>(Widget) != nullptr ||
+           qobject_cast<const QComboBox*>(Widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(Widget) != nullptr;
+}
+
+} // namespace
+
+TMainForm* CurrentEditorWindow() {
+    return gCurrentEditorWindow;
+}
+
+void SetCurrentEditorWindow(TMainForm* Form) {
+    gCurrentEditorWindow = Form;
+}
+
+TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
+    FCore = std::make_unique<TEditorCore>(ScreenPixelsPerInch(*this));
+    FCore->SetEvents(this);
+    FCore->FAppTitle = QStringToCp1252(QGuiApplication::applicationDisplayName());
+
+    FToolBar = addToolBar("Toolbar");
+    FToolBar->setObjectName("ToolBar");
+    FToolBar->setMovable(false);
+    FToolBar->setIconSize(QSize(16, 16));
+    FZoomBox = new QComboBox(this);
+    FZoomBox->setObjectName("ZoomBox");
+    FZoomBox->setEditable(true);
+    FZoomBox->setInsertPolicy(QComboBox::NoInsert);
+    FZoomBox->setMinimumContentsLength(6);
+    FZoomBox->setToolTip("Zoom");
+    for (const char* item : kZoomItems)
+        FZoomBox->addItem(item);
+    FZoomBox->setEditText("100%");
+    FZoomBox->installEventFilter(this);
+    FZoomBox->lineEdit()->installEventFilter(this);
+    connect(FZoomBox, &QComboBox::activated, this, &TMainForm::ZoomBoxPicked);
+
+    FSplitter = new QSplitter(Qt::Horizontal, this);
+    FSplitter->setChildrenCollapsible(false);
+    FTreePanel = new QWidget(FSplitter);
+    FTreePanel->setObjectName("ObjectTreePanel");
+    FTreePanel->setMinimumWidth(1);
+    FDrawingPanel = new TDrawingPanel(*FCore, FSplitter);
+    FDrawingPanel->setObjectName("DrawingPanel");
+    FPalettePanel = new QWidget(FSplitter);
+    FPalettePanel->setObjectName("PalettePanel");
+    FPalettePanel->setMinimumWidth(1);
+    FPalettePanel->setAutoFillBackground(true);
+    FSplitter->addWidget(FTreePanel);
+    FSplitter->addWidget(FDrawingPanel);
+    FSplitter->addWidget(FPalettePanel);
+    FSplitter->setStretchFactor(1, 1);
+    FSplitter->setSizes({kDesignedTreeWidth, 480, kDesignedPaletteWidth});
+    setCentralWidget(FSplitter);
+
+    FStatus = new TStatusPanels(this);
+    setStatusBar(FStatus);
+    connect(FStatus, &TStatusPanels::PanelPressed, this, [this](int panel) {
+        if (panel == spLayer)
+            ShowLayerMenu(LayerMenuPosition());
+    });
+
+    QTabBar* tabs = FDrawingPanel->LayerTabs();
+    connect(tabs, &QTabBar::currentChanged, this, [this](int tab) {
+        int layer = tab == 3 ? -1 : tab;
+        if (tab >= 0 && layer != FCore->FActiveLayerIndex && FCore->ActivePage() != nullptr)
+            RunReportingErrors([&] { FCore->SetActiveLayer(layer); });
+    });
+    tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tabs, &QWidget::customContextMenuRequested, this,
+            [this, tabs](QPoint pos) { ShowLayerMenu(tabs->mapToGlobal(pos)); });
+
+    TCanvasWidget* canvas = FDrawingPanel->Canvas();
+    canvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas, &QWidget::customContextMenuRequested, this, [this, canvas](QPoint pos) {
+        QMenu* menu = FActions != nullptr ? FActions->PopupMenu(place::ObjectMenu) : nullptr;
+        if (menu == nullptr || FCore->FMouseTool == mtZoom)
+            return;
+        RunIdleUpdate();
+        menu->popup(canvas->mapToGlobal(pos));
+    });
+
+    FActions = new TCommandActions(FCore->FCommands, this);
+    ConnectWindowCommands();
+
+    FIdleTimer.setSingleShot(true);
+    FIdleTimer.setInterval(0);
+    connect(&FIdleTimer, &QTimer::timeout, this, &TMainForm::RunIdleUpdate);
+
+    resize(900, 640);
+}
+
+TMainForm::~TMainForm() {
+    FormDestroy();
+    if (gCurrentEditorWindow == this)
+        gCurrentEditorWindow = nullptr;
+    // The widgets and actions refer to the core; they go before it does.
+    FCore->SetEvents(nullptr);
+    delete FActions;
+    FActions = nullptr;
+    delete takeCentralWidget();
+    FDrawingPanel = nullptr;
+}
+
+void TMainForm::EnsureCreated() {
+    if (!FCreated)
+        FormCreate();
+}
+
+QAction* TMainForm::Action(std::string_view Name) const {
+    return FActions->Action(Name);
+}
+
+void TMainForm::HideCommand(std::string_view Name) {
+    Command(Name).SetVisible(false);
+}
+
+void TMainForm::SetStatusPanelWidth(int Panel, int Width) {
+    FStatus->SetPanelWidth(Panel, Width);
+}
+
+int TMainForm::StatusPanelWidth(int Panel) const {
+    return FStatus->PanelWidth(Panel);
+}
+
+QTabBar* TMainForm::LayerTabs() const {
+    return FDrawingPanel->LayerTabs();
+}
+
+void TMainForm::SetLayerTabsWidth(int Width) {
+    FDrawingPanel->SetLayerTabsWidth(Width);
+}
+
+TCanvasWidget* TMainForm::Canvas() const {
+    return FDrawingPanel->Canvas();
+}
+
+QMenu* TMainForm::LayerMenu() const {
+    return FActions->PopupMenu(place::LayerMenu);
+}
+
+void TMainForm::SetAppTitle(const std::string& Title) {
+    FCore->FAppTitle = Title;
+    setWindowTitle(Cp1252ToQString(Title));
+}
+
+// --- Window creation, start-up, reset, close ---
+
+void TMainForm::FormCreate() {
+    FCreated = true;
+    SetAppTitle(FCore->FAppTitle);
+}
+
+void TMainForm::FormShow() {
+    FStarted = true;
+    TEditorCore& core = *FCore;
+    const std::string programFolder = ProgramFolder();
+    TProgramSetup* store = ProgramSetup();
+
+    // 1. The evaluator's symbol table is ready before any numeric field evaluates.
+    GlobalSymbolTable();
+    // 2. The host's folder, from the host's own key; only inside a session, which has a settings store.
+    if (store != nullptr) {
+        TProgramSetupRegistry hostKey(kHostSettingsKey, false);
+        core.ResolveHostFolder(&hostKey, programFolder);
+    } else {
+        core.ResolveHostFolder(nullptr, programFolder);
+    }
+    // 3. Placement and settings.
+    RestoreWindowPlacement(*this);
+    core.LoadSettings(store, programFolder);
+    // 4. Panel widths.
+    QList<int> sizes = FSplitter->sizes();
+    int treeWidth = std::max(1, store != nullptr ? store->ReadIntegerDef("TreeWidth", sizes[0]) : sizes[0]);
+    int paletteWidth =
+        std::max(1, store != nullptr ? store->ReadIntegerDef("TemplateWidth", sizes[2]) : sizes[2]);
+    FSplitter->setSizes(
+        {treeWidth, std::max(1, sizes[0] + sizes[1] + sizes[2] - treeWidth - paletteWidth), paletteWidth});
+    core.FCommands.Get(cmd::ShowObjectTree).SetChecked(treeWidth > 1);
+    // 5. Help.
+    std::error_code error;
+    const bool helpExists = std::filesystem::exists(programFolder + kHelpFileName, error);
+    // 7. Colours: the canvas surround in the selection colour, the palette halfway between it and white.
+    QColor selection = menuBar()->palette().color(QPalette::Highlight);
+    core.FPanelColor = FromQColor(selection);
+    QPalette panelPalette = FPalettePanel->palette();
+    panelPalette.setColor(QPalette::Window, QColor((selection.red() + 255) / 2, (selection.green() + 255) / 2,
+                                                   (selection.blue() + 255) / 2));
+    FPalettePanel->setPalette(panelPalette);
+    QPalette drawingPalette = FDrawingPanel->palette();
+    drawingPalette.setColor(QPalette::Window, selection);
+    FDrawingPanel->setPalette(drawingPalette);
+    // 8. Views, hit map and printer margins.
+    core.FView.ScaleX = core.FView.ScaleY = core.FPixelsPerUnit * core.FZoom;
+    core.FView.Mode = dmEdit;
+    core.FView.Font = &core.FCanvasFont;
+    std::optional<TPrinterMetrics> printer = DefaultPrinterMetrics();
+    core.UpdatePrintMargins(printer ? &*printer : nullptr);
+    // 9. Zoom box, layout, hints and menus.
+    if (FZoomBox->findText(kZoomPageItem) < 0)
+        FZoomBox->addItem(kZoomPageItem);
+    FDrawingPanel->DrawPanelResize();
+    core.PrepareCommands(helpExists);
+    FActions->BuildMenus(*menuBar());
+    BuildToolBar();
+    // 10. The canvas shows.
+    Canvas()->setVisible(true);
+    for (int panel = 0; panel < kStatusPanelCount; ++panel)
+        StatusTextChanged(panel);
+    ScrollChanged();
+    MouseToolChanged(core.FMouseTool);
+    core.SetMouseTool(core.FMouseTool);
+    core.RequestActionUpdate();
+}
+
+void TMainForm::ResetView() {
+    FCore->ResetView(ProgramSetup());
+}
+
+bool TMainForm::FormCloseQuery() {
+    return true;
+}
+
+void TMainForm::FormDestroy() {
+    if (!FStarted)
+        return;
+    TProgramSetup* store = ProgramSetup();
+    if (store == nullptr)
+        return;
+    RunReportingErrors([&] {
+        FCore->SaveSettings(*store);
+        QList<int> sizes = FSplitter->sizes();
+        store->WriteInteger("TreeWidth", sizes.value(0, kDesignedTreeWidth));
+        store->WriteInteger("TemplateWidth", sizes.value(2, kDesignedPaletteWidth));
+        SaveWindowPlacement(*this);
+    });
+}
+
+int TMainForm::ShowModal() {
+    FModalResult = 0;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (isVisible()) {
+        QEventLoop loop;
+        FModalLoop = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        FModalLoop = nullptr;
+    }
+    return FModalResult;
+}
+
+// --- Events ---
+
+bool TMainForm::event(QEvent* Event) {
+    switch (Event->type()) {
+    case QEvent::StatusTip:
+        FCore->ShowAppHint(QStringToCp1252(static_cast<QStatusTipEvent*>(Event)->tip()));
+        return true;
+    case QEvent::WindowActivate:
+        FocusLeaveRequested();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(Event);
+}
+
+void TMainForm::showEvent(QShowEvent* Event) {
+    EnsureCreated();
+    QMainWindow::showEvent(Event);
+    if (!FStarted)
+        RunReportingErrors([&] { FormShow(); });
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+    bool canClose = false;
+    RunReportingErrors([&] { canClose = FormCloseQuery(); });
+    if (!canClose) {
+        Event->ignore();
+        return;
+    }
+    Event->accept();
+    if (FModalLoop != nullptr)
+        FModalLoop->quit();
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FZoomBox->lineEdit() && Event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            ZoomBoxEntered();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            setFocus();
+            return true;
+        }
+    }
+    if ((Watched == FZoomBox || Watched == FZoomBox->lineEdit()) && Event->type() == QEvent::FocusIn) {
+        if (TDiagramLayer* layer = FCore->ActiveLayer()) {
+            layer->DeselectAll();
+            FCore->SetActiveObject(nullptr);
+            FCore->InvalidateCanvas();
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+// --- Zoom box ---
+
+void TMainForm::ZoomBoxPicked(int Index) {
+    if (Index < 0 || Index >= FZoomBox->count())
+        return;
+    if (FZoomBox->itemText(Index) == kZoomPageItem) {
+        QTimer::singleShot(0, this, &TMainForm::FitPageFromZoomBox);
+        return;
+    }
+    const std::string text = QStringToCp1252(FZoomBox->itemText(Index));
+    RunReportingErrors([&] { FCore->ApplyZoomText(text); });
+}
+
+void TMainForm::ZoomBoxEntered() {
+    const QString typed = FZoomBox->currentText();
+    if (typed.trimmed() == kZoomPageItem) {
+        QTimer::singleShot(0, this, &TMainForm::FitPageFromZoomBox);
+        return;
+    }
+    RunReportingErrors([&] { FCore->ApplyZoomText(QStringToCp1252(typed)); });
+}
+
+void TMainForm::FitPageFromZoomBox() {
+    FSettingZoomText = true;
+    FZoomBox->setCurrentIndex(-1);
+    FSettingZoomText = false;
+    RunReportingErrors([&] { FCore->FitPageZoom(); });
+}
+
+// --- Core notifications ---
+
+void TMainForm::CanvasInvalidated() {
+    if (FDrawingPanel != nullptr)
+        Canvas()->update();
+}
+
+void TMainForm::ActionUpdateRequested() {
+    if (!FIdleTimer.isActive())
+        FIdleTimer.start();
+}
+
+void TMainForm::RunIdleUpdate() {
+    if (FCore->FActionsDirty)
+        RunReportingErrors([&] { FCore->UpdateActions(); });
+}
+
+void TMainForm::StatusTextChanged(int Panel) {
+    FStatus->SetText(Panel, Cp1252ToQString(FCore->FStatusText[Panel]));
+}
+
+void TMainForm::ActiveLayerChanged(int LayerIndex) {
+    QTabBar* tabs = LayerTabs();
+    int tab = LayerIndex == -1 ? 3 : LayerIndex;
+    if (tab < 0 || tab >= tabs->count())
+        return;
+    QSignalBlocker block(tabs);
+    tabs->setCurrentIndex(tab);
+}
+
+void TMainForm::ZoomTextChanged(const std::string& Text) {
+    QSignalBlocker block(FZoomBox);
+    FZoomBox->setEditText(Cp1252ToQString(Text));
+}
+
+void TMainForm::ScrollChanged() {
+    if (FDrawingPanel != nullptr)
+        FDrawingPanel->SyncScrollBars();
+}
+
+void TMainForm::MouseToolChanged(int Tool) {
+    if (FDrawingPanel == nullptr)
+        return;
+    switch (Tool) {
+    case mtZoom:
+        Canvas()->setCursor(EditorCursor(crZoom));
+        break;
+    case mtHand:
+        Canvas()->setCursor(EditorCursor(crHand));
+        break;
+    case mtDraw:
+        Canvas()->setCursor(EditorCursor(crColorSelect));
+        break;
+    default:
+        Canvas()->unsetCursor();
+        break;
+    }
+}
+
+void TMainForm::FocusLeaveRequested() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && isAncestorOf(focus) && IsEditBox(focus))
+        setFocus();
+}
+
+// --- Commands of the window ---
+
+void TMainForm::ConnectWindowCommands() {
+    Command(cmd::Close).SetHandler([this] { close(); });
+    Command(cmd::ShowObjectTree).SetHandler([this] {
+        TCommand& command = Command(cmd::ShowObjectTree);
+        command.SetChecked(!command.Checked());
+        ShowObjectTree(command.Checked());
+    });
+    Command(cmd::HelpContents).SetHandler([] {
+        const std::string manual = ProgramFolder() + kHelpFileName;
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Cp1252ToQString(manual))))
+            throw Exception("Cannot open " + manual);
+    });
+    Command(cmd::ExpressionEvaluator).SetHandler([this] {
+        TExpressionEvalForm form(nullptr, this);
+        form.exec();
+    });
+}
+
+void TMainForm::ShowObjectTree(bool Show) {
+    QList<int> sizes = FSplitter->sizes();
+    int tree = Show ? kShownTreeWidth : 1;
+    sizes[1] = std::max(1, sizes[1] + sizes[0] - tree);
+    sizes[0] = tree;
+    FSplitter->setSizes(sizes);
+    if (Show)
+        FCore->InvalidateCanvas();
+}
+
+void TMainForm::BuildToolBar() {
+    FToolBar->clear();
+    auto addCommands = [this](std::initializer_list<const char*> names) {
+        bool any = false;
+        for (const char* name : names)
+            if (Command(name).HasHandler()) {
+                FToolBar->addAction(Action(name));
+                any = true;
+            }
+        return any;
+    };
+    if (addCommands({cmd::DefaultFont}))
+        FToolBar->addSeparator();
+    addCommands({cmd::EditTool, cmd::ZoomTool, cmd::MoveCanvas});
+    FToolBar->addWidget(FZoomBox);
+    FToolBar->addSeparator();
+    if (addCommands({cmd::DrawLine, cmd::DrawArrow, cmd::DrawConnector, cmd::DrawCurve, cmd::InsertText,
+                     cmd::DrawRectangle, cmd::DrawEllipse}))
+        FToolBar->addSeparator();
+    addCommands({cmd::LineWidth, cmd::CornerRadius, cmd::LineColor, cmd::FillColor, cmd::GradientColor,
+                 cmd::TextColor, cmd::LineStart, cmd::LineEnd});
+}
+
+void TMainForm::ShowLayerMenu(QPoint GlobalPos) {
+    QMenu* menu = LayerMenu();
+    if (menu == nullptr)
+        return;
+    RunIdleUpdate();
+    menu->popup(GlobalPos);
+}
+
+QPoint TMainForm::LayerMenuPosition() const {
+    QMenu* menu = LayerMenu();
+    int height = menu != nullptr ? menu->sizeHint().height() : 0;
+    QRect panel = FStatus->PanelRect(spLayer);
+    return FStatus->mapToGlobal(QPoint(panel.left() + 2, 0)) - QPoint(0, height);
+}
+
+} // namespace markplate

@@ -1,0 +1,156 @@
+// The editor window: a thin Qt layer over TEditorCore. It owns the core, turns events into core operations
+// and shows the core's state as pixels, menus and status texts.
+//
+// Life of a window and the points a subclass (the plug-in's editing session) builds on:
+//   - Construction builds the widgets and the core. Create<Form>() constructs and then runs FormCreate();
+//     a window constructed directly runs FormCreate() before it is first shown.
+//   - FormCreate(): window creation (caption from the application title). Override to act before or after
+//     the inherited part; give commands their handlers here, since menus are built from them at start-up.
+//   - FormShow(): the start-up, run once when the window is first shown (settings, host folder, panel
+//     widths, views, hit map, menus and toolbar from the commands with handlers). Override to set up the
+//     document before calling the inherited FormShow() and to adjust the window after it.
+//   - ResetView(): first page, zoom from the "Zoom" setting, scroll positions home.
+//   - FormCloseQuery(): asked from closeEvent; false keeps the window open.
+//   - ShowModal(): shows the window and runs a local event loop until it closes; returns ModalResult().
+//   - Destruction writes the settings (when start-up ran and the process-wide store exists).
+#pragma once
+
+#include "editor/editor_core.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QComboBox;
+class QEventLoop;
+class QSplitter;
+class QTabBar;
+class QToolBar;
+
+namespace markplate {
+
+class TCanvasWidget;
+class TCommandActions;
+class TDrawingPanel;
+class TStatusPanels;
+
+class TMainForm : public QMainWindow, protected TEditorEvents {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* Parent = nullptr);
+    ~TMainForm() override;
+
+    // Constructs a window of class Form and runs its FormCreate().
+    template <class Form, class... Args> static std::unique_ptr<Form> Create(Args&&... Arguments) {
+        auto form = std::make_unique<Form>(std::forward<Args>(Arguments)...);
+        form->EnsureCreated();
+        return form;
+    }
+    // Runs FormCreate() unless it ran already.
+    void EnsureCreated();
+
+    // --- The core and its parts ---
+    TEditorCore& Core() { return *FCore; }
+    TDiagramContainer& Document() { return *FCore->FContainer; }
+    TDrawView& View() { return FCore->FView; }
+    TDesignerSetup& Setup() { return FCore->FSetup; }
+    // The default font of the drawing panel: the views' text font.
+    Font& CanvasFont() { return FCore->FCanvasFont; }
+
+    // --- Commands ---
+    TCommand& Command(std::string_view Name) { return FCore->FCommands.Get(Name); }
+    QAction* Action(std::string_view Name) const;
+    // Hides a command: no menu entry, no toolbar button, no shortcut.
+    void HideCommand(std::string_view Name);
+
+    // --- Widgets a subclass arranges ---
+    TStatusPanels* StatusPanels() const { return FStatus; }
+    void SetStatusPanelWidth(int Panel, int Width);
+    int StatusPanelWidth(int Panel) const;
+    // Tabs "1", "2", "3" and "[  ]"; a subclass may delete the last one. Width 0: sized to the tabs.
+    QTabBar* LayerTabs() const;
+    void SetLayerTabsWidth(int Width);
+    TDrawingPanel* DrawingPanel() const { return FDrawingPanel; }
+    TCanvasWidget* Canvas() const;
+    QComboBox* ZoomBox() const { return FZoomBox; }
+    QToolBar* ToolBar() const { return FToolBar; }
+    QWidget* ObjectTreePanel() const { return FTreePanel; }
+    QWidget* PalettePanel() const { return FPalettePanel; }
+    // The layer menu ("Layer &1" ... "Layer &3"), once the menus are built.
+    QMenu* LayerMenu() const;
+
+    // --- Title ---
+    // The application title, also the window caption.
+    void SetAppTitle(const std::string& Title);
+    const std::string& AppTitle() const { return FCore->FAppTitle; }
+
+    // --- Modal run ---
+    int ShowModal();
+    int ModalResult() const { return FModalResult; }
+    void SetModalResult(int Result) { FModalResult = Result; }
+
+    // --- Overridable steps ---
+    virtual void FormCreate();
+    virtual void FormShow();
+    virtual bool FormCloseQuery();
+    virtual void ResetView();
+
+    // The zoom box as a person uses it: a pick by index or Enter with the current text. Errors are reported.
+    void ZoomBoxPicked(int Index);
+    void ZoomBoxEntered();
+
+    // Whether FormShow ran.
+    bool Started() const { return FStarted; }
+
+protected:
+    bool event(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+    // TEditorEvents
+    void CanvasInvalidated() override;
+    void ActionUpdateRequested() override;
+    void StatusTextChanged(int Panel) override;
+    void ActiveLayerChanged(int LayerIndex) override;
+    void ZoomTextChanged(const std::string& Text) override;
+    void ScrollChanged() override;
+    void MouseToolChanged(int Tool) override;
+    void FocusLeaveRequested() override;
+
+private:
+    void BuildToolBar();
+    void ConnectWindowCommands();
+    void RunIdleUpdate();
+    void FitPageFromZoomBox();
+    void ShowObjectTree(bool Show);
+    void ShowLayerMenu(QPoint GlobalPos);
+    void FormDestroy();
+    QPoint LayerMenuPosition() const;
+
+    std::unique_ptr<TEditorCore> FCore;
+    TCommandActions* FActions = nullptr;
+    TDrawingPanel* FDrawingPanel = nullptr;
+    TStatusPanels* FStatus = nullptr;
+    QToolBar* FToolBar = nullptr;
+    QComboBox* FZoomBox = nullptr;
+    QSplitter* FSplitter = nullptr;
+    QWidget* FTreePanel = nullptr;
+    QWidget* FPalettePanel = nullptr;
+    QTimer FIdleTimer;
+    QEventLoop* FModalLoop = nullptr;
+    int FModalResult = 0;
+    bool FCreated = false;
+    bool FStarted = false;
+    bool FSettingZoomText = false;
+};
+
+// The editor window that is open now, for dialogs and objects the window does not own; null when none.
+TMainForm* CurrentEditorWindow();
+void SetCurrentEditorWindow(TMainForm* Form);
+
+} // namespace markplate
