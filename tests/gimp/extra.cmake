@@ -37,3 +37,20 @@ target_link_libraries(test_gimp_bridge PRIVATE GTest::gtest_main GTest::gtest Qt
 add_dependencies(test_gimp_bridge markplate markplate-gimp fake_markplate)
 add_test(NAME GimpBridge COMMAND test_gimp_bridge)
 set_tests_properties(GimpBridge PROPERTIES TIMEOUT 900 SKIP_REGULAR_EXPRESSION "GIMP is not installed")
+
+add_executable(x_screenshot ${CMAKE_SOURCE_DIR}/tests/gimp/x_screenshot.cpp)
+target_link_libraries(x_screenshot PRIVATE Qt6::Gui)
+
+# GIMP with its windows on an X server of the test's own, driven with xdotool; needs the real plug-in.
+if(TARGET Markplate)
+  add_executable(test_gimp_editor ${CMAKE_SOURCE_DIR}/tests/gimp/gimp_editor_test.cpp)
+  target_compile_definitions(test_gimp_editor PRIVATE
+    MARKPLATE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    MARKPLATE_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    MARKPLATE_PLUGIN_LIBRARY="$<TARGET_FILE:Markplate>"
+    MARKPLATE_SCREENSHOT="$<TARGET_FILE:x_screenshot>")
+  target_link_libraries(test_gimp_editor PRIVATE GTest::gtest_main GTest::gtest Qt6::Gui)
+  add_dependencies(test_gimp_editor markplate-gimp Markplate x_screenshot)
+  add_test(NAME GimpEditor COMMAND test_gimp_editor)
+  set_tests_properties(GimpEditor PROPERTIES TIMEOUT 900 SKIP_REGULAR_EXPRESSION "is not installed")
+endif()
