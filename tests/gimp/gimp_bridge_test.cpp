@@ -61,6 +61,7 @@ struct GimpRun {
     std::unique_ptr<QTemporaryDir> Folder;
     QString Errors; // GIMP's console output
     QString FakeLog;
+    QString PluginRc; // what GIMP recorded of its plug-ins' procedures
     QString SkipReason;
     QString Failure;
 
@@ -209,6 +210,9 @@ GimpRun RunGimpOnce() {
         arguments << "-b"
                   << (command.startsWith("(gimp-quit") ? command : "(begin " + prelude + command + ")");
     RunProcess(gimp, arguments, environment, run.Errors, 600000);
+    QFile pluginRc(home + "/.config/GIMP/2.10/pluginrc");
+    if (pluginRc.open(QIODevice::ReadOnly))
+        run.PluginRc = QString::fromUtf8(pluginRc.readAll());
     QFile log(run.Path("fake.log"));
     if (log.open(QIODevice::ReadOnly))
         run.FakeLog = QString::fromUtf8(log.readAll());
@@ -268,6 +272,18 @@ Difference Compare(const QImage& A, const QImage& B) {
             difference.Alpha += qAlpha(p) != qAlpha(q);
         }
     return difference;
+}
+
+TEST_F(GimpBridge, MenuEntryComesFromThePluginsRegistration) {
+    const qsizetype procedure = sRun.PluginRc.indexOf("(proc-def \"plug-in-markplate\"");
+    ASSERT_GE(procedure, 0) << "GIMP did not register the procedure";
+    const QString definition = sRun.PluginRc.mid(procedure, 2000);
+    // The stand-in's caption ends in an e-acute of its code page, which GIMP must get as UTF-8.
+    EXPECT_TRUE(definition.contains(QString::fromUtf8("\"Text and vector graphics \xC3\xA9...\"")))
+        << definition.toStdString();
+    EXPECT_TRUE(definition.contains("(menu-path \"<Image>/Filters/Plugins\")")) << definition.toStdString();
+    EXPECT_TRUE(definition.contains("\"Add text and vector grahics to the bitmap\""))
+        << definition.toStdString();
 }
 
 TEST_F(GimpBridge, BatchRunGivesTheSamePixelsAsMarkplateRender) {
