@@ -108,9 +108,12 @@ GimpRun RunGimpOnce() {
     environment.insert("MARKPLATE_FAKE_LOG", run.Path("fake.log"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
 
+    // A copy of the stand-in plug-in, which the batch script later spoils to see a library that no longer
+    // loads reported by its path.
+    QFile::copy(MARKPLATE_FAKE_PLUGIN, run.Path("libspoiled.so"));
     QString output;
     if (!RunProcess(MARKPLATE_SOURCE_DIR "/scripts/install-gimp-plugin.sh",
-                    {"--build-dir", MARKPLATE_BUILD_DIR, "--library", MARKPLATE_FAKE_PLUGIN}, environment,
+                    {"--build-dir", MARKPLATE_BUILD_DIR, "--library", run.Path("libspoiled.so")}, environment,
                     output, 120000)) {
         run.Failure = "install-gimp-plugin.sh failed: " + output;
         return run;
@@ -202,6 +205,16 @@ GimpRun RunGimpOnce() {
     failing(QString("(let* ((img (car (gimp-file-load RUN-NONINTERACTIVE %1 %1)))"
                     "       (d (car (gimp-image-get-active-drawable img))))"
                     "  (plug-in-markplate RUN-NONINTERACTIVE img d \"\" 0))")
+                .arg(file("in-rgb.png")));
+    // The plug-in library is overwritten with a picture; the next interactive call names it.
+    batch << QString(
+                 "(let* ((img (car (gimp-file-load RUN-NONINTERACTIVE %1 %1))))"
+                 "  (file-png-save2 RUN-NONINTERACTIVE img (car (gimp-image-get-active-drawable img)) %2 %2"
+                 "   0 9 0 0 0 0 0 0 1))")
+                 .arg(file("in-grey.png"), file("libspoiled.so"));
+    failing(QString("(let* ((img (car (gimp-file-load RUN-NONINTERACTIVE %1 %1)))"
+                    "       (d (car (gimp-image-get-active-drawable img))))"
+                    "  (plug-in-markplate RUN-INTERACTIVE img d \"\" 0))")
                 .arg(file("in-rgb.png")));
     batch << "(gimp-quit 0)";
 
@@ -418,6 +431,8 @@ TEST_F(GimpBridge, FailuresReachGimpWithTheirReason) {
         "too large for Markplate", // 40000 x 30000 RGB
         "needs a diagram file name",
     };
+    const QString unloadable = "Cannot load the Markplate plug-in library " + sRun.Path("libspoiled.so");
+    EXPECT_TRUE(sRun.Errors.contains(unloadable)) << sRun.Errors.toStdString();
     for (const char* reason : reasons) {
         EXPECT_TRUE(sRun.Errors.contains(reason)) << reason << " not in GIMP's output:\n"
                                                   << sRun.Errors.toStdString();
