@@ -4,6 +4,7 @@
 #include "model/units.h"
 #include "objects/class_table.h"
 #include "objects/diagram_file.h"
+#include "raster/image_file.h"
 #include "raster/plugin_linear_bitmap.h"
 #include "render/apply_to_image.h"
 
@@ -11,6 +12,7 @@
 
 #include <bitset>
 #include <optional>
+#include <string>
 
 namespace markplate::gimp {
 namespace {
@@ -18,6 +20,13 @@ namespace {
 constexpr double kPixelsPerInch = 96;
 
 } // namespace
+
+void CheckLayerSizeForDrawing(int32_t Width, int32_t Height) {
+    if (int64_t{Width} * Height > MaxImagePixels)
+        throw EHostImage("The layer is too large for Markplate to draw on: " + std::to_string(Width) + " x " +
+                         std::to_string(Height) + " pixels; at most " + std::to_string(MaxImagePixels) +
+                         " pixels");
+}
 
 void ApplyDiagramFile(HostImage& Host, const std::string& DiagramFile, bool Antialias) {
     // Text layout needs the font database of a GUI application; drawing into images needs no display. The

@@ -27,6 +27,17 @@ GeglRectangle RowSpan(int32_t Y, const PixelSpan& Span) {
     return {Span.First, Y, Span.End - Span.First, 1};
 }
 
+class UndoGroup {
+public:
+    explicit UndoGroup(gint32 Image) : FImage(Image) { gimp_image_undo_group_start(FImage); }
+    UndoGroup(const UndoGroup&) = delete;
+    UndoGroup& operator=(const UndoGroup&) = delete;
+    ~UndoGroup() { gimp_image_undo_group_end(FImage); }
+
+private:
+    gint32 FImage;
+};
+
 } // namespace
 
 void CheckDrawable(gint32 Drawable) {
@@ -40,11 +51,10 @@ void CheckDrawable(gint32 Drawable) {
 HostImage ReadDrawable(gint32 Image, gint32 Drawable) {
     CheckDrawable(Drawable);
     const int32_t width = gimp_drawable_width(Drawable), height = gimp_drawable_height(Drawable);
-    const Buffer buffer(gimp_drawable_get_buffer(Drawable));
     const bool indexed = gimp_drawable_is_indexed(Drawable), grey = gimp_drawable_is_gray(Drawable);
     const bool alpha = gimp_drawable_has_alpha(Drawable);
-
     HostImage host(width, height, indexed || grey ? HostFormatIndexed8 : HostFormatBgr24);
+    const Buffer buffer(gimp_drawable_get_buffer(Drawable));
     if (indexed) {
         gint colourCount = 0;
         std::unique_ptr<guchar, decltype(&g_free)> colours(gimp_image_get_colormap(Image, &colourCount),
@@ -88,18 +98,7 @@ bool WriteBackChanges(gint32 Image, gint32 Drawable, HostImage& Host) {
     const bool indexed = gimp_drawable_is_indexed(Drawable);
     if (indexed)
         Host.KeepIndexesInColourMap();
-    bool colourMapChanged = false;
-    if (indexed && Host.ColourMapChanged()) {
-        std::vector<guchar> colours(3 * size_t(Host.ColourCount()));
-        for (int32_t i = 0; i < Host.ColourCount(); ++i) {
-            const uint8_t* entry = Host.PaletteEntry(i);
-            colours[3 * i] = entry[2];
-            colours[3 * i + 1] = entry[1];
-            colours[3 * i + 2] = entry[0];
-        }
-        gimp_image_set_colormap(Image, colours.data(), Host.ColourCount());
-        colourMapChanged = true;
-    }
+    const bool colourMapChanged = indexed && Host.ColourMapChanged();
 
     const int32_t width = Host.Width(), height = Host.Height();
     int32_t top = height, bottom = -1, left = width, right = -1;
@@ -110,8 +109,23 @@ bool WriteBackChanges(gint32 Image, gint32 Drawable, HostImage& Host) {
             left = std::min(left, span->First);
             right = std::max(right, span->End - 1);
         }
+    if (bottom < 0 && !colourMapChanged)
+        return false;
+
+    // A new colour map and the pixels are undone together.
+    const UndoGroup step(Image);
+    if (colourMapChanged) {
+        std::vector<guchar> colours(3 * size_t(Host.ColourCount()));
+        for (int32_t i = 0; i < Host.ColourCount(); ++i) {
+            const uint8_t* entry = Host.PaletteEntry(i);
+            colours[3 * i] = entry[2];
+            colours[3 * i + 1] = entry[1];
+            colours[3 * i + 2] = entry[0];
+        }
+        gimp_image_set_colormap(Image, colours.data(), Host.ColourCount());
+    }
     if (bottom < 0)
-        return colourMapChanged;
+        return true;
 
     const Buffer buffer(gimp_drawable_get_buffer(Drawable));
     Buffer shadow(gimp_drawable_get_shadow_buffer(Drawable));

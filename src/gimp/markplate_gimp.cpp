@@ -63,18 +63,6 @@ void Query() {
     }
 }
 
-// A colour map change and the pixels are undone together.
-class UndoGroup {
-public:
-    explicit UndoGroup(gint32 Image) : FImage(Image) { gimp_image_undo_group_start(FImage); }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-    ~UndoGroup() { gimp_image_undo_group_end(FImage); }
-
-private:
-    gint32 FImage;
-};
-
 // One call; true when the layer changed.
 bool RunCall(gint Count, const GimpParam* Params) {
     if (Count < 3)
@@ -94,6 +82,10 @@ bool RunCall(gint Count, const GimpParam* Params) {
         antialias = Params[4].data.d_int32 == 1;
     }
 
+    if (mode == GIMP_RUN_NONINTERACTIVE)
+        CheckLayerSizeForDrawing(gimp_drawable_width(drawable), gimp_drawable_height(drawable));
+    else if (const auto problem = MissingWindowSystem())
+        throw CallError{GIMP_PDB_EXECUTION_ERROR, *problem};
     HostImage host = ReadDrawable(image, drawable);
     host.KeepOriginal();
     if (mode == GIMP_RUN_NONINTERACTIVE) {
@@ -104,7 +96,6 @@ bool RunCall(gint Count, const GimpParam* Params) {
         if (!plugin.Process(host.Record(), ImageName(image), OwnerWindow()))
             throw CallError{GIMP_PDB_CANCEL, ""};
     }
-    const UndoGroup step(image);
     const bool changed = WriteBackChanges(image, drawable, host);
     if (changed && mode != GIMP_RUN_NONINTERACTIVE)
         gimp_displays_flush();

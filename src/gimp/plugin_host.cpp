@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +25,16 @@ std::string TextOrEmpty(const char* text) {
 constexpr int32_t kRegisterAnswer = 1;
 
 } // namespace
+
+std::optional<std::string> MissingWindowSystem() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0')
+            return std::nullopt;
+    }
+    return "The Markplate editor needs a display, and GIMP runs without one; scripts call plug-in-markplate "
+           "non-interactively with a diagram file";
+}
 
 std::string ExecutableFolder() {
     std::error_code error;

@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace markplate::gimp {
@@ -27,6 +28,10 @@ struct PluginMenuEntry {
 // Where the plug-in library is: the path written into "markplate-gimp.library" beside the bridge by the
 // install script when there is one, else "libMarkplate.so" beside the bridge.
 std::string PluginLibraryPath(const std::string& BridgeFolder);
+// The editor needs a window system: the reason it cannot have one in this environment, if so (no X or
+// Wayland display and no Qt platform chosen).
+std::optional<std::string> MissingWindowSystem();
+
 // The folder of the running executable.
 std::string ExecutableFolder();
 

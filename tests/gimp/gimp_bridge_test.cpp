@@ -196,12 +196,18 @@ GimpRun RunGimpOnce() {
                     "  (gimp-image-insert-layer img g 0 -1)"
                     "  (plug-in-markplate RUN-NONINTERACTIVE img g %2 0))")
                 .arg(file("in-rgb.png"), diagram));
-    failing(
-        QString("(let* ((img (car (gimp-image-new 40000 30000 RGB)))"
-                "       (l (car (gimp-layer-new img 40000 30000 RGB-IMAGE \"big\" 100 LAYER-MODE-NORMAL))))"
-                "  (gimp-image-insert-layer img l 0 -1)"
-                "  (plug-in-markplate RUN-NONINTERACTIVE img l %1 0))")
-            .arg(diagram));
+    // A layer too large for the record's 32-bit sizes (the editor's limit), and one too large to draw on
+    // as markplate render would.
+    const struct {
+        const char* Size;
+        const char* Mode;
+    } large[] = {{"40000 30000", "RUN-INTERACTIVE"}, {"10000 8000", "RUN-NONINTERACTIVE"}};
+    for (const auto& layer : large)
+        failing(QString("(let* ((img (car (gimp-image-new %2 RGB)))"
+                        "       (l (car (gimp-layer-new img %2 RGB-IMAGE \"big\" 100 LAYER-MODE-NORMAL))))"
+                        "  (gimp-image-insert-layer img l 0 -1)"
+                        "  (plug-in-markplate %3 img l %1 0))")
+                    .arg(diagram, layer.Size, layer.Mode));
     failing(QString("(let* ((img (car (gimp-file-load RUN-NONINTERACTIVE %1 %1)))"
                     "       (d (car (gimp-image-get-active-drawable img))))"
                     "  (plug-in-markplate RUN-NONINTERACTIVE img d \"\" 0))")
@@ -426,9 +432,10 @@ TEST_F(GimpBridge, NothingChangesWhenThePluginDoesNotApplyOrTheCallFails) {
 
 TEST_F(GimpBridge, FailuresReachGimpWithTheirReason) {
     const char* const reasons[] = {
-        "damaged.zrd",             // a damaged diagram: the reader's error
-        "a layer group has none",  // a layer group
-        "too large for Markplate", // 40000 x 30000 RGB
+        "damaged.zrd",            // a damaged diagram: the reader's error
+        "a layer group has none", // a layer group
+        "40000 x 30000 pixels need more than 2 GB",
+        "10000 x 8000 pixels; at most 67108864 pixels",
         "needs a diagram file name",
     };
     const QString unloadable = "Cannot load the Markplate plug-in library " + sRun.Path("libspoiled.so");

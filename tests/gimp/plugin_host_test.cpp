@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -69,6 +71,38 @@ TEST(PluginLibraryPath, ConfiguredPathWinsOverTheLibraryBesideTheBridge) {
         EXPECT_EQ(PluginLibraryPath(folder.Path().string()), expected)
             << (c.Configured ? c.Configured : "none");
     }
+}
+
+TEST(MissingWindowSystem, OnlyWhenNoDisplayAndNoQtPlatformIsNamed) {
+    struct Case {
+        const char* Display;
+        const char* Wayland;
+        const char* Platform;
+        bool Missing;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, true},      {"", "", "", true},
+        {":0", nullptr, nullptr, false},        {nullptr, "wayland-0", nullptr, false},
+        {nullptr, nullptr, "offscreen", false},
+    };
+    const char* const names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i)
+        if ((had[i] = std::getenv(names[i]) != nullptr))
+            saved[i] = std::getenv(names[i]);
+    for (const Case& c : cases) {
+        const char* const values[] = {c.Display, c.Wayland, c.Platform};
+        for (int i = 0; i < 3; ++i)
+            values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+        const auto reason = MissingWindowSystem();
+        EXPECT_EQ(reason.has_value(), c.Missing);
+        if (reason) {
+            EXPECT_NE(reason->find("non-interactively"), std::string::npos) << *reason;
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
 }
 
 TEST(PluginHost, LibrariesThatCannotServeAreRefusedNamingTheirPath) {
