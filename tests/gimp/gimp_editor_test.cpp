@@ -109,12 +109,11 @@ protected:
 
     // GIMP with its windows runs each batch command in turn; the last one quits.
     void StartGimp(const QStringList& Commands) {
-        QStringList arguments{"--no-splash", "--no-data", "--no-fonts", "--batch-interpreter",
-                              "plug-in-script-fu-eval"};
+        QStringList arguments{"--no-splash", "--batch-interpreter", "plug-in-script-fu-eval"};
         for (const QString& command : Commands)
             arguments << "-b" << command;
         arguments << "-b"
-                  << "(gimp-quit 0)";
+                  << "(gimp-quit 1)";
         FGimp.setProcessEnvironment(FEnvironment);
         FGimp.setProcessChannelMode(QProcess::MergedChannels);
         FGimp.setStandardOutputFile(Path("gimp.log"));
@@ -172,6 +171,7 @@ TEST_F(GimpEditor, EditorOpensOverTheLayerAndClosingWithoutADrawingLeavesItUncha
     const QString in = Quoted(Path("harbour.png")), out = Quoted(Path("out.png"));
     StartGimp({QString("(let* ((img (car (gimp-file-load RUN-NONINTERACTIVE %1 %1)))"
                        "       (d (car (gimp-image-get-active-drawable img))))"
+                       "  (gimp-display-new img)"
                        "  (catch #f (plug-in-markplate RUN-INTERACTIVE img d \"\" 0))"
                        "  (file-png-save2 RUN-NONINTERACTIVE img d %2 %2 0 9 0 0 0 0 0 0 1))")
                    .arg(in, out)});
@@ -191,6 +191,11 @@ TEST_F(GimpEditor, EditorOpensOverTheLayerAndClosingWithoutADrawingLeavesItUncha
             QThread::msleep(500);
     }
     EXPECT_TRUE(shown.has_value()) << "the layer's picture is not on the screen";
+    // MARKPLATE_SCREENSHOT_OUT names a file for a picture of the screen at this moment (the README's).
+    if (const QByteArray keep = qgetenv("MARKPLATE_SCREENSHOT_OUT"); !keep.isEmpty()) {
+        QFile::remove(QString::fromLocal8Bit(keep));
+        QFile::copy(Path("screen.png"), QString::fromLocal8Bit(keep));
+    }
 
     // File > Close with nothing drawn: the editor closes without a question and nothing is applied.
     Run("xdotool", {"windowfocus", "--sync", window});
