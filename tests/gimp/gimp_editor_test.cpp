@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,19 @@ std::optional<QPoint> FindPicture(const QImage& Screen, const QImage& Picture) {
                 return QPoint(ox, oy);
         }
     return std::nullopt;
+}
+
+// The screen cut to the windows on it (the X server's empty screen is black).
+QImage WindowsOnly(const QImage& Screen) {
+    const QImage screen = Screen.convertToFormat(QImage::Format_RGB32);
+    int right = 0, bottom = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if ((screen.pixel(x, y) & 0xFFFFFF) != 0) {
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    return screen.copy(0, 0, right, bottom);
 }
 
 int DifferingPixels(const QImage& A, const QImage& B) {
@@ -192,10 +206,8 @@ TEST_F(GimpEditor, EditorOpensOverTheLayerAndClosingWithoutADrawingLeavesItUncha
     }
     EXPECT_TRUE(shown.has_value()) << "the layer's picture is not on the screen";
     // MARKPLATE_SCREENSHOT_OUT names a file for a picture of the screen at this moment (the README's).
-    if (const QByteArray keep = qgetenv("MARKPLATE_SCREENSHOT_OUT"); !keep.isEmpty()) {
-        QFile::remove(QString::fromLocal8Bit(keep));
-        QFile::copy(Path("screen.png"), QString::fromLocal8Bit(keep));
-    }
+    if (const QByteArray keep = qgetenv("MARKPLATE_SCREENSHOT_OUT"); !keep.isEmpty())
+        WindowsOnly(QImage(Path("screen.png"))).save(QString::fromLocal8Bit(keep));
 
     // File > Close with nothing drawn: the editor closes without a question and nothing is applied.
     Run("xdotool", {"windowfocus", "--sync", window});
