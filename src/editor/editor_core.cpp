@@ -95,6 +95,7 @@ TEditorCore::~TEditorCore() {
     // The active object belongs to the document; forget it before the document goes.
     FActiveObject = nullptr;
     FTreeObject = nullptr;
+    FPaletteHot = nullptr;
 }
 
 void TEditorCore::ConnectCommands() {
@@ -114,6 +115,7 @@ void TEditorCore::ConnectCommands() {
     });
     FCommands.Get(cmd::Undo).SetHandler([this] { UndoRedo(-1); });
     FCommands.Get(cmd::Redo).SetHandler([this] { UndoRedo(+1); });
+    ConnectMouseCommands();
 }
 
 void TEditorCore::ToggleDocumentOption(bool TDiagramContainer::*Option, const char* Command) {
@@ -512,6 +514,8 @@ void TEditorCore::RecordChange(const std::string& Description, bool RebuildTree)
         if (layer != nullptr)
             FUndo.Record(*layer, FSetup.UndoHistory, Description);
     } catch (...) {
+        // The history started over from the layer as it is; the commands must not name lost steps.
+        UpdateUndoCommands();
         finish();
         throw;
     }

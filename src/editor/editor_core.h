@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,47 @@ public:
     virtual void ActiveObjectChanged() {}
     // The keyboard focus leaves any edit box for the window.
     virtual void FocusLeaveRequested() {}
+    // The rubber band moved: the canvas shows it over the unchanged back buffer.
+    virtual void RubberBandChanged() {}
+    // The pointer shape over the canvas (TCanvasCursor) or its tooltip changed.
+    virtual void CanvasCursorChanged(int /*Cursor*/) {}
+    virtual void CanvasHintChanged(const std::string& /*Hint*/) {}
+    // A link of a text object that is not a page number: the window opens it (FollowLink of the window).
+    virtual void LinkFollowed(const std::string& /*Target*/) {}
+    // A typed letter or digit asks for the quick action search with that text.
+    virtual void QuickSearchRequested(const std::string& /*Text*/) {}
 };
+
+// Modifier keys and held mouse buttons of an input event. The first three match TMoveFlags.
+enum TShiftFlags : uint8_t {
+    ssShift = 1,
+    ssAlt = 2,
+    ssCtrl = 4,
+    ssLeft = 8,
+    ssRight = 16,
+    ssMiddle = 32,
+};
+using TShiftState = uint8_t;
+
+enum TMouseButton : int { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
+
+// The pointer shapes of the canvas while hovering with the edit tool.
+enum TCanvasCursor : int {
+    ccDefault = 0,
+    ccSizeAll,   // the body of an object
+    ccSizeFDiag, // handles 1 and 4
+    ccSizeBDiag, // handles 2 and 3
+    ccSizeVer,   // handles 5 and 6
+    ccSizeHor,   // handles 7 and 8
+    ccMove,      // a point of a curve (cursor 2)
+    ccRotate,    // the rotation handle (cursor 8)
+};
+
+// x of FDragAnchor and FBandStart while no drag or rubber band is under way.
+constexpr int32_t kNoPoint = INT32_MIN;
+
+// What a draw command creates: a new object with the template's attributes.
+using TDrawClass = std::unique_ptr<TBaseObject> (*)(const TBaseObject* Template);
 
 // A pixel of the hit map read back: the object's index in the active layer and the handle (0 = body).
 struct THitResult {
@@ -111,10 +152,30 @@ public:
     int FSavedMouseTool = mtEdit;
     // The draw command that holds F5.
     std::string FDrawAction;
+    // What the draw tool creates; null until a draw command is first chosen.
+    TDrawClass FDrawClass = nullptr;
     // Last pointer position on the page (units).
     TPoint FMousePos;
+    // Page point where the current drag started or was last applied; X = kNoPoint when none.
+    TPoint FDragAnchor{kNoPoint, 0};
+    // Rubber band corners in canvas pixels, or the hand tool's anchor; FBandStart.X = kNoPoint when none.
+    TPoint FBandStart{kNoPoint, 0};
+    TPoint FBandEnd{kNoPoint, 0};
+    // Handle hit at mouse down (0 = body).
+    int FDragHandle = 0;
+    // The selection was moved or resized since the button went down and is not recorded yet.
     bool FMovePending = false;
     bool FLinkPointsVisible = false;
+    // Millisecond clock reading of the last left+right click that added a point or branched a line.
+    int64_t FLastAddPointTime = INT64_MIN / 2;
+    // The millisecond clock (replaceable, so that tests control time).
+    std::function<int64_t()> FTickCount;
+    // The right press of a left+right click took the canvas popup menu away until the next release.
+    bool FPopupSuppressed = false;
+    // The palette object that was pressed (owned by the palette), the source of a drop on the canvas.
+    TBaseObject* FPaletteHot = nullptr;
+    int FCanvasCursor = ccDefault;
+    std::string FCanvasHint;
     TUndoHistory FUndo;
     std::unique_ptr<TPropertyObject> FDefaults;
     TDesignerSetup FSetup;
@@ -192,6 +253,34 @@ public:
 
     // --- Tools ---
     void SetMouseTool(int Tool);
+    // One of the seven draw commands was chosen: it takes F5 and the draw tool creates its class.
+    void ChooseDrawCommand(const std::string& Command);
+
+    // --- Pointer input on the canvas (canvas pixels) ---
+    void MouseDown(int Button, TShiftState Shift, TPoint CanvasPoint);
+    void MouseMove(TShiftState Shift, TPoint CanvasPoint);
+    void MouseUp(int Button, TShiftState Shift, TPoint CanvasPoint);
+    void DoubleClick();
+    // The drag feedback for the active object shown in panel 0 while it is dragged by a handle.
+    std::string DragFeedbackText() const;
+    // The normalised rubber band in canvas pixels, or false when none is under way.
+    bool RubberBand(TRect& Band) const;
+    // Drops the pressed palette object (FPaletteHot) at a canvas point; false when there is none.
+    bool DropPaletteObject(TPoint CanvasPoint);
+
+    // --- Keyboard and wheel ---
+    // Key down in the window (Qt key codes); true when the key was handled.
+    bool KeyDown(int Key, TShiftState Shift);
+    bool KeyUp(int Key, TShiftState Shift);
+    // A typed character: letters and digits ask for the quick action search; true when it did.
+    bool KeyPress(char32_t Char);
+    // The wheel outside the toolbar and the palette: zoom at the pointer with Ctrl, else scroll the canvas.
+    // Delta in eighths of a degree (120 per notch).
+    void Wheel(int Delta, TShiftState Shift);
+    // Moves the selection by DX, DY grid steps (one screen pixel per step with Alt or a grid of 1 unit).
+    void NudgeSelection(int DX, int DY, bool Alt);
+    // The view with the offsets of the current scroll positions.
+    TDrawView CanvasView() const;
 
     // --- Undo ---
     void ClearUndoHistory();
@@ -219,6 +308,20 @@ private:
     void ToggleDocumentOption(bool TDiagramContainer::*Option, const char* Command);
     void UpdateUndoCommands();
     void RenderCanvas();
+    void ConnectMouseCommands();
+    // One pass of the mouse-move algorithm; RealMove is false for the extra passes after a draw press and
+    // at mouse up, in which lines are link candidates too.
+    void MouseMoveStep(TShiftState Shift, TPoint CanvasPoint, bool RealMove);
+    void DragStep(TShiftState Shift, TPoint CanvasPoint, bool RealMove);
+    void UpdateHover(TShiftState Shift, TPoint CanvasPoint);
+    bool SnapToLink(TPoint CanvasPoint, TShiftState Shift, bool RealMove, TPoint& Delta);
+    void EditPress(int Button, TShiftState Shift, TPoint CanvasPoint);
+    void DrawPress(TPoint CanvasPoint);
+    void AddPointOrBranch();
+    void CopySelectionForDrag();
+    void ShowPageOf(int32_t Index);
+    void ZoomAtMousePos(bool ZoomIn);
+    void SetCanvasCursor(int Cursor);
 
     TEditorEvents* FEvents = nullptr;
     TEditorEvents FNoEvents;

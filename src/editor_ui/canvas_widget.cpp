@@ -1,11 +1,54 @@
 #include "editor_ui/canvas_widget.h"
 
-#include "editor/editor_core.h"
+#include "dialogs/error_handler.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace markplate {
+
+namespace {
+
+int ButtonOf(Qt::MouseButton Button) {
+    switch (Button) {
+    case Qt::LeftButton:
+        return mbLeft;
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return -1;
+    }
+}
+
+TPoint CanvasPointOf(const QMouseEvent& Event) {
+    const QPoint pos = Event.position().toPoint();
+    return TPoint{pos.x(), pos.y()};
+}
+
+} // namespace
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons) {
+    TShiftState state = 0;
+    if (Modifiers & Qt::ShiftModifier)
+        state |= ssShift;
+    if (Modifiers & Qt::AltModifier)
+        state |= ssAlt;
+    if (Modifiers & Qt::ControlModifier)
+        state |= ssCtrl;
+    if (Buttons & Qt::LeftButton)
+        state |= ssLeft;
+    if (Buttons & Qt::RightButton)
+        state |= ssRight;
+    if (Buttons & Qt::MiddleButton)
+        state |= ssMiddle;
+    return state;
+}
 
 TCanvasWidget::TCanvasWidget(TEditorCore& Core, QWidget* Parent) : QWidget(Parent), FCore(Core) {
     // The back buffer covers every pixel: no background erase, no flicker.
@@ -13,55 +56,99 @@ TCanvasWidget::TCanvasWidget(TEditorCore& Core, QWidget* Parent) : QWidget(Paren
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    setAcceptDrops(true);
 }
 
 void TCanvasWidget::paintEvent(QPaintEvent* Event) {
-    FCore.PaintCanvas();
+    RunReportingErrors([&] { FCore.PaintCanvas(); });
     QPainter painter(this);
     painter.drawImage(Event->rect().topLeft(), FCore.FBackBuffer, Event->rect());
+    TRect band;
+    if (FCore.RubberBand(band)) {
+        // The focus rectangle inverts what is under it; it is never part of the back buffer.
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top);
+    }
 }
 
 void TCanvasWidget::mousePressEvent(QMouseEvent* Event) {
-    const QPoint pos = Event->position().toPoint();
-    if (Event->button() == Qt::MiddleButton) {
-        FCore.FSavedMouseTool = FCore.FMouseTool;
-        FCore.SetMouseTool(mtHand);
-    }
-    FCore.ShowPointerPosition(TPoint{pos.x(), pos.y()});
-    switch (FCore.FMouseTool) {
-    case mtZoom:
-        if (Event->button() == Qt::LeftButton || Event->button() == Qt::RightButton) {
-            FCore.ZoomAt(TPoint{pos.x(), pos.y()}, Event->button() == Qt::LeftButton);
-            emit ZoomedByTool();
-        }
-        break;
-    case mtHand:
-        FHandDragging = true;
-        FHandAnchor = pos;
-        break;
-    default:
-        break;
-    }
+    const int button = ButtonOf(Event->button());
+    if (button < 0)
+        return;
+    const int tool = FCore.FMouseTool;
+    const double zoom = FCore.FZoom;
+    RunReportingErrors([&] {
+        FCore.MouseDown(button, ShiftStateOf(Event->modifiers(), Event->buttons()), CanvasPointOf(*Event));
+    });
+    if (tool == mtZoom && zoom != FCore.FZoom)
+        emit ZoomedByTool();
 }
 
 void TCanvasWidget::mouseMoveEvent(QMouseEvent* Event) {
-    const QPoint pos = Event->position().toPoint();
-    FCore.ShowPointerPosition(TPoint{pos.x(), pos.y()});
-    if (FCore.FMouseTool == mtHand && FHandDragging &&
-        (Event->buttons() & (Qt::LeftButton | Qt::MiddleButton)) != 0) {
-        QPoint delta = FHandAnchor - pos;
-        FCore.SetScrollPositions(FCore.FScrollX + delta.x(), FCore.FScrollY + delta.y());
-        FHandAnchor = pos;
-    }
+    RunReportingErrors(
+        [&] { FCore.MouseMove(ShiftStateOf(Event->modifiers(), Event->buttons()), CanvasPointOf(*Event)); });
 }
 
 void TCanvasWidget::mouseReleaseEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::MiddleButton) {
-        FHandDragging = false;
-        FCore.SetMouseTool(FCore.FSavedMouseTool);
+    const int button = ButtonOf(Event->button());
+    if (button < 0)
+        return;
+    RunReportingErrors([&] {
+        FCore.MouseUp(button, ShiftStateOf(Event->modifiers(), Event->buttons()), CanvasPointOf(*Event));
+    });
+}
+
+void TCanvasWidget::mouseDoubleClickEvent(QMouseEvent* Event) {
+    if (Event->button() != Qt::LeftButton || FCore.FMouseTool != mtEdit) {
+        mousePressEvent(Event);
         return;
     }
-    FHandDragging = false;
+    RunReportingErrors([&] { FCore.DoubleClick(); });
+}
+
+void TCanvasWidget::wheelEvent(QWheelEvent* Event) {
+    emit WheelTurned(Event->globalPosition().toPoint(), Event->angleDelta().y(),
+                     ShiftStateOf(Event->modifiers(), Event->buttons()));
+    Event->accept();
+}
+
+bool TCanvasWidget::AcceptsDropFrom(const QObject* Source) const {
+    if (FDropSource == nullptr || Source == nullptr)
+        return false;
+    for (const QObject* object = Source; object != nullptr; object = object->parent())
+        if (object == FDropSource)
+            return true;
+    return false;
+}
+
+void TCanvasWidget::dragEnterEvent(QDragEnterEvent* Event) {
+    if (AcceptsDropFrom(Event->source()))
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TCanvasWidget::dragMoveEvent(QDragMoveEvent* Event) {
+    if (AcceptsDropFrom(Event->source()))
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TCanvasWidget::dropEvent(QDropEvent* Event) {
+    if (!AcceptsDropFrom(Event->source())) {
+        Event->ignore();
+        return;
+    }
+    const QPoint pos = Event->position().toPoint();
+    bool dropped = false;
+    RunReportingErrors([&] { dropped = FCore.DropPaletteObject(TPoint{pos.x(), pos.y()}); });
+    if (dropped)
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
 }
 
 } // namespace markplate

@@ -3,6 +3,7 @@
 #include "dialogs/error_handler.h"
 #include "dialogs/window_placement.h"
 #include "editor/command_table.h"
+#include "editor/link_target.h"
 #include "editor_ui/canvas_widget.h"
 #include "editor_ui/command_actions.h"
 #include "editor_ui/drawing_panel.h"
@@ -30,15 +31,48 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <QFileInfo>
 
 #include <filesystem>
+#include <utility>
 
 namespace markplate {
 
 namespace {
 
 TMainForm* gCurrentEditorWindow = nullptr;
+
+TUrlOpener& UrlOpener() {
+    static TUrlOpener opener = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
+    return opener;
+}
+
+// The pointer shape of the canvas for a hover result of the edit tool.
+QCursor CanvasCursor(int Cursor) {
+    switch (Cursor) {
+    case ccSizeAll:
+        return Qt::SizeAllCursor;
+    case ccSizeFDiag:
+        return Qt::SizeFDiagCursor;
+    case ccSizeBDiag:
+        return Qt::SizeBDiagCursor;
+    case ccSizeVer:
+        return Qt::SizeVerCursor;
+    case ccSizeHor:
+        return Qt::SizeHorCursor;
+    case ccMove:
+        return EditorCursor(crMove);
+    case ccRotate:
+        return EditorCursor(crRotate);
+    default:
+        return Qt::ArrowCursor;
+    }
+}
 
 // Designed widths of the object tree and the palette panel, and the tree's width when it is shown.
 constexpr int kDesignedTreeWidth = 121;
@@ -73,6 +107,10 @@ bool IsEditBox(const QWidget* Widget) {
 
 } // namespace
 
+TUrlOpener SetUrlOpener(TUrlOpener Opener) {
+    return std::exchange(UrlOpener(), std::move(Opener));
+}
+
 TMainForm* CurrentEditorWindow() {
     return gCurrentEditorWindow;
 }
@@ -102,6 +140,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     FZoomBox->installEventFilter(this);
     FZoomBox->lineEdit()->installEventFilter(this);
     connect(FZoomBox, &QComboBox::activated, this, &TMainForm::ZoomBoxPicked);
+    setFocusPolicy(Qt::StrongFocus);
 
     FSplitter = new QSplitter(Qt::Horizontal, this);
     FSplitter->setChildrenCollapsible(false);
@@ -142,11 +181,15 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     canvas->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(canvas, &QWidget::customContextMenuRequested, this, [this, canvas](QPoint pos) {
         QMenu* menu = FActions != nullptr ? FActions->PopupMenu(place::ObjectMenu) : nullptr;
-        if (menu == nullptr || FCore->FMouseTool == mtZoom)
+        if (menu == nullptr || FCore->FMouseTool == mtZoom || FCore->FPopupSuppressed)
             return;
         RunIdleUpdate();
         menu->popup(canvas->mapToGlobal(pos));
     });
+
+    canvas->SetDropSource(FPalettePanel);
+    connect(canvas, &TCanvasWidget::WheelTurned, this,
+            [this](QPoint global, int delta, TShiftState shift) { WindowWheel(global, delta, shift); });
 
     FActions = new TCommandActions(FCore->FCommands, this);
     ConnectWindowCommands();
@@ -162,12 +205,26 @@ TMainForm::~TMainForm() {
     FormDestroy();
     if (gCurrentEditorWindow == this)
         gCurrentEditorWindow = nullptr;
-    // The widgets and actions refer to the core; they go before it does.
+    if (FModalLoop != nullptr)
+        FModalLoop->quit();
+    FIdleTimer.stop();
+    // Tearing widgets down moves the focus and emits signals (the zoom box reports a pick when it loses
+    // the focus); none of that may reach this window or the core any more.
+    for (QObject* child : findChildren<QObject*>()) {
+        disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
     FCore->SetEvents(nullptr);
+    // The widgets and actions refer to the core; they go before it does.
     delete FActions;
     FActions = nullptr;
     delete takeCentralWidget();
     FDrawingPanel = nullptr;
+    delete FToolBar;
+    FToolBar = nullptr;
+    FZoomBox = nullptr;
+    delete FStatus;
+    FStatus = nullptr;
 }
 
 void TMainForm::EnsureCreated() {
@@ -353,6 +410,12 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if ((Watched == FZoomBox || Watched == FZoomBox->lineEdit()) && Event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(Event);
+        WindowWheel(wheel->globalPosition().toPoint(), wheel->angleDelta().y(),
+                    ShiftStateOf(wheel->modifiers(), wheel->buttons()));
+        return true;
+    }
     if (Watched == FZoomBox->lineEdit() && Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -457,9 +520,149 @@ void TMainForm::MouseToolChanged(int Tool) {
         Canvas()->setCursor(EditorCursor(crColorSelect));
         break;
     default:
-        Canvas()->unsetCursor();
+        Canvas()->setCursor(CanvasCursor(FCore->FCanvasCursor));
         break;
     }
+}
+
+void TMainForm::RubberBandChanged() {
+    if (FDrawingPanel != nullptr)
+        Canvas()->update();
+}
+
+void TMainForm::CanvasCursorChanged(int Cursor) {
+    if (FDrawingPanel != nullptr && FCore->FMouseTool == mtEdit)
+        Canvas()->setCursor(CanvasCursor(Cursor));
+}
+
+void TMainForm::CanvasHintChanged(const std::string& Hint) {
+    if (FDrawingPanel != nullptr)
+        Canvas()->setToolTip(Cp1252ToQString(Hint));
+}
+
+void TMainForm::LinkFollowed(const std::string& Target) {
+    FollowLink(Target);
+}
+
+void TMainForm::QuickSearchRequested(const std::string& Text) {
+    if (OnQuickSearch)
+        OnQuickSearch(Text);
+}
+
+void TMainForm::FollowLink(const std::string& Target) {
+    if (IsDiagramLink(Target)) {
+        const QString caption = Cp1252ToQString(DiagramWindowCaption(Target, FCore->FAppTitle));
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* editor = qobject_cast<TMainForm*>(window);
+            if (editor == nullptr || editor->windowTitle() != caption)
+                continue;
+            if (editor->isHidden())
+                return;
+            if (editor->isMinimized())
+                editor->showNormal();
+            editor->raise();
+            editor->activateWindow();
+            return;
+        }
+    }
+    std::string folder;
+    if (!FCore->FFileName.empty())
+        folder = QStringToCp1252(QFileInfo(Cp1252ToQString(FCore->FFileName)).absolutePath());
+    const QUrl url = LinkTargetUrl(Target, folder);
+    if (!UrlOpener()(url))
+        throw Exception("Cannot open the link \"" + Target + "\"");
+}
+
+// --- Keyboard and wheel ---
+
+bool TMainForm::HandlesKeysItself() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus == nullptr ||
+           !(IsEditBox(focus) || (FTreePanel != nullptr && FTreePanel->isAncestorOf(focus)) ||
+             (FPalettePanel != nullptr && FPalettePanel->isAncestorOf(focus)));
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* Event) {
+    if (!HandlesKeysItself()) {
+        QMainWindow::keyPressEvent(Event);
+        return;
+    }
+    const TShiftState shift = ShiftStateOf(Event->modifiers(), QApplication::mouseButtons());
+    bool handled = false;
+    RunReportingErrors([&] {
+        if (Event->key() == Qt::Key_Space && Event->isAutoRepeat())
+            handled = true;
+        else
+            handled = FCore->KeyDown(Event->key(), shift);
+        if (!handled && (Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
+            const QList<uint> typed = Event->text().toUcs4();
+            if (typed.size() == 1)
+                handled = FCore->KeyPress(typed.front());
+        }
+    });
+    if (handled)
+        Event->accept();
+    else
+        QMainWindow::keyPressEvent(Event);
+}
+
+void TMainForm::keyReleaseEvent(QKeyEvent* Event) {
+    if (!Event->isAutoRepeat() &&
+        FCore->KeyUp(Event->key(), ShiftStateOf(Event->modifiers(), QApplication::mouseButtons()))) {
+        Event->accept();
+        return;
+    }
+    QMainWindow::keyReleaseEvent(Event);
+}
+
+void TMainForm::wheelEvent(QWheelEvent* Event) {
+    WindowWheel(Event->globalPosition().toPoint(), Event->angleDelta().y(),
+                ShiftStateOf(Event->modifiers(), Event->buttons()));
+    Event->accept();
+}
+
+void TMainForm::WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && FTreePanel->isAncestorOf(focus))
+        return;
+    const QPoint inBar = FToolBar->mapFromGlobal(GlobalPos);
+    const QPoint inWindow = mapFromGlobal(GlobalPos);
+    if (inWindow.y() < FToolBar->geometry().bottom() + 1) {
+        if (inBar.y() < 0 || !FToolBar->isVisible())
+            return; // the menu bar
+        QWidget* control = FToolBar->childAt(inBar);
+        for (QWidget* w = control; w != nullptr && w != FToolBar; w = w->parentWidget())
+            if (w == FZoomBox ||
+                (Action(cmd::ZoomTool) != nullptr && w == FToolBar->widgetForAction(Action(cmd::ZoomTool)))) {
+                if (w->isEnabled())
+                    StepZoomBox(Delta);
+                return;
+            }
+        return;
+    }
+    if (FPalettePanel->isVisible() && FPalettePanel->width() > 1 &&
+        FPalettePanel->mapFromGlobal(GlobalPos).x() >= 0)
+        return; // the palette panel scrolls its own list
+    RunReportingErrors([&] { FCore->Wheel(Delta, Shift); });
+}
+
+void TMainForm::StepZoomBox(int Delta) {
+    // An editable box keeps its last picked index while other texts are shown: the text decides.
+    int index = FZoomBox->findText(FZoomBox->currentText());
+    if (index < 0)
+        index = FZoomBox->currentIndex();
+    if (index < 0)
+        index = FZoomBox->findText("100%");
+    FZoomBox->setFocus();
+    if (Delta == 0)
+        return;
+    const int last = FZoomBox->count() - 1;
+    const int next = std::clamp(index + (Delta > 0 ? -1 : 1), 0, last);
+    {
+        QSignalBlocker block(FZoomBox);
+        FZoomBox->setCurrentIndex(next);
+    }
+    ZoomBoxPicked(next);
 }
 
 void TMainForm::FocusLeaveRequested() {

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ class QEventLoop;
 class QSplitter;
 class QTabBar;
 class QToolBar;
+class QUrl;
 
 namespace markplate {
 
@@ -106,11 +108,25 @@ public:
     // Whether FormShow ran.
     bool Started() const { return FStarted; }
 
+    // Follows a link target that is not a page number: raises the open editor window of a ".zrd" target,
+    // otherwise opens the target with the desktop's default application. Raises for a target that is
+    // neither a web address nor an existing file, and when the desktop cannot open it.
+    void FollowLink(const std::string& Target);
+    // The wheel as the window takes it anywhere over itself (global pointer position).
+    void WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift);
+
+    // Called with the typed text when a letter or digit (or an empty text for F10 and the menu key) asks
+    // for the quick action search; not set while the editor has no such search.
+    std::function<void(const std::string& Text)> OnQuickSearch;
+
 protected:
     bool event(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
 
     // TEditorEvents
     void CanvasInvalidated() override;
@@ -121,6 +137,11 @@ protected:
     void ScrollChanged() override;
     void MouseToolChanged(int Tool) override;
     void FocusLeaveRequested() override;
+    void RubberBandChanged() override;
+    void CanvasCursorChanged(int Cursor) override;
+    void CanvasHintChanged(const std::string& Hint) override;
+    void LinkFollowed(const std::string& Target) override;
+    void QuickSearchRequested(const std::string& Text) override;
 
 private:
     void BuildToolBar();
@@ -131,6 +152,8 @@ private:
     void ShowLayerMenu(QPoint GlobalPos);
     void FormDestroy();
     QPoint LayerMenuPosition() const;
+    bool HandlesKeysItself() const;
+    void StepZoomBox(int Delta);
 
     std::unique_ptr<TEditorCore> FCore;
     TCommandActions* FActions = nullptr;
@@ -148,6 +171,11 @@ private:
     bool FStarted = false;
     bool FSettingZoomText = false;
 };
+
+// Opens an address with the desktop's default application; false when the desktop could not. Tests put
+// in one that records the address; the previous one is returned.
+using TUrlOpener = std::function<bool(const QUrl& Url)>;
+TUrlOpener SetUrlOpener(TUrlOpener Opener);
 
 // The editor window that is open now, for dialogs and objects the window does not own; null when none.
 TMainForm* CurrentEditorWindow();

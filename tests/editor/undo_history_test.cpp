@@ -96,5 +96,60 @@ TEST(UndoHistory, SwitchingLayersStartsANewHistory) {
     EXPECT_EQ(core->ActiveLayer()->Count(), 1);
 }
 
+// A box whose record is followed by bytes no reader understands, or whose writing fails on request.
+class TUnreadableBox : public TRectangleObject {
+public:
+    bool FailWriting = false;
+    void SaveToStream(TBaseStream& Stream) const override {
+        if (FailWriting)
+            throw Exception("Disk full");
+        TRectangleObject::SaveToStream(Stream);
+        for (int i = 0; i < 8; ++i)
+            Stream.WriteUInt8(0xFF);
+    }
+};
+
+TEST(UndoHistory, ADamagedSnapshotRaisesTheReadersErrorAndKeepsWhatWasRead) {
+    auto core = MakeCore(200, 100, 300, 200);
+    AddAndRecord(*core, 1);
+    auto unreadable = TBaseObject::CreateNew<TUnreadableBox>();
+    core->ActiveLayer()->Add(std::move(unreadable));
+    AddBox(*core->ActiveLayer(), 40, 0, 45, 5, clRed);
+    core->RecordChange("add two", false);
+    AddAndRecord(*core, 60);
+    // Going back to the snapshot that holds the unknown class stops at it.
+    EXPECT_THROW(core->UndoRedo(-1), EInvalidDiagram);
+    EXPECT_EQ(core->ActiveLayer()->Count(), 2);
+    // The history stays usable: the step before it reads back in full.
+    EXPECT_EQ(core->FUndo.UndoCount(), 2);
+    core->UndoRedo(-1);
+    EXPECT_EQ(core->ActiveLayer()->Count(), 1);
+    EXPECT_EQ(core->FUndo.UndoCount(), 1);
+}
+
+TEST(UndoHistory, ASnapshotThatCannotBeWrittenKeepsTheChangeAndRestartsTheHistory) {
+    auto core = MakeCore(200, 100, 300, 200);
+    AddAndRecord(*core, 1);
+    AddAndRecord(*core, 2);
+    auto failing = TBaseObject::CreateNew<TUnreadableBox>();
+    failing->FailWriting = true;
+    core->ActiveLayer()->Add(std::move(failing));
+    try {
+        core->RecordChange("add failing", false);
+        ADD_FAILURE() << "the failed snapshot went unreported";
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "Disk full");
+    }
+    EXPECT_EQ(core->ActiveLayer()->Count(), 3);
+    EXPECT_EQ(core->FModified, 3);
+    EXPECT_EQ(core->FUndo.UndoCount(), 0);
+    EXPECT_EQ(core->FUndo.RedoCount(), 0);
+    core->UpdateActions();
+    EXPECT_FALSE(core->FCommands.Get(cmd::Undo).Enabled());
+    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo");
+    core->UndoRedo(-1);
+    EXPECT_EQ(core->ActiveLayer()->Count(), 3);
+}
+
 } // namespace
 } // namespace markplate

@@ -1,0 +1,20 @@
+// Where the link of a text object leads when it is not a page number: an open editor window of a diagram
+// file, or an address the desktop opens with its default application. Nothing is ever run through a shell.
+#pragma once
+
+#include <QUrl>
+
+#include <string>
+
+namespace markplate {
+
+// Whether the target names a diagram file (extension ".zrd" in any case).
+bool IsDiagramLink(const std::string& Target);
+// The caption of the editor window that shows the diagram file Target: its file name without extension,
+// " - " and the application title.
+std::string DiagramWindowCaption(const std::string& Target, const std::string& AppTitle);
+// The address to open for Target (program code page): a URL with a scheme of its own, or an existing file
+// (a relative name is looked up in BaseFolder). Raises Exception for anything else, rather than guessing.
+QUrl LinkTargetUrl(const std::string& Target, const std::string& BaseFolder);
+
+} // namespace markplate
