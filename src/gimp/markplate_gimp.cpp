@@ -63,8 +63,8 @@ void Query() {
     }
 }
 
-// One call; true when the layer changed.
-bool RunCall(gint Count, const GimpParam* Params) {
+// One call. Any run mode other than non-interactive (a repeat from the Filters menu too) opens the editor.
+void RunCall(gint Count, const GimpParam* Params) {
     if (Count < 3)
         throw CallError{GIMP_PDB_CALLING_ERROR, "plug-in-markplate needs run mode, image and drawable"};
     const auto mode = static_cast<GimpRunMode>(Params[0].data.d_int32);
@@ -96,10 +96,8 @@ bool RunCall(gint Count, const GimpParam* Params) {
         if (!plugin.Process(host.Record(), ImageName(image), OwnerWindow()))
             throw CallError{GIMP_PDB_CANCEL, ""};
     }
-    const bool changed = WriteBackChanges(image, drawable, host);
-    if (changed && mode != GIMP_RUN_NONINTERACTIVE)
+    if (WriteBackChanges(image, drawable, host) && mode != GIMP_RUN_NONINTERACTIVE)
         gimp_displays_flush();
-    return changed;
 }
 
 void Run(const gchar*, gint Count, const GimpParam* Params, gint* ResultCount, GimpParam** Results) {
