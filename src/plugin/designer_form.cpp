@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -105,7 +106,8 @@ void TDesignerForm::FormShow() {
     QTabBar* tabs = LayerTabs();
     if (tabs->count() > StencilTab)
         tabs->removeTab(StencilTab);
-    SetLayerTabsWidth(LayerTabsWidth);
+    // 76 pixels, or what the three tabs need in the platform's style, so that none is cut off.
+    SetLayerTabsWidth(std::max(LayerTabsWidth, tabs->sizeHint().width()));
     Command(cmd::MoveCanvas).SetChecked(false);
 
     ScreenDPI = ReadScreenDPI();

@@ -111,7 +111,10 @@ TEST_F(DesignerSession, ShowsTheImageOnOnePageMeasuredInPixels) {
         EXPECT_FALSE(form.Setup().ShowMargins);
         EXPECT_EQ(DisplayUnits[PixelDisplayUnit].ShortName, "pixels");
         EXPECT_DOUBLE_EQ(DisplayUnits[PixelDisplayUnit].Factor, UnitsPerPixel);
-        EXPECT_EQ(form.LayerTabs()->count(), 3) << "the stencil holds the image and has no tab";
+        QTabBar* tabs = form.LayerTabs();
+        ASSERT_EQ(tabs->count(), 3) << "the stencil holds the image and has no tab";
+        EXPECT_GE(tabs->width(), 76);
+        EXPECT_LE(tabs->tabRect(2).right(), tabs->width()) << "all three tabs show";
         EXPECT_EQ(form.StatusPanelWidth(1), 0);
         EXPECT_FALSE(form.acceptDrops());
         EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);

@@ -33,6 +33,10 @@ void DriverCloseEditor(void (*Action)(void* Context), void* Context);
 int DriverPendingSteps(void);
 int DriverRecordedCount(void);
 const char* DriverRecordedText(int Index);
+/* The X window at the root of the recorded window's chain of transient parents (its owner), 0 for none. */
+unsigned long DriverRecordedOwner(int Index);
+/* Shows a main window of the host (needs the host's QApplication); its X window id. */
+unsigned long DriverShowHostWindow(void);
 /* Drops the pending steps and the recorded texts. */
 void DriverForget(void);
 

@@ -7,6 +7,7 @@
  *   host_test LIBRARY widgets   the host runs a QApplication, which the library must use
  *   host_test LIBRARY gui       the host runs only a QGuiApplication: refused with a text on stderr
  *   host_test LIBRARY exit      as "none", but the host ends without unloading the library
+ *   host_test LIBRARY owner     (on an X server) the host's main window owns the library's windows
  */
 #include "host_driver.h"
 
@@ -335,17 +336,45 @@ static void CheckGuiOnlyHost(void) {
     FreeImage(&image);
 }
 
+/* The host's main window (callback 4) owns the information box and the editor. */
+static void CheckOwnedByHostWindow(void) {
+    main_window = (uint32_t)DriverShowHostWindow();
+    CHECK(main_window != 0, "the host window has an X window id");
+
+    HostImage refused, image;
+    MakeImage(&refused, 9, 4, 4, 0);
+    MakeImage(&image, 30, 20, 3, 0);
+    listed_count = 1;
+    listed[0].Name = "owned.png";
+    listed[0].Pixels = image.Record.Pixels;
+    DriverForget();
+    DriverAnswerDialog("OK");
+    DriverCloseEditor(NULL, NULL);
+    CHECK(ProcessImage(1, &refused.Record) == 1, "refused");
+    CHECK(ProcessImage(1, &image.Record) == 1, "closed without drawing");
+    CHECK(DriverPendingSteps() == 0 && DriverRecordedCount() == 2, "the box and the editor were shown");
+    CHECK(DriverRecordedOwner(0) == main_window, "the box belongs to the host window (%lu, host %u)",
+          DriverRecordedOwner(0), main_window);
+    CHECK(DriverRecordedOwner(1) == main_window, "the editor belongs to the host window (%lu, host %u)",
+          DriverRecordedOwner(1), main_window);
+    listed_count = 0;
+    main_window = 0;
+    FreeImage(&refused);
+    FreeImage(&image);
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: %s LIBRARY none|widgets|gui|exit\n", argv[0]);
+        fprintf(stderr, "usage: %s LIBRARY none|widgets|gui|exit|owner\n", argv[0]);
         return 2;
     }
     /* A dialog nobody answers must not hold the test forever. */
     alarm(120);
     const char* mode = argv[2];
-    int kind = strcmp(mode, "widgets") == 0 ? DriverWidgetsApplication
-               : strcmp(mode, "gui") == 0   ? DriverGuiApplication
-                                            : DriverNoApplication;
+    const int owner_mode = strcmp(mode, "owner") == 0;
+    int kind = strcmp(mode, "widgets") == 0 || owner_mode ? DriverWidgetsApplication
+               : strcmp(mode, "gui") == 0                 ? DriverGuiApplication
+                                                          : DriverNoApplication;
     DriverStart(kind);
     const void* host_application = DriverApplicationAddress();
 
@@ -365,7 +394,9 @@ int main(int argc, char** argv) {
     if (kind == DriverNoApplication)
         CHECK(!DriverApplicationExists(), "other actions open no window and start no Qt application");
 
-    if (kind == DriverGuiApplication) {
+    if (owner_mode) {
+        CheckOwnedByHostWindow();
+    } else if (kind == DriverGuiApplication) {
         CheckGuiOnlyHost();
     } else {
         CheckThirtyTwoBitsRefused();
