@@ -22,6 +22,7 @@ TDrawingPanel::TDrawingPanel(TEditorCore& Core, QWidget* Parent)
     FLayerTabs->setExpanding(false);
     FLayerTabs->setUsesScrollButtons(false);
     FLayerTabs->setToolTip("Layer");
+    FLayerTabs->setStatusTip("Layer");
     for (const char* caption : {"1", "2", "3", "[  ]"})
         FLayerTabs->addTab(caption);
 }

@@ -162,12 +162,26 @@ TMainForm::~TMainForm() {
     FormDestroy();
     if (gCurrentEditorWindow == this)
         gCurrentEditorWindow = nullptr;
-    // The widgets and actions refer to the core; they go before it does.
+    if (FModalLoop != nullptr)
+        FModalLoop->quit();
+    FIdleTimer.stop();
+    // Tearing widgets down moves the focus and emits signals (the zoom box reports a pick when it loses
+    // the focus); none of that may reach this window or the core any more.
+    for (QObject* child : findChildren<QObject*>()) {
+        disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
     FCore->SetEvents(nullptr);
+    // The widgets and actions refer to the core; they go before it does.
     delete FActions;
     FActions = nullptr;
     delete takeCentralWidget();
     FDrawingPanel = nullptr;
+    delete FToolBar;
+    FToolBar = nullptr;
+    FZoomBox = nullptr;
+    delete FStatus;
+    FStatus = nullptr;
 }
 
 void TMainForm::EnsureCreated() {

@@ -87,6 +87,18 @@ TEST(EditorState, ShowingAPageActivatesItsHighestLayerWithObjects) {
     EXPECT_EQ(core->FActivePageIndex, 0);
 }
 
+TEST(EditorState, FirstPageHoldsObjectsOnlyOnItsLayers) {
+    auto core = MakeCore(200, 100, 300, 200);
+    EXPECT_FALSE(core->FirstPageHasObjects());
+    AddBox(*core->FContainer->FStencil, 0, 0, 10, 10, clRed);
+    EXPECT_FALSE(core->FirstPageHasObjects()) << "the stencil holds the background, not the drawing";
+    core->SetActiveLayer(2);
+    AddBox(*core->ActiveLayer(), -50, -50, -40, -40, clRed); // off the page still counts
+    EXPECT_TRUE(core->FirstPageHasObjects());
+    TEditorCore empty(96);
+    EXPECT_FALSE(empty.FirstPageHasObjects());
+}
+
 TEST(EditorState, SetActiveObjectSelectsAndAnnouncesOnlyChanges) {
     auto core = MakeCore(200, 100, 300, 200);
     RecordingEvents events;

@@ -138,6 +138,19 @@ TEST_F(EditorWindow, ZoomBoxReportsValuesOutOfRangeAndKeepsTheZoom) {
     }
 }
 
+TEST_F(EditorWindow, EnteringTheZoomBoxDropsTheSelectionAndEscapeLeavesIt) {
+    Open(400, 300);
+    TRectangleObject* box = AddBox(0, QRect(10, 10, 20, 20), clRed);
+    Form->Core().SetActiveObject(box);
+    QLineEdit* edit = Form->ZoomBox()->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(Form->Core().FActiveObject, nullptr);
+    EXPECT_FALSE(box->FSelected);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(edit->hasFocus());
+}
+
 TEST_F(EditorWindow, PickingAZoomItemAppliesIt) {
     Open(400, 300);
     QComboBox* box = Form->ZoomBox();
