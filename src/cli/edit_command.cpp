@@ -92,8 +92,8 @@ std::string DefaultPluginPath() {
 }
 
 // Refuses an output that cannot be written before the user spends time drawing.
-void CheckOutput(const std::string& Output) {
-    TImageFile::WritableFormatFor(Output);
+void CheckOutput(const TImageFile& Image, const std::string& Output) {
+    Image.OutputFormat(Output);
     const std::filesystem::path path = std::filesystem::absolute(Output);
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
@@ -143,7 +143,7 @@ std::optional<EditOptions> ParseOptions(const std::vector<std::string>& Argument
 
 int Edit(const EditOptions& Options) {
     TImageFile image = TImageFile::Read(Options.Image);
-    CheckOutput(Options.Output);
+    CheckOutput(image, Options.Output);
     RequireDisplay();
 
     // A library named without a folder would be searched for in the system's folders.
