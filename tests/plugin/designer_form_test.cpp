@@ -55,9 +55,10 @@ protected:
     void TearDown() override { ResetDisplayUnits(); }
 
     // Runs ProcessImage on the image; WhileOpen acts on the shown editor window (and closes it).
+    // The host lists Listed (by default the image itself) under Name.
     int32_t RunSession(HostImage& Image, const std::string& Name,
-                       std::function<void(TDesignerForm&)> WhileOpen) {
-        FakeHost::List(Name, Image.Record);
+                       std::function<void(TDesignerForm&)> WhileOpen, HostImage* Listed = nullptr) {
+        FakeHost::List(Name, (Listed != nullptr ? *Listed : Image).Record);
         auto* look = new QTimer;
         look->setInterval(5);
         QObject::connect(look, &QTimer::timeout, look, [look, WhileOpen] {
@@ -125,6 +126,21 @@ TEST_F(DesignerSession, ShowsTheImageOnOnePageMeasuredInPixels) {
     EXPECT_TRUE(image.Untouched());
     EXPECT_EQ(FakeHost::Calls[HostMainWindow], 1);
     EXPECT_EQ(FakeHost::Calls[HostEnumImages], 1);
+}
+
+TEST_F(DesignerSession, AnImageTheHostDoesNotListGetsTheBaseCaptionAndNoName) {
+    HostImage image(8, 8, HostFormatBgr24, 0x10), other(8, 8, HostFormatBgr24, 0x20);
+    const int32_t result = RunSession(
+        image, "other.png",
+        [](TDesignerForm& form) {
+            EXPECT_EQ(form.windowTitle().toStdString(), "Vector graphics editor");
+            ASSERT_EQ(form.Document().FStencil->Count(), 1);
+            EXPECT_EQ(form.Document().FStencil->Object(0)->FName, "");
+            form.close();
+        },
+        &other);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(FakeHost::Calls[HostEnumImages], 2) << "the one listed image, then the end of the list";
 }
 
 TEST_F(DesignerSession, CancelKeepsEditingAndNoDiscards) {

@@ -363,6 +363,23 @@ static void CheckOwnedByHostWindow(void) {
     FreeImage(&image);
 }
 
+/* Loads the library and finds both entry points; NULL (and says why) when it cannot. */
+static void* LoadLibrary(const char* path) {
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) {
+        fprintf(stderr, "dlopen: %s\n", dlerror());
+        return NULL;
+    }
+    *(void**)&RegisterPlugin = dlsym(library, "RegisterPlugin");
+    *(void**)&ProcessImage = dlsym(library, "ProcessImage");
+    CHECK(RegisterPlugin != NULL && ProcessImage != NULL, "both entry points are exported");
+    if (RegisterPlugin == NULL || ProcessImage == NULL) {
+        dlclose(library);
+        return NULL;
+    }
+    return library;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: %s LIBRARY none|widgets|gui|exit|owner\n", argv[0]);
@@ -378,15 +395,8 @@ int main(int argc, char** argv) {
     DriverStart(kind);
     const void* host_application = DriverApplicationAddress();
 
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (library == NULL) {
-        fprintf(stderr, "dlopen: %s\n", dlerror());
-        return 1;
-    }
-    *(void**)&RegisterPlugin = dlsym(library, "RegisterPlugin");
-    *(void**)&ProcessImage = dlsym(library, "ProcessImage");
-    CHECK(RegisterPlugin != NULL && ProcessImage != NULL, "both entry points are exported");
-    if (RegisterPlugin == NULL || ProcessImage == NULL)
+    void* library = LoadLibrary(argv[1]);
+    if (library == NULL)
         return 1;
 
     CheckRegistration();
@@ -411,8 +421,17 @@ int main(int argc, char** argv) {
     /* A host may also just end; the application the library made must not take the exit down. */
     if (strcmp(mode, "exit") != 0) {
         CHECK(dlclose(library) == 0, "the library unloads: %s", dlerror());
-        if (kind == DriverNoApplication)
+        if (kind == DriverNoApplication) {
             CHECK(!DriverApplicationExists(), "unloading the library ends the application it made");
+            /* Loaded again, it makes a new one and opens the editor as before. */
+            library = LoadLibrary(argv[1]);
+            CHECK(library != NULL && RegisterPlugin(Callback) == register_answer,
+                  "loaded and registered again");
+            if (library != NULL) {
+                CheckSessionWithoutDrawing(3, 0);
+                CHECK(dlclose(library) == 0, "the library unloads again: %s", dlerror());
+            }
+        }
     }
     if (failures == 0)
         printf("host_test %s: all checks passed\n", mode);
