@@ -1,5 +1,6 @@
 #include "plugin/designer_form.h"
 
+#include "dialogs/error_handler.h"
 #include "dialogs/message_dialogs.h"
 #include "editor/command_table.h"
 #include "model/units.h"
@@ -17,6 +18,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -111,12 +113,20 @@ void TDesignerForm::FormShow() {
     Command(cmd::MoveCanvas).SetChecked(false);
 
     ScreenDPI = ReadScreenDPI();
-    TDiagramContainer& document = Document();
-    document.New();
-    const TPoint page = PageSizeForImage(HostBitmap.Width(), HostBitmap.Height(), ScreenDPI);
-    document.Page(0)->FWidth = page.X;
-    document.Page(0)->FHeight = page.Y;
-    AddBackgroundPicture();
+    try {
+        const TPoint page = PageSizeForImage(HostBitmap.Width(), HostBitmap.Height(), ScreenDPI);
+        TDiagramContainer& document = Document();
+        document.New();
+        document.Page(0)->FWidth = page.X;
+        document.Page(0)->FHeight = page.Y;
+        AddBackgroundPicture();
+    } catch (...) {
+        // Without its page over the image the window has nothing to offer: it says why and closes, and
+        // the session ends as one that applied nothing.
+        HandleApplicationException(std::current_exception());
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
 
     TMainForm::FormShow();
 

@@ -143,6 +143,20 @@ TEST_F(DesignerSession, AnImageTheHostDoesNotListGetsTheBaseCaptionAndNoName) {
     EXPECT_EQ(FakeHost::Calls[HostEnumImages], 2) << "the one listed image, then the end of the list";
 }
 
+TEST_F(DesignerSession, AnImageTooWideForAPageIsRefusedAndTheWindowCloses) {
+    // 3400000 pixels at 96 per inch are more page units than 32 bits hold.
+    HostImage image(3400000, 1, HostFormatBgr24, 0x55);
+    Dialogs->AnswerMessageBox(mrOk);
+    // The window closes itself; still open after its first turn, RunSession fails the test.
+    const int32_t result = RunSession(image, "wide.png", [](TDesignerForm&) {});
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(Dialogs->MessageBoxes.size(), 1u);
+    EXPECT_NE(Dialogs->MessageBoxes[0].Text.find("too large"), std::string::npos)
+        << Dialogs->MessageBoxes[0].Text;
+    EXPECT_TRUE(Dialogs->ChoiceBoxes.empty());
+    EXPECT_TRUE(image.Untouched());
+}
+
 TEST_F(DesignerSession, CancelKeepsEditingAndNoDiscards) {
     HostImage image(30, 20, HostFormatBgr24, 0x80);
     const int32_t result = RunSession(image, "a.png", [](TDesignerForm& form) {
