@@ -161,6 +161,12 @@ void DriverCloseEditor(void (*Action)(void* Context), void* Context) {
     Steps().push_back({false, {}, Action, Context});
 }
 
+int DriverWindowCount(void) {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr
+               ? static_cast<int>(QApplication::topLevelWidgets().size())
+               : 0;
+}
+
 int DriverPendingSteps(void) {
     return static_cast<int>(Steps().size());
 }

@@ -22,6 +22,9 @@ int DriverApplicationExists(void);
 /* The address of the running Qt application, to see that the library kept using the host's. */
 const void* DriverApplicationAddress(void);
 
+/* The top-level widgets that exist now, shown or not (0 without a widgets application). */
+int DriverWindowCount(void);
+
 /* Steps, done in order as the windows appear. */
 /* The next modal dialog: its text is recorded and the button with this caption is clicked. */
 void DriverAnswerDialog(const char* ButtonCaption);

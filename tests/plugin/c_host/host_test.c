@@ -245,6 +245,7 @@ static void CheckBadRecords(void) {
         CHECK(DriverPendingSteps() == 0, "%s: an error box was shown", cases[i].What);
         CHECK(strcmp(LastRecorded(), cases[i].Text) == 0, "%s: box text: %s", cases[i].What, LastRecorded());
         CHECK(Untouched(&image), "%s: the host's memory stays as it was", cases[i].What);
+        CHECK(DriverWindowCount() == 0, "%s: no window is left", cases[i].What);
         FreeImage(&image);
     }
 
@@ -303,6 +304,8 @@ static void CheckSessionWithoutDrawing(int format, int reenter) {
     CHECK(strcmp(caption, "Z\xC3\xBCrich \xE2\x82\xAC.holiday - Vector graphics editor") == 0, "caption: %s",
           caption);
     CHECK(Untouched(&image), "the pixels stay as they were");
+    CHECK(DriverWindowCount() == 0, "the editor and its dialogs are gone (%d windows left)",
+          DriverWindowCount());
     if (reenter) {
         CHECK(reentry_result == 1, "a second ProcessImage while one runs is refused (%d)", reentry_result);
         CHECK(DriverRecordedCount() == 2 && strlen(DriverRecordedText(1)) > 0, "with an error box");
