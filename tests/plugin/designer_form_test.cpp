@@ -59,14 +59,15 @@ protected:
     int32_t RunSession(HostImage& Image, const std::string& Name,
                        std::function<void(TDesignerForm&)> WhileOpen, HostImage* Listed = nullptr) {
         FakeHost::List(Name, (Listed != nullptr ? *Listed : Image).Record);
-        auto* look = new QTimer;
-        look->setInterval(5);
-        QObject::connect(look, &QTimer::timeout, look, [look, WhileOpen] {
+        // Looks for the window of this session only: it ends with the session, also when the window
+        // was never seen open (one that closes itself at once).
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, &look, [&look, WhileOpen] {
             auto* form = dynamic_cast<TDesignerForm*>(CurrentEditorWindow());
             if (form == nullptr || !form->isVisible())
                 return;
-            look->stop();
-            look->deleteLater();
+            look.stop();
             QTimer::singleShot(0, form, [form, WhileOpen] {
                 WhileOpen(*form);
                 // A window still open here would hold the test: the test failed, close it for good.
@@ -78,7 +79,7 @@ protected:
                 }
             });
         });
-        look->start();
+        look.start();
         const int32_t result = ProcessImageSession(PluginActionProcess, &Image.Record);
         EXPECT_EQ(CurrentEditorWindow(), nullptr) << "the current editor window is cleared";
         return result;
