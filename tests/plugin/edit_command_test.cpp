@@ -163,6 +163,9 @@ TEST_F(EditHost, HandsEachKindOfImageToThePluginAndWritesItBackInItsOwnKind) {
     palette.fill(1);
     QImage grey(5, 4, QImage::Format_Grayscale8);
     grey.fill(77);
+    // Alpha is kept aside: untouched pixels keep it, the painted one becomes opaque.
+    QImage translucent(5, 4, QImage::Format_ARGB32);
+    translucent.fill(qRgba(40, 80, 160, 128));
     struct Case {
         const char* Name;
         QImage Image;
@@ -172,6 +175,7 @@ TEST_F(EditHost, HandsEachKindOfImageToThePluginAndWritesItBackInItsOwnKind) {
         {"colour.png", colour, "format=3 size=5x4 palette=null", qRgb(255, 0, 0)},
         {"palette.png", palette, "format=1 size=5x4 palette=yes", qRgb(10, 200, 10)},
         {"grey.png", grey, "format=1 size=5x4 palette=null", qRgb(2, 2, 2)},
+        {"translucent.png", translucent, "format=3 size=5x4 palette=null", qRgb(255, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
