@@ -185,6 +185,8 @@ TEST(ImageFile, RefusesWhatIsNotAWholeImageFile) {
     const QByteArray png = EncodeWithQt(PatternImage(kWidth, kHeight, QImage::Format_RGB32, false), "png");
     const QByteArray bmp = EncodeWithQt(PatternImage(kWidth, kHeight, QImage::Format_RGB32, false), "bmp");
     const QByteArray jpeg = EncodeWithQt(PatternImage(kWidth, kHeight, QImage::Format_RGB32, false), "jpg");
+    // Cut in its coded rows, a JPEG decodes with grey rows and only a warning.
+    const QByteArray photo = EncodeWithQt(PatternImage(400, 300, QImage::Format_RGB32, false), "jpg");
     const std::string fifo = folder.Path("pipe.png");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // A huge image announced by a header alone is refused before anything is decoded.
@@ -211,6 +213,8 @@ TEST(ImageFile, RefusesWhatIsNotAWholeImageFile) {
         {folder.Write("half.png", png.left(png.size() / 2)), " is damaged: "},
         {folder.Write("tail.png", png.left(png.size() - 20)), " is damaged: "},
         {folder.Write("half.jpg", jpeg.left(jpeg.size() / 2)), " is damaged: "},
+        {folder.Write("rows.jpg", photo.left(photo.size() * 3 / 4)),
+         " is damaged: Corrupt JPEG data: premature end"},
         {folder.Write("huge.png", huge), " is too large: 8193 x 8193 pixels (at most 67108864)"},
     };
     for (const auto& c : cases) {
