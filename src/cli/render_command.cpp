@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <set>
 
 namespace markplate::cli {
 namespace {
@@ -36,8 +37,12 @@ struct RenderOptions {
 std::optional<std::string> ParseRenderArguments(const std::vector<std::string>& Arguments,
                                                 RenderOptions& Options) {
     std::vector<std::string> positional;
+    std::set<std::string> given;
     for (size_t i = 0; i < Arguments.size(); ++i) {
         const std::string& argument = Arguments[i];
+        const std::string spelling = argument == "--output" ? "-o" : argument;
+        if (spelling.size() > 1 && spelling[0] == '-' && !given.insert(spelling).second)
+            return "render: the option " + argument + " is given more than once";
         auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= Arguments.size())
                 return std::nullopt;
@@ -127,10 +132,13 @@ int RunRender(const std::vector<std::string>& arguments) {
     RenderOptions options;
     if (auto problem = ParseRenderArguments(arguments, options))
         return Fail(*problem);
-    try {
-        TImageFile::WritableFormatFor(options.Output);
-    } catch (const EImageFile& error) {
-        return Fail("render: " + error.Message());
+    // Without an image the output's name must tell the format; with one, its format serves too.
+    if (options.Image.empty()) {
+        try {
+            TImageFile::WritableFormatFor(options.Output);
+        } catch (const EImageFile& error) {
+            return Fail("render: " + error.Message());
+        }
     }
     // A write beyond a file-size limit must fail as an error that leaves the old file, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -157,6 +165,7 @@ int RunRender(const std::vector<std::string>& arguments) {
     try {
         TImageFile image = options.Image.empty() ? TImageFile::Blank(pageSize->first, pageSize->second)
                                                  : TImageFile::Read(options.Image);
+        image.OutputFormat(options.Output); // refused before the drawing is made
         const TChangeMask changed = DrawOnto(container, options, image);
         const std::string note = image.Write(options.Output, &changed);
         if (!note.empty())

@@ -1,5 +1,6 @@
 #include "plugin/designer_form.h"
 
+#include "dialogs/error_handler.h"
 #include "dialogs/message_dialogs.h"
 #include "editor/command_table.h"
 #include "model/units.h"
@@ -17,7 +18,9 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -105,16 +108,25 @@ void TDesignerForm::FormShow() {
     QTabBar* tabs = LayerTabs();
     if (tabs->count() > StencilTab)
         tabs->removeTab(StencilTab);
-    SetLayerTabsWidth(LayerTabsWidth);
+    // 76 pixels, or what the three tabs need in the platform's style, so that none is cut off.
+    SetLayerTabsWidth(std::max(LayerTabsWidth, tabs->sizeHint().width()));
     Command(cmd::MoveCanvas).SetChecked(false);
 
     ScreenDPI = ReadScreenDPI();
-    TDiagramContainer& document = Document();
-    document.New();
-    const TPoint page = PageSizeForImage(HostBitmap.Width(), HostBitmap.Height(), ScreenDPI);
-    document.Page(0)->FWidth = page.X;
-    document.Page(0)->FHeight = page.Y;
-    AddBackgroundPicture();
+    try {
+        const TPoint page = PageSizeForImage(HostBitmap.Width(), HostBitmap.Height(), ScreenDPI);
+        TDiagramContainer& document = Document();
+        document.New();
+        document.Page(0)->FWidth = page.X;
+        document.Page(0)->FHeight = page.Y;
+        AddBackgroundPicture();
+    } catch (...) {
+        // Without its page over the image the window has nothing to offer: it says why and closes, and
+        // the session ends as one that applied nothing.
+        HandleApplicationException(std::current_exception());
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
 
     TMainForm::FormShow();
 

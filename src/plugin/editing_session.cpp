@@ -7,6 +7,7 @@
 #include "plugin/host_link.h"
 #include "raster/plugin_linear_bitmap.h"
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -15,8 +16,8 @@ namespace markplate {
 
 namespace {
 
-// Sessions run on the host's user-interface thread, one at a time.
-bool SessionRunning = false;
+// One session at a time.
+std::atomic<bool> SessionRunning{false};
 
 // The editor window of the session is the process-wide current editor window while it exists.
 class CurrentEditorScope {
@@ -27,12 +28,20 @@ public:
     CurrentEditorScope& operator=(const CurrentEditorScope&) = delete;
 };
 
+// Marks the session as running unless another one runs already.
 class SessionMark {
 public:
-    SessionMark() { SessionRunning = true; }
-    ~SessionMark() { SessionRunning = false; }
+    SessionMark() : FAcquired(!SessionRunning.exchange(true)) {}
+    ~SessionMark() {
+        if (FAcquired)
+            SessionRunning = false;
+    }
     SessionMark(const SessionMark&) = delete;
     SessionMark& operator=(const SessionMark&) = delete;
+    bool Acquired() const { return FAcquired; }
+
+private:
+    bool FAcquired;
 };
 
 bool IsEnvironmentError(const std::exception_ptr& Error) {
@@ -76,14 +85,14 @@ int32_t EditImage(const TPluginImage& Image, TPluginCallback Callback) {
 } // namespace
 
 int32_t ProcessImageSession(int32_t Action, TPluginImage* Image) noexcept {
-    if (SessionRunning) {
+    const SessionMark running;
+    if (!running.Acquired()) {
         ReportSessionError(std::make_exception_ptr(
             Exception("The editor is already open over an image; close it before starting another session")));
         return 1;
     }
     int32_t result = 1;
     try {
-        SessionMark running;
         const TPluginCallback callback = HostCallback();
         const uint32_t hostWindow = callback != nullptr ? AskHostMainWindow(callback) : 0;
         if (Action != PluginActionProcess)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -39,6 +40,8 @@ void RequireDisplay() {
 
 QApplication& EnsureWidgetsApplication() {
     QCoreApplication* running = QCoreApplication::instance();
+    if (running != nullptr && running->thread() != QThread::currentThread())
+        throw EHostEnvironment("The editor must be opened on the thread of the host's Qt application");
     if (auto* application = qobject_cast<QApplication*>(running))
         return *application;
     if (running != nullptr)
@@ -60,7 +63,9 @@ void ReleaseOwnedApplicationBeforeQtAtExit() {
 }
 
 bool WidgetsApplicationRuns() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const QCoreApplication* running = QCoreApplication::instance();
+    return qobject_cast<const QApplication*>(running) != nullptr &&
+           running->thread() == QThread::currentThread();
 }
 
 HostWindowOwnership::HostWindowOwnership(uint32_t HostWindowId) {
@@ -82,7 +87,9 @@ bool HostWindowOwnership::eventFilter(QObject* Watched, QEvent* Event) {
         auto* widget = qobject_cast<QWidget*>(Watched);
         if (widget != nullptr && widget->isWindow()) {
             QWindow* window = widget->windowHandle();
-            if (window != nullptr && window->transientParent() == nullptr && window != FHostWindow.get())
+            // Windows of the host itself (it may show its main window again) are left alone.
+            if (window != nullptr && window->transientParent() == nullptr &&
+                window->winId() != FHostWindow->winId())
                 window->setTransientParent(FHostWindow.get());
         }
     }

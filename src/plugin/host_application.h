@@ -27,14 +27,14 @@ void RequireDisplay();
 
 // The QApplication the editor runs in: the host's when it runs one; otherwise one this library creates
 // and keeps until it is unloaded. Raises EHostEnvironment when the host runs a Qt application without
-// widgets or when no display is configured to open windows on.
+// widgets or on another thread, or when no display is configured to open windows on.
 QApplication& EnsureWidgetsApplication();
 
 // Called after every session: the application this library created (if it did) is deleted at process
 // exit before the Qt globals the session set up, which it still uses.
 void ReleaseOwnedApplicationBeforeQtAtExit();
 
-// True when a QApplication runs in the process, so that the dialogs can be shown.
+// True when a QApplication runs in the process and this is its thread, so that dialogs can be shown.
 bool WidgetsApplicationRuns();
 
 // While it lives, every top-level window the library shows becomes transient for the host's main window:

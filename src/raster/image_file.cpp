@@ -11,11 +11,12 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace markplate {
@@ -242,21 +243,41 @@ QString JoinedFormats(const QList<QByteArray>& Formats) {
 
 } // namespace
 
-TImageFile TImageFile::Read(const std::string& Path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(Path, error);
-    if (status.type() == fs::file_type::directory)
-        throw EImageFile(Path + " is a directory");
-    if (fs::exists(status) && status.type() != fs::file_type::regular)
-        throw EImageFile(Path + " is not a regular file");
+namespace {
 
-    QFile file(ToQPath(Path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw EImageFile("cannot read the image '" + Path + "': " + file.errorString().toStdString());
-    const QByteArray head = file.peek(64);
+// Opens the file for reading only when it is a regular file: opening does not wait (a FIFO would wait for
+// a writer), and what is opened is what is checked.
+void OpenRegularFile(const std::string& Path, QFile& File) {
+    int handle;
+    do {
+        handle = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        throw EImageFile("cannot read the image '" + Path + "': " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool directory = S_ISDIR(info.st_mode);
+        ::close(handle);
+        throw EImageFile(Path + (directory ? " is a directory" : " is not a regular file"));
+    }
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    if (!File.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        throw EImageFile("cannot read the image '" + Path + "': " + File.errorString().toStdString());
+    }
+}
+
+struct TDecoded {
+    QImage Image;
+    QByteArray Format;       // "png", "bmp", ...
+    QImage::Format Declared; // the format the file's header announces
+};
+
+// Decodes the whole file, or raises: too large (checked from the header before decoding where the
+// format tells the size), unreadable, or damaged (a failed or partial decode).
+TDecoded DecodeWhole(const std::string& Path, QFile& File, const QByteArray& Head) {
     AllowImagesUpToTheLimit();
-    QImageReader reader(&file);
+    QImageReader reader(&File);
     reader.setAutoTransform(false);
     // The reader's notes on damage are the error's reason, not output of their own.
     TDecoderWarnings warnings;
@@ -264,13 +285,9 @@ TImageFile TImageFile::Read(const std::string& Path) {
     const QSize size = reader.size();
     if (size.isValid() && int64_t{size.width()} * size.height() > MaxImagePixels)
         throw EImageFile(TooLarge(Path, size.width(), size.height()));
-    const QImage::Format declared = reader.imageFormat();
-    const QByteArray format = reader.format();
-    const QImage image = reader.read();
-    std::string damage;
-    if (!image.isNull() && warnings.Contains("premature end"))
-        damage = warnings.First().toStdString();
-    if (image.isNull()) {
+    TDecoded decoded{QImage(), reader.format(), reader.imageFormat()};
+    decoded.Image = reader.read();
+    if (decoded.Image.isNull()) {
         if (reader.error() == QImageReader::UnsupportedFormatError ||
             reader.error() == QImageReader::DeviceError)
             throw EImageFile("cannot read the image '" + Path + "': " + reader.errorString().toStdString());
@@ -278,17 +295,33 @@ TImageFile TImageFile::Read(const std::string& Path) {
         throw EImageFile(Path + " is damaged: " + reader.errorString().toStdString() +
                          (detail.empty() ? "" : " (" + detail + ")"));
     }
-    if (NormalisedFormat(format) == "bmp")
-        damage = BmpShortfall(head, file.size());
+    std::string damage;
+    if (warnings.Contains("premature end"))
+        damage = warnings.First().toStdString();
+    else if (NormalisedFormat(decoded.Format) == "bmp")
+        damage = BmpShortfall(Head, File.size());
     if (!damage.empty())
         throw EImageFile(Path + " is damaged: " + damage);
-    if (int64_t{image.width()} * image.height() > MaxImagePixels)
-        throw EImageFile(TooLarge(Path, image.width(), image.height()));
+    if (int64_t{decoded.Image.width()} * decoded.Image.height() > MaxImagePixels)
+        throw EImageFile(TooLarge(Path, decoded.Image.width(), decoded.Image.height()));
+    if (decoded.Declared == QImage::Format_Invalid)
+        decoded.Declared = decoded.Image.format();
+    return decoded;
+}
+
+} // namespace
+
+TImageFile TImageFile::Read(const std::string& Path) {
+    QFile file;
+    OpenRegularFile(Path, file);
+    const QByteArray head = file.peek(64);
+    const TDecoded decoded = DecodeWhole(Path, file, head);
+    const QImage& image = decoded.Image;
 
     TImageFile result;
     result.FOriginal = image;
-    result.FSourceKind =
-        DescribeImage(head, format, declared == QImage::Format_Invalid ? image.format() : declared);
+    result.FSourceKind = DescribeImage(head, decoded.Format, decoded.Declared);
+    result.FSourceFormat = NormalisedFormat(decoded.Format);
     result.FWidth = image.width();
     result.FHeight = image.height();
     try {
@@ -301,12 +334,10 @@ TImageFile TImageFile::Read(const std::string& Path) {
             result.TakePalette(image);
             break;
         case QImage::Format_Grayscale8:
-            result.FKind = TKind::Grey;
-            result.TakeGrey(image);
+            result.TakeGrey(image, TKind::Grey);
             break;
         case QImage::Format_Grayscale16:
-            result.FKind = TKind::Grey16;
-            result.TakeGrey(image.convertToFormat(QImage::Format_Grayscale8));
+            result.TakeGrey(image.convertToFormat(QImage::Format_Grayscale8), TKind::Grey16);
             break;
         default:
             result.TakeColours(image);
@@ -364,9 +395,10 @@ void TImageFile::TakePalette(const QImage& Indexed) {
     }
 }
 
-void TImageFile::TakeGrey(const QImage& Grey) {
+void TImageFile::TakeGrey(const QImage& Grey, TKind Kind) {
     if (Grey.isNull())
         throw ELinearBitmap(OutOfMemoryText);
+    FKind = Kind;
     FHostFormat = HostFormatIndexed8;
     FBytesPerLine = FWidth;
     FPixels.resize(static_cast<size_t>(FWidth) * FHeight);
@@ -463,19 +495,28 @@ QImage TImageFile::Result(const TChangeMask* Covered) const {
     return result;
 }
 
-QByteArray TImageFile::WritableFormatFor(const std::string& Path) {
+QByteArray TImageFile::WritableFormatFor(const std::string& Path, const QByteArray& Fallback) {
     const QByteArray suffix = QFileInfo(ToQPath(Path)).suffix().toLower().toLatin1();
     const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
     if (!suffix.isEmpty() && writable.contains(suffix))
         return suffix;
-    if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix))
-        throw EImageFile(Path + ": Qt cannot write " + suffix.toUpper().toStdString() +
-                         " images; it writes " + JoinedFormats(writable).toStdString());
+    const QByteArray named = suffix.isEmpty() || !QImageReader::supportedImageFormats().contains(suffix)
+                                 ? NormalisedFormat(Fallback)
+                                 : suffix;
+    if (!named.isEmpty() && writable.contains(named))
+        return named;
+    if (!named.isEmpty())
+        throw EImageFile(Path + ": Qt cannot write " + named.toUpper().toStdString() + " images; it writes " +
+                         JoinedFormats(writable).toStdString());
     throw EImageFile("cannot tell an image format from the name '" + Path + "'");
 }
 
+QByteArray TImageFile::OutputFormat(const std::string& Path) const {
+    return WritableFormatFor(Path, FSourceFormat);
+}
+
 std::string TImageFile::Write(const std::string& Path, const TChangeMask* Covered) const {
-    const QByteArray format = WritableFormatFor(Path);
+    const QByteArray format = OutputFormat(Path);
     const QImage result = Result(Covered);
     QByteArray bytes;
     QBuffer buffer(&bytes);

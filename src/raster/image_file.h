@@ -61,22 +61,26 @@ public:
     // The image as it is to be written: the pixels the record changed, and those Covered marks, take the
     // record's colour; all others are as read. Covered may be null.
     QImage Result(const TChangeMask* Covered = nullptr) const;
-    // Encodes Result in the format Path names and replaces Path atomically. Returns "" when the written
+    // The format Write uses for Path: the one its suffix names, or without a suffix that names a format,
+    // the format the file was read in. Raises EImageFile as WritableFormatFor does.
+    QByteArray OutputFormat(const std::string& Path) const;
+    // Encodes Result in OutputFormat(Path) and replaces Path atomically. Returns "" when the written
     // image keeps the file's format, depth and kind of colour, else one line saying what it became.
     // Raises EImageFile when Qt cannot encode it and EInOutError when the file cannot be written; the
     // old file then stays as it was.
     std::string Write(const std::string& Path, const TChangeMask* Covered = nullptr) const;
 
-    // The Qt writer format for a file name's suffix. Raises EImageFile naming the file when the suffix
-    // names no format, or a format Qt can read but not write (with the formats it can write).
-    static QByteArray WritableFormatFor(const std::string& Path);
+    // The Qt writer format for a file name's suffix, or Fallback when the suffix names no format. Raises
+    // EImageFile naming the file for a format Qt can read but not write (with the formats it can write),
+    // or when neither the suffix nor Fallback is a format Qt writes.
+    static QByteArray WritableFormatFor(const std::string& Path, const QByteArray& Fallback = {});
 
 private:
     enum class TKind { Palette, Grey, Grey16, Colour };
 
     TImageFile() = default;
     void TakePalette(const QImage& Indexed);
-    void TakeGrey(const QImage& Grey);
+    void TakeGrey(const QImage& Grey, TKind Kind);
     void TakeColours(const QImage& Colours);
     bool RecordChanged(int32_t X, int32_t Y, const TChangeMask* Covered) const;
 
@@ -85,6 +89,8 @@ private:
     QImage FOriginal;
     // What the file was ("PNG 8-bit grey with alpha"), empty for a blank page.
     std::string FSourceKind;
+    // The format the file was read in ("png"), empty for a blank page.
+    QByteArray FSourceFormat;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     int32_t FBytesPerLine = 0;

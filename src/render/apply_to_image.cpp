@@ -5,9 +5,10 @@
 #include "raster/grey_conversion.h"
 #include "render/page_renderer.h"
 
-#include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace markplate {
 
@@ -20,12 +21,31 @@ uint32_t ColourOf(const uint8_t* BlueGreenRed) {
     return uint32_t{BlueGreenRed[0]} | (uint32_t{BlueGreenRed[1]} << 8) | (uint32_t{BlueGreenRed[2]} << 16);
 }
 
-// The colour the image's pixel X of Row shows.
-uint32_t ImageColour(const TLinearBitmap& Image, const uint8_t* Row, int32_t X) {
-    if (Image.PixelFormat() == pf8bit)
-        return ColourOf(Image.Palette() + 3 * Row[X]);
-    return ColourOf(Row + 3 * X);
-}
+// The colours an image's pixels show, read row by row without a test of the format per pixel.
+class TImageColours {
+public:
+    explicit TImageColours(const TLinearBitmap& Image) : FImage(Image) {
+        if (Image.PixelFormat() == pf8bit)
+            for (int32_t i = 0; i < PaletteEntries; ++i)
+                FPalette[i] = ColourOf(Image.Palette() + 3 * i);
+    }
+
+    // Row Y's colours into Colours (Width entries).
+    void Row(int32_t Y, uint32_t* Colours) const {
+        const uint8_t* row = FImage.ScanLine(Y);
+        if (FImage.PixelFormat() == pf8bit) {
+            for (int32_t x = 0; x < FImage.Width(); ++x)
+                Colours[x] = FPalette[row[x]];
+        } else {
+            for (int32_t x = 0; x < FImage.Width(); ++x, row += 3)
+                Colours[x] = ColourOf(row);
+        }
+    }
+
+private:
+    const TLinearBitmap& FImage;
+    std::array<uint32_t, PaletteEntries> FPalette{};
+};
 
 // The image's colours on an opaque 32-bit surface (an 8-bit image through its palette).
 TFastBitmap SurfaceOf(const TLinearBitmap& Image) {
@@ -47,14 +67,17 @@ void RenderOnto(TDiagramContainer& Document, int32_t PageIndex, TFastBitmap& Sur
     RenderPage(*Document.Page(PageIndex), Surface, view, Options.Antialias, -1);
 }
 
-// Marks the pixels whose colour on Drawn differs from the image's.
-void MarkChangedColours(const TLinearBitmap& Image, const TFastBitmap& Drawn, TChangeMask& Mask) {
+// Marks the pixels whose colour on Drawn differs from the image's colour, each turned by Flip (0, or all
+// colour bits for a drawing over the inverted image).
+void MarkDifferences(const TLinearBitmap& Image, const TFastBitmap& Drawn, uint32_t Flip, TChangeMask& Mask) {
+    const TImageColours colours(Image);
+    std::vector<uint32_t> row(static_cast<size_t>(Image.Width()));
     for (int32_t y = 0; y < Image.Height(); ++y) {
-        const uint8_t* row = Image.ScanLine(y);
+        colours.Row(y, row.data());
         const auto* drawn = reinterpret_cast<const uint32_t*>(Drawn.ScanLine(y));
         uint8_t* marks = Mask.Row(y);
         for (int32_t x = 0; x < Image.Width(); ++x)
-            marks[x] = (drawn[x] & kColourBits) != ImageColour(Image, row, x);
+            marks[x] |= static_cast<uint8_t>(((drawn[x] ^ row[x] ^ Flip) & kColourBits) != 0);
     }
 }
 
@@ -70,14 +93,7 @@ void MarkCoveredPixels(TDiagramContainer& Document, int32_t PageIndex, const TLi
             row[x] ^= kColourBits;
     }
     RenderOnto(Document, PageIndex, inverted, Options, DefaultFont);
-    for (int32_t y = 0; y < Image.Height(); ++y) {
-        const uint8_t* row = Image.ScanLine(y);
-        const auto* drawn = reinterpret_cast<const uint32_t*>(inverted.ScanLine(y));
-        uint8_t* marks = Mask.Row(y);
-        for (int32_t x = 0; x < Image.Width(); ++x)
-            if ((drawn[x] & kColourBits) != (ImageColour(Image, row, x) ^ kColourBits))
-                marks[x] = 1;
-    }
+    MarkDifferences(Image, inverted, kColourBits, Mask);
 }
 
 // The palette index a changed pixel takes: the nearest allowed entry, found once per colour.
@@ -119,8 +135,11 @@ void WriteColourPixels(const TFastBitmap& Drawn, const TChangeMask& Mask, TLinea
         const uint8_t* drawn = Drawn.ScanLine(y);
         const uint8_t* marks = Mask.Row(y);
         for (int32_t x = 0; x < Image.Width(); ++x)
-            if (marks[x] != 0)
-                std::copy_n(drawn + 4 * x, 3, row + 3 * x);
+            if (marks[x] != 0) {
+                row[3 * x] = drawn[4 * x];
+                row[3 * x + 1] = drawn[4 * x + 1];
+                row[3 * x + 2] = drawn[4 * x + 2];
+            }
     }
 }
 
@@ -154,7 +173,7 @@ void WritePalettePixels(const TFastBitmap& Drawn, const TChangeMask& Mask, const
             if (marks[x] == 0)
                 continue;
             const uint32_t colour = ColourOf(drawn + 4 * x);
-            if (colour != ImageColour(Image, row, x) || !nearest.Allowed(row[x]))
+            if (colour != ColourOf(Image.Palette() + 3 * row[x]) || !nearest.Allowed(row[x]))
                 row[x] = nearest.For(colour);
         }
     }
@@ -185,7 +204,7 @@ TChangeMask ApplyToImage(TDiagramContainer& Document, int32_t PageIndex, TLinear
     TFastBitmap drawn = SurfaceOf(Image);
     RenderOnto(Document, PageIndex, drawn, Options, font);
     TChangeMask mask(Image.Width(), Image.Height());
-    MarkChangedColours(Image, drawn, mask);
+    MarkDifferences(Image, drawn, 0, mask);
     if (Options.MarkCoveredPixels)
         MarkCoveredPixels(Document, PageIndex, Image, Options, font, mask);
 

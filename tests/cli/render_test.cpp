@@ -250,6 +250,10 @@ TEST(RenderCommand, ErrorsAreOneLineAndLeaveTheOutputAlone) {
         {{"render", kExampleDiagram, kExampleDiagram, "-o", output}, ""},
         {{"render", kExampleDiagram, "-o", output, "--dpi", "100000"},
          "markplate: render: --dpi needs a resolution above 0 and at most 64008\n"},
+        {{"render", kExampleDiagram, "-o", output, "-o", output},
+         "markplate: render: the option -o is given more than once\n"},
+        {{"render", kExampleDiagram, "--antialias", "--output", output, "-o", output, "--antialias"},
+         "markplate: render: the option -o is given more than once\n"},
         {{"render", kExampleDiagram, "-o", output, "--dpi", "20000"},
          "markplate: render: the page is too large at this resolution\n"},
     };

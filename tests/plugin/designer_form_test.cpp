@@ -55,17 +55,19 @@ protected:
     void TearDown() override { ResetDisplayUnits(); }
 
     // Runs ProcessImage on the image; WhileOpen acts on the shown editor window (and closes it).
+    // The host lists Listed (by default the image itself) under Name.
     int32_t RunSession(HostImage& Image, const std::string& Name,
-                       std::function<void(TDesignerForm&)> WhileOpen) {
-        FakeHost::List(Name, Image.Record);
-        auto* look = new QTimer;
-        look->setInterval(5);
-        QObject::connect(look, &QTimer::timeout, look, [look, WhileOpen] {
+                       std::function<void(TDesignerForm&)> WhileOpen, HostImage* Listed = nullptr) {
+        FakeHost::List(Name, (Listed != nullptr ? *Listed : Image).Record);
+        // Looks for the window of this session only: it ends with the session, also when the window
+        // was never seen open (one that closes itself at once).
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, &look, [&look, WhileOpen] {
             auto* form = dynamic_cast<TDesignerForm*>(CurrentEditorWindow());
             if (form == nullptr || !form->isVisible())
                 return;
-            look->stop();
-            look->deleteLater();
+            look.stop();
             QTimer::singleShot(0, form, [form, WhileOpen] {
                 WhileOpen(*form);
                 // A window still open here would hold the test: the test failed, close it for good.
@@ -77,7 +79,7 @@ protected:
                 }
             });
         });
-        look->start();
+        look.start();
         const int32_t result = ProcessImageSession(PluginActionProcess, &Image.Record);
         EXPECT_EQ(CurrentEditorWindow(), nullptr) << "the current editor window is cleared";
         return result;
@@ -111,7 +113,10 @@ TEST_F(DesignerSession, ShowsTheImageOnOnePageMeasuredInPixels) {
         EXPECT_FALSE(form.Setup().ShowMargins);
         EXPECT_EQ(DisplayUnits[PixelDisplayUnit].ShortName, "pixels");
         EXPECT_DOUBLE_EQ(DisplayUnits[PixelDisplayUnit].Factor, UnitsPerPixel);
-        EXPECT_EQ(form.LayerTabs()->count(), 3) << "the stencil holds the image and has no tab";
+        QTabBar* tabs = form.LayerTabs();
+        ASSERT_EQ(tabs->count(), 3) << "the stencil holds the image and has no tab";
+        EXPECT_GE(tabs->width(), 76);
+        EXPECT_LE(tabs->tabRect(2).right(), tabs->width()) << "all three tabs show";
         EXPECT_EQ(form.StatusPanelWidth(1), 0);
         EXPECT_FALSE(form.acceptDrops());
         EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -122,6 +127,35 @@ TEST_F(DesignerSession, ShowsTheImageOnOnePageMeasuredInPixels) {
     EXPECT_TRUE(image.Untouched());
     EXPECT_EQ(FakeHost::Calls[HostMainWindow], 1);
     EXPECT_EQ(FakeHost::Calls[HostEnumImages], 1);
+}
+
+TEST_F(DesignerSession, AnImageTheHostDoesNotListGetsTheBaseCaptionAndNoName) {
+    HostImage image(8, 8, HostFormatBgr24, 0x10), other(8, 8, HostFormatBgr24, 0x20);
+    const int32_t result = RunSession(
+        image, "other.png",
+        [](TDesignerForm& form) {
+            EXPECT_EQ(form.windowTitle().toStdString(), "Vector graphics editor");
+            ASSERT_EQ(form.Document().FStencil->Count(), 1);
+            EXPECT_EQ(form.Document().FStencil->Object(0)->FName, "");
+            form.close();
+        },
+        &other);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(FakeHost::Calls[HostEnumImages], 2) << "the one listed image, then the end of the list";
+}
+
+TEST_F(DesignerSession, AnImageTooWideForAPageIsRefusedAndTheWindowCloses) {
+    // 3400000 pixels at 96 per inch are more page units than 32 bits hold.
+    HostImage image(3400000, 1, HostFormatBgr24, 0x55);
+    Dialogs->AnswerMessageBox(mrOk);
+    // The window closes itself; still open after its first turn, RunSession fails the test.
+    const int32_t result = RunSession(image, "wide.png", [](TDesignerForm&) {});
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(Dialogs->MessageBoxes.size(), 1u);
+    EXPECT_NE(Dialogs->MessageBoxes[0].Text.find("too large"), std::string::npos)
+        << Dialogs->MessageBoxes[0].Text;
+    EXPECT_TRUE(Dialogs->ChoiceBoxes.empty());
+    EXPECT_TRUE(image.Untouched());
 }
 
 TEST_F(DesignerSession, CancelKeepsEditingAndNoDiscards) {

@@ -4,11 +4,9 @@
 
 #include "host/host_protocol.h"
 
-#include <QTemporaryDir>
-
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 

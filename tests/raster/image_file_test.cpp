@@ -185,6 +185,8 @@ TEST(ImageFile, RefusesWhatIsNotAWholeImageFile) {
     const QByteArray png = EncodeWithQt(PatternImage(kWidth, kHeight, QImage::Format_RGB32, false), "png");
     const QByteArray bmp = EncodeWithQt(PatternImage(kWidth, kHeight, QImage::Format_RGB32, false), "bmp");
     const QByteArray jpeg = EncodeWithQt(PatternImage(kWidth, kHeight, QImage::Format_RGB32, false), "jpg");
+    // Cut in its coded rows, a JPEG decodes with grey rows and only a warning.
+    const QByteArray photo = EncodeWithQt(PatternImage(400, 300, QImage::Format_RGB32, false), "jpg");
     const std::string fifo = folder.Path("pipe.png");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // A huge image announced by a header alone is refused before anything is decoded.
@@ -211,6 +213,8 @@ TEST(ImageFile, RefusesWhatIsNotAWholeImageFile) {
         {folder.Write("half.png", png.left(png.size() / 2)), " is damaged: "},
         {folder.Write("tail.png", png.left(png.size() - 20)), " is damaged: "},
         {folder.Write("half.jpg", jpeg.left(jpeg.size() / 2)), " is damaged: "},
+        {folder.Write("rows.jpg", photo.left(photo.size() * 3 / 4)),
+         " is damaged: Corrupt JPEG data: premature end"},
         {folder.Write("huge.png", huge), " is too large: 8193 x 8193 pixels (at most 67108864)"},
     };
     for (const auto& c : cases) {
@@ -239,19 +243,37 @@ TEST(ImageFile, LoadsImagesUpToThePixelLimit) {
     EXPECT_EQ(static_cast<const uint8_t*>(record.Pixels)[int64_t{7999} * record.BytesPerLine + 7999], 3);
 }
 
-TEST(ImageFile, NamesOutputFormatsQtCannotWrite) {
-    EXPECT_EQ(TImageFile::WritableFormatFor("/x/out.PNG"), QByteArray("png"));
-    EXPECT_EQ(TImageFile::WritableFormatFor("out.jpg"), QByteArray("jpg"));
-    try {
-        TImageFile::WritableFormatFor("out.gif");
-        ADD_FAILURE();
-    } catch (const EImageFile& error) {
-        EXPECT_EQ(error.Message().rfind("out.gif: Qt cannot write GIF images; it writes ", 0), 0u)
-            << error.Message();
-        EXPECT_NE(error.Message().find("PNG"), std::string::npos);
+// The output's suffix names the format; without one that names a format, the format the image was read
+// in. A format Qt reads but cannot write is named with those it can.
+TEST(ImageFile, ChoosesTheOutputFormatOrNamesWhyNot) {
+    struct Case {
+        std::string Path;
+        QByteArray ReadAs;
+        QByteArray Format; // empty: refused
+        std::string Message;
+    } cases[] = {
+        {"/x/out.PNG", "", "png", ""},
+        {"out.jpg", "png", "jpg", ""},
+        {"image", "jpeg", "jpeg", ""},
+        {"image.nosuchformat", "bmp", "bmp", ""},
+        {"out.gif", "png", "", "out.gif: Qt cannot write GIF images; it writes "},
+        {"image", "gif", "", "image: Qt cannot write GIF images; it writes "},
+        {"out", "", "", "cannot tell an image format from the name 'out'"},
+        {"out.nosuchformat", "", "", "cannot tell an image format from the name 'out.nosuchformat'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path + " " + c.ReadAs.toStdString());
+        try {
+            EXPECT_EQ(TImageFile::WritableFormatFor(c.Path, c.ReadAs), c.Format);
+            EXPECT_FALSE(c.Format.isEmpty());
+        } catch (const EImageFile& error) {
+            EXPECT_TRUE(c.Format.isEmpty());
+            EXPECT_EQ(error.Message().rfind(c.Message, 0), 0u) << error.Message();
+            if (c.Message.find("GIF") != std::string::npos) {
+                EXPECT_NE(error.Message().find("PNG"), std::string::npos);
+            }
+        }
     }
-    for (const char* name : {"out", "out.nosuchformat"})
-        EXPECT_THROW(TImageFile::WritableFormatFor(name), EImageFile) << name;
 }
 
 // A file-size limit below the image's size makes the write fail part way: an error, and the old file

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <deque>
 #include <string>
@@ -30,9 +31,23 @@ std::deque<Step>& Steps() {
     return steps;
 }
 
-std::vector<std::string>& Recorded() {
-    static std::vector<std::string> texts;
-    return texts;
+// What was seen at each step: the text (dialog text or window caption) and the X window that owns the
+// window, at the root of its chain of transient parents (0 for none).
+struct Seen {
+    std::string Text;
+    unsigned long Owner = 0;
+};
+
+std::vector<Seen>& Recorded() {
+    static std::vector<Seen> seen;
+    return seen;
+}
+
+unsigned long OwnerOf(QWidget* Window) {
+    QWindow* owner = Window->windowHandle() != nullptr ? Window->windowHandle()->transientParent() : nullptr;
+    while (owner != nullptr && owner->transientParent() != nullptr)
+        owner = owner->transientParent();
+    return owner != nullptr ? static_cast<unsigned long>(owner->winId()) : 0;
 }
 
 int ArgumentCount = 1;
@@ -62,14 +77,14 @@ QMainWindow* VisibleEditor() {
 }
 
 void AnswerDialog(QDialog* Dialog, const std::string& Caption) {
-    Recorded().push_back(DialogText(Dialog));
+    Recorded().push_back({DialogText(Dialog), OwnerOf(Dialog)});
     for (QAbstractButton* button : Dialog->findChildren<QAbstractButton*>()) {
         if (button->text().toStdString() == Caption) {
             QTest::mouseClick(button, Qt::LeftButton);
             return;
         }
     }
-    Recorded().back() = "no button \"" + Caption + "\" in: " + Recorded().back();
+    Recorded().back().Text = "no button \"" + Caption + "\" in: " + Recorded().back().Text;
     Dialog->reject();
 }
 
@@ -81,7 +96,7 @@ void Look(QElapsedTimer& idle) {
     if (Steps().empty()) {
         // A dialog nobody expects is recorded and closed, so that a failing test ends.
         if (dialog != nullptr && idle.elapsed() > 3000) {
-            Recorded().push_back("unexpected dialog: " + DialogText(dialog));
+            Recorded().push_back({"unexpected dialog: " + DialogText(dialog), OwnerOf(dialog)});
             dialog->reject();
         }
         if (dialog == nullptr)
@@ -99,7 +114,7 @@ void Look(QElapsedTimer& idle) {
             return;
         Steps().pop_front();
         QTimer::singleShot(0, editor, [editor, step] {
-            Recorded().push_back(editor->windowTitle().toStdString());
+            Recorded().push_back({editor->windowTitle().toStdString(), OwnerOf(editor)});
             if (step.Action != nullptr)
                 step.Action(step.Context);
             editor->close();
@@ -146,6 +161,12 @@ void DriverCloseEditor(void (*Action)(void* Context), void* Context) {
     Steps().push_back({false, {}, Action, Context});
 }
 
+int DriverWindowCount(void) {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr
+               ? static_cast<int>(QApplication::topLevelWidgets().size())
+               : 0;
+}
+
 int DriverPendingSteps(void) {
     return static_cast<int>(Steps().size());
 }
@@ -157,7 +178,21 @@ int DriverRecordedCount(void) {
 const char* DriverRecordedText(int Index) {
     if (Index < 0 || Index >= static_cast<int>(Recorded().size()))
         return "";
-    return Recorded()[Index].c_str();
+    return Recorded()[Index].Text.c_str();
+}
+
+unsigned long DriverRecordedOwner(int Index) {
+    if (Index < 0 || Index >= static_cast<int>(Recorded().size()))
+        return 0;
+    return Recorded()[Index].Owner;
+}
+
+unsigned long DriverShowHostWindow(void) {
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Host main window"));
+    window->resize(320, 240);
+    window->show();
+    return static_cast<unsigned long>(window->winId());
 }
 
 void DriverForget(void) {

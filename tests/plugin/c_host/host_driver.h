@@ -22,6 +22,9 @@ int DriverApplicationExists(void);
 /* The address of the running Qt application, to see that the library kept using the host's. */
 const void* DriverApplicationAddress(void);
 
+/* The top-level widgets that exist now, shown or not (0 without a widgets application). */
+int DriverWindowCount(void);
+
 /* Steps, done in order as the windows appear. */
 /* The next modal dialog: its text is recorded and the button with this caption is clicked. */
 void DriverAnswerDialog(const char* ButtonCaption);
@@ -33,6 +36,10 @@ void DriverCloseEditor(void (*Action)(void* Context), void* Context);
 int DriverPendingSteps(void);
 int DriverRecordedCount(void);
 const char* DriverRecordedText(int Index);
+/* The X window at the root of the recorded window's chain of transient parents (its owner), 0 for none. */
+unsigned long DriverRecordedOwner(int Index);
+/* Shows a main window of the host (needs the host's QApplication); its X window id. */
+unsigned long DriverShowHostWindow(void);
 /* Drops the pending steps and the recorded texts. */
 void DriverForget(void);
 

@@ -7,6 +7,7 @@
  *   host_test LIBRARY widgets   the host runs a QApplication, which the library must use
  *   host_test LIBRARY gui       the host runs only a QGuiApplication: refused with a text on stderr
  *   host_test LIBRARY exit      as "none", but the host ends without unloading the library
+ *   host_test LIBRARY owner     (on an X server) the host's main window owns the library's windows
  */
 #include "host_driver.h"
 
@@ -244,6 +245,7 @@ static void CheckBadRecords(void) {
         CHECK(DriverPendingSteps() == 0, "%s: an error box was shown", cases[i].What);
         CHECK(strcmp(LastRecorded(), cases[i].Text) == 0, "%s: box text: %s", cases[i].What, LastRecorded());
         CHECK(Untouched(&image), "%s: the host's memory stays as it was", cases[i].What);
+        CHECK(DriverWindowCount() == 0, "%s: no window is left", cases[i].What);
         FreeImage(&image);
     }
 
@@ -302,6 +304,8 @@ static void CheckSessionWithoutDrawing(int format, int reenter) {
     CHECK(strcmp(caption, "Z\xC3\xBCrich \xE2\x82\xAC.holiday - Vector graphics editor") == 0, "caption: %s",
           caption);
     CHECK(Untouched(&image), "the pixels stay as they were");
+    CHECK(DriverWindowCount() == 0, "the editor and its dialogs are gone (%d windows left)",
+          DriverWindowCount());
     if (reenter) {
         CHECK(reentry_result == 1, "a second ProcessImage while one runs is refused (%d)", reentry_result);
         CHECK(DriverRecordedCount() == 2 && strlen(DriverRecordedText(1)) > 0, "with an error box");
@@ -335,29 +339,67 @@ static void CheckGuiOnlyHost(void) {
     FreeImage(&image);
 }
 
+/* The host's main window (callback 4) owns the information box and the editor. */
+static void CheckOwnedByHostWindow(void) {
+    main_window = (uint32_t)DriverShowHostWindow();
+    CHECK(main_window != 0, "the host window has an X window id");
+
+    HostImage refused, image;
+    MakeImage(&refused, 9, 4, 4, 0);
+    MakeImage(&image, 30, 20, 3, 0);
+    listed_count = 1;
+    listed[0].Name = "owned.png";
+    listed[0].Pixels = image.Record.Pixels;
+    DriverForget();
+    DriverAnswerDialog("OK");
+    DriverCloseEditor(NULL, NULL);
+    CHECK(ProcessImage(1, &refused.Record) == 1, "refused");
+    CHECK(ProcessImage(1, &image.Record) == 1, "closed without drawing");
+    CHECK(DriverPendingSteps() == 0 && DriverRecordedCount() == 2, "the box and the editor were shown");
+    CHECK(DriverRecordedOwner(0) == main_window, "the box belongs to the host window (%lu, host %u)",
+          DriverRecordedOwner(0), main_window);
+    CHECK(DriverRecordedOwner(1) == main_window, "the editor belongs to the host window (%lu, host %u)",
+          DriverRecordedOwner(1), main_window);
+    listed_count = 0;
+    main_window = 0;
+    FreeImage(&refused);
+    FreeImage(&image);
+}
+
+/* Loads the library and finds both entry points; NULL (and says why) when it cannot. */
+static void* LoadLibrary(const char* path) {
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) {
+        fprintf(stderr, "dlopen: %s\n", dlerror());
+        return NULL;
+    }
+    *(void**)&RegisterPlugin = dlsym(library, "RegisterPlugin");
+    *(void**)&ProcessImage = dlsym(library, "ProcessImage");
+    CHECK(RegisterPlugin != NULL && ProcessImage != NULL, "both entry points are exported");
+    if (RegisterPlugin == NULL || ProcessImage == NULL) {
+        dlclose(library);
+        return NULL;
+    }
+    return library;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: %s LIBRARY none|widgets|gui|exit\n", argv[0]);
+        fprintf(stderr, "usage: %s LIBRARY none|widgets|gui|exit|owner\n", argv[0]);
         return 2;
     }
     /* A dialog nobody answers must not hold the test forever. */
     alarm(120);
     const char* mode = argv[2];
-    int kind = strcmp(mode, "widgets") == 0 ? DriverWidgetsApplication
-               : strcmp(mode, "gui") == 0   ? DriverGuiApplication
-                                            : DriverNoApplication;
+    const int owner_mode = strcmp(mode, "owner") == 0;
+    int kind = strcmp(mode, "widgets") == 0 || owner_mode ? DriverWidgetsApplication
+               : strcmp(mode, "gui") == 0                 ? DriverGuiApplication
+                                                          : DriverNoApplication;
     DriverStart(kind);
     const void* host_application = DriverApplicationAddress();
 
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (library == NULL) {
-        fprintf(stderr, "dlopen: %s\n", dlerror());
-        return 1;
-    }
-    *(void**)&RegisterPlugin = dlsym(library, "RegisterPlugin");
-    *(void**)&ProcessImage = dlsym(library, "ProcessImage");
-    CHECK(RegisterPlugin != NULL && ProcessImage != NULL, "both entry points are exported");
-    if (RegisterPlugin == NULL || ProcessImage == NULL)
+    void* library = LoadLibrary(argv[1]);
+    if (library == NULL)
         return 1;
 
     CheckRegistration();
@@ -365,7 +407,9 @@ int main(int argc, char** argv) {
     if (kind == DriverNoApplication)
         CHECK(!DriverApplicationExists(), "other actions open no window and start no Qt application");
 
-    if (kind == DriverGuiApplication) {
+    if (owner_mode) {
+        CheckOwnedByHostWindow();
+    } else if (kind == DriverGuiApplication) {
         CheckGuiOnlyHost();
     } else {
         CheckThirtyTwoBitsRefused();
@@ -380,8 +424,17 @@ int main(int argc, char** argv) {
     /* A host may also just end; the application the library made must not take the exit down. */
     if (strcmp(mode, "exit") != 0) {
         CHECK(dlclose(library) == 0, "the library unloads: %s", dlerror());
-        if (kind == DriverNoApplication)
+        if (kind == DriverNoApplication) {
             CHECK(!DriverApplicationExists(), "unloading the library ends the application it made");
+            /* Loaded again, it makes a new one and opens the editor as before. */
+            library = LoadLibrary(argv[1]);
+            CHECK(library != NULL && RegisterPlugin(Callback) == register_answer,
+                  "loaded and registered again");
+            if (library != NULL) {
+                CheckSessionWithoutDrawing(3, 0);
+                CHECK(dlclose(library) == 0, "the library unloads again: %s", dlerror());
+            }
+        }
     }
     if (failures == 0)
         printf("host_test %s: all checks passed\n", mode);
