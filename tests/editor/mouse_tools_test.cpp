@@ -326,6 +326,39 @@ TEST(CurvePoints, LeftRightClicksWithin99MsAddOnePointAndAFullCurveRecordsNothin
     EXPECT_EQ(core->FModified, modified);
 }
 
+TEST(LineBranches, LeftRightClickOnAFreeLineEndStartsABranchGluedToIt) {
+    auto core = OpenCore();
+    core->FTickCount = [] { return 10000; };
+    TDiagramLayer& layer = *core->ActiveLayer();
+    core->FCommands.Get(cmd::DrawArrow).Execute();
+    Drag(*core, {40, 40}, {160, 40});
+    auto* line = dynamic_cast<TBaseConnectorObject*>(layer.Object(0));
+    ASSERT_NE(line, nullptr);
+    const TPoint end = UnitsToDevice(core->CanvasView(), line->GetEndPoint(2));
+    core->InvalidateCanvas();
+    core->MouseDown(mbLeft, ssLeft, end);
+    ASSERT_EQ(core->FDragHandle, 2);
+    core->MouseDown(mbRight, ssLeft | ssRight, end);
+    EXPECT_TRUE(core->FPopupSuppressed);
+    ASSERT_EQ(layer.Count(), 2);
+    auto* branch = dynamic_cast<TBaseConnectorObject*>(layer.Object(1));
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(core->FActiveObject, branch);
+    EXPECT_EQ(core->FDragHandle, 2);
+    EXPECT_EQ(line->GetProperty(propLineEnd).AsInt(), 0);
+    TBaseObject* gluedTo = nullptr;
+    int point = -1;
+    branch->GetLink(1, gluedTo, point);
+    EXPECT_EQ(gluedTo, line);
+    EXPECT_EQ(point, 1);
+    core->MouseUp(mbRight, ssLeft, end);
+    core->MouseMove(ssLeft, {200, 90});
+    core->MouseUp(mbLeft, 0, {200, 90});
+    EXPECT_EQ(branch->GetEndPoint(1), line->GetEndPoint(2));
+    EXPECT_NE(branch->GetEndPoint(2), line->GetEndPoint(2));
+    EXPECT_FALSE(core->FPopupSuppressed);
+}
+
 TEST(EditTool, RubberBandBeyondTheCanvasSelectsOnlyWhatIsVisible) {
     auto core = MakeCore(1000, 800, 500, 400);
     core->SetScrollPositions(0, 0);

@@ -159,8 +159,9 @@ TEST_F(EditorInput, ArrowKeysNudgeByTheGridOrOnePixel) {
         QTest::keyClick(Canvas(), Qt::Key_Right, c.Keys);
         EXPECT_EQ(box->FRect.Left - left, c.Step);
     }
-    if (std::abs(Core().FPixelsPerUnit - 96.0 / UnitsPerInch) < 1e-12)
+    if (std::abs(Core().FPixelsPerUnit - 96.0 / UnitsPerInch) < 1e-12) {
         EXPECT_EQ(pixel, 667);
+    }
 }
 
 TEST_F(EditorInput, TwoLeftRightClicksWithin99MsAddOneCurvePoint) {
