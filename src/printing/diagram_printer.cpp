@@ -140,6 +140,8 @@ void QtPrinterDevice::BeginDoc() {
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(FPrinter.get()))
         throw EPrinter("Cannot start printing on " + PrinterName(*FPrinter));
+    // Bands and pictures keep their exact colours in PDF files (Qt would otherwise store them as JPEG).
+    painter->setRenderHint(QPainter::LosslessImageRendering);
     FPainter = std::move(painter);
     FCanvas = std::make_unique<QtCanvas>(*FPainter);
 }

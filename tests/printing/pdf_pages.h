@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace markplate::testing {
@@ -59,12 +61,17 @@ inline std::string PdfInfo(const QString& Pdf, const QString& Field, int Page = 
     return {};
 }
 
+// Image is 32-bit (Format_RGB32).
 inline bool UniformAround(const QImage& Image, int X, int Y, int Radius) {
-    const QRgb centre = Image.pixel(X, Y);
-    for (int y = Y - Radius; y <= Y + Radius; ++y)
+    if (X < Radius || Y < Radius || X + Radius >= Image.width() || Y + Radius >= Image.height())
+        return false;
+    const QRgb centre = reinterpret_cast<const QRgb*>(Image.constScanLine(Y))[X];
+    for (int y = Y - Radius; y <= Y + Radius; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(Image.constScanLine(y));
         for (int x = X - Radius; x <= X + Radius; ++x)
-            if (x < 0 || y < 0 || x >= Image.width() || y >= Image.height() || Image.pixel(x, y) != centre)
+            if (row[x] != centre)
                 return false;
+    }
     return true;
 }
 
@@ -76,8 +83,11 @@ struct ImageComparison {
 
 // Compares the common area of two renderings of one page. A pixel whose neighbours within Radius all have
 // its colour in one image must have that colour in the other: colours agree away from edges, and an edge
-// may move by at most Radius pixels.
-inline ImageComparison CompareAwayFromEdges(const QImage& A, const QImage& B, int Radius = 1) {
+// may move by at most Radius pixels. Colours may differ by Tolerance in each channel.
+inline ImageComparison CompareAwayFromEdges(const QImage& AnyA, const QImage& AnyB, int Radius = 1,
+                                            int Tolerance = 0) {
+    const QImage A = AnyA.convertToFormat(QImage::Format_RGB32),
+                 B = AnyB.convertToFormat(QImage::Format_RGB32);
     ImageComparison result;
     const int width = std::min(A.width(), B.width()), height = std::min(A.height(), B.height());
     for (int y = 0; y < height; ++y)
@@ -86,7 +96,9 @@ inline ImageComparison CompareAwayFromEdges(const QImage& A, const QImage& B, in
             if (!inA && !inB)
                 continue;
             ++result.Compared;
-            if (A.pixel(x, y) != B.pixel(x, y)) {
+            const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > Tolerance || std::abs(qGreen(a) - qGreen(b)) > Tolerance ||
+                std::abs(qBlue(a) - qBlue(b)) > Tolerance) {
                 if (result.Different++ == 0)
                     result.FirstDifference = QString("(%1, %2): %3 against %4")
                                                  .arg(x)
