@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QTemporaryFile>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -40,6 +41,9 @@ struct RenderOptions {
     bool AllPages = false;
     double Dpi = 96;
 };
+
+// PDF pages are laid out at this many device pixels per inch unless --dpi says otherwise.
+constexpr int kPdfDpi = 1200;
 
 bool IsPdfName(const std::string& Name) {
     return QString::fromStdString(Name).endsWith(".pdf", Qt::CaseInsensitive);
@@ -99,9 +103,12 @@ std::optional<std::string> ParseRenderArguments(const std::vector<std::string>& 
     if (IsPdfName(Options.Output)) {
         if (!Options.Image.empty())
             return "render: a PDF output takes no image; the pages are printed on paper of their own size";
-        for (const char* imageOnly : {"--antialias", "--dpi"})
-            if (given.contains(imageOnly))
-                return std::string("render: ") + imageOnly + " is for image outputs, not PDF";
+        if (given.contains("--antialias"))
+            return "render: --antialias is for image outputs, not PDF";
+        if (!given.contains("--dpi"))
+            Options.Dpi = kPdfDpi;
+        else if (Options.Dpi != std::floor(Options.Dpi))
+            return "render: --dpi needs a whole number for PDF output";
     } else if (Options.AllPages) {
         return "render: --all-pages needs a PDF output";
     }
@@ -164,6 +171,8 @@ void WritePdf(TDiagramContainer& Container, const RenderOptions& Options) {
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(temporary.fileName());
     printer->setCreator("Markplate");
+    // The pixel grid text and lines are laid out on.
+    printer->setResolution(static_cast<int>(Options.Dpi));
     QtPrinterDevice device(std::move(printer));
     device.SetPaperFromPages(true);
 
@@ -250,7 +259,7 @@ int RunRender(const std::vector<std::string>& arguments) {
 const CommandRegistration registration{{
     "render",
     "render DIAGRAM [IMAGE] -o OUTPUT [--antialias] [--page N] [--dpi D] | render DIAGRAM -o OUT.pdf "
-    "[--page N | --all-pages]",
+    "[--page N | --all-pages] [--dpi D]",
     "draws a page of a diagram onto an image (or a white page) in the image's format, or prints pages "
     "to a vector PDF",
     RunRender,
