@@ -185,7 +185,13 @@ void WritePdf(TDiagramContainer& Container, const RenderOptions& Options) {
     range.FromPage = range.ToPage = Options.Page;
     diagramPrinter.PrintPages(device, range);
 
-    WriteFileAtomically(Options.Output, ReadWholeFile(temporary.fileName().toStdString()));
+    // Qt does not report a failed write while it streams the file (a full disk, a size limit); a PDF that
+    // was written completely ends with its end-of-file marker.
+    const std::string bytes = ReadWholeFile(temporary.fileName().toStdString());
+    const size_t end = bytes.find_last_not_of(" \r\n");
+    if (end == std::string::npos || end < 4 || bytes.compare(end - 4, 5, "%%EOF") != 0)
+        throw EInOutError(Options.Output + ": the PDF could not be written completely");
+    WriteFileAtomically(Options.Output, bytes);
 }
 
 int RunRender(const std::vector<std::string>& arguments) {

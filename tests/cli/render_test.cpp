@@ -475,6 +475,10 @@ TEST(RenderCommand, PdfErrorsAreClearAndLeaveFilesAlone) {
             EXPECT_EQ(result.err.rfind(c.Err.empty() ? "markplate: render: " : c.Err, 0), 0u) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
     }
+    // A write that fails part way (a file-size limit) is not reported by Qt's PDF writer itself.
+    auto limited = RunWithFileSizeLimit(4000, {"render", kExampleDiagram, "-o", kept});
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(limited.err, "markplate: render: " + kept + ": the PDF could not be written completely\n");
     EXPECT_EQ(Contents(kept), QByteArray("old contents"));
     EXPECT_EQ(
         QDir(QString::fromStdString(folder.Path(""))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
