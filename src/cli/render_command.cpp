@@ -1,6 +1,8 @@
 // markplate render: draws one page of a diagram onto an image (or a white page) and writes the result in
 // the image's own kind of pixels, the way the editor applies a drawing to its host image: the image file
 // becomes a host image record, the drawing is applied to it, and the record goes back into the file.
+// An output ending in ".pdf" instead receives the pages as a vector PDF, printed the way the editor prints,
+// each page on paper of its own size.
 #include "cli/command.h"
 
 #include "model/diagram.h"
@@ -8,13 +10,19 @@
 #include "objects/class_table.h"
 #include "objects/diagram_file.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/rounding.h"
+#include "printing/diagram_printer.h"
 #include "raster/image_file.h"
 #include "raster/plugin_linear_bitmap.h"
 #include "render/apply_to_image.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QPrinter>
+#include <QTemporaryFile>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -30,8 +38,16 @@ struct RenderOptions {
     std::string Output;
     bool Antialias = false;
     int32_t Page = 1;
+    bool AllPages = false;
     double Dpi = 96;
 };
+
+// PDF pages are laid out at this many device pixels per inch unless --dpi says otherwise.
+constexpr int kPdfDpi = 1200;
+
+bool IsPdfName(const std::string& Name) {
+    return QString::fromStdString(Name).endsWith(".pdf", Qt::CaseInsensitive);
+}
 
 // Fills Options from the arguments; returns the message when they do not describe a render.
 std::optional<std::string> ParseRenderArguments(const std::vector<std::string>& Arguments,
@@ -61,6 +77,8 @@ std::optional<std::string> ParseRenderArguments(const std::vector<std::string>& 
             if (!page || *page < 1)
                 return "render: --page needs a page number from 1";
             Options.Page = *page;
+        } else if (argument == "--all-pages") {
+            Options.AllPages = true;
         } else if (argument == "--dpi") {
             auto text = value();
             auto dpi = text ? ParseNumber<double>(*text) : std::nullopt;
@@ -80,6 +98,20 @@ std::optional<std::string> ParseRenderArguments(const std::vector<std::string>& 
     Options.Diagram = positional[0];
     if (positional.size() == 2)
         Options.Image = positional[1];
+    if (given.contains("--all-pages") && given.contains("--page"))
+        return "render: --page and --all-pages exclude each other";
+    if (IsPdfName(Options.Output)) {
+        if (!Options.Image.empty())
+            return "render: a PDF output takes no image; the pages are printed on paper of their own size";
+        if (given.contains("--antialias"))
+            return "render: --antialias is for image outputs, not PDF";
+        if (!given.contains("--dpi"))
+            Options.Dpi = kPdfDpi;
+        else if (Options.Dpi != std::floor(Options.Dpi))
+            return "render: --dpi needs a whole number for PDF output";
+    } else if (Options.AllPages) {
+        return "render: --all-pages needs a PDF output";
+    }
     return std::nullopt;
 }
 
@@ -128,12 +160,47 @@ TChangeMask DrawOnto(TDiagramContainer& Container, const RenderOptions& Options,
     return ApplyToImage(Container, Options.Page - 1, host, apply);
 }
 
+// Prints the chosen pages as a vector PDF into a temporary file, then puts its bytes in place atomically.
+void WritePdf(TDiagramContainer& Container, const RenderOptions& Options) {
+    QTemporaryFile temporary(QDir::tempPath() + "/markplate-render-XXXXXX.pdf");
+    if (!temporary.open())
+        throw EInOutError("cannot make a temporary file: " + temporary.errorString().toStdString());
+    temporary.close();
+
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(temporary.fileName());
+    printer->setCreator("Markplate");
+    // The pixel grid text and lines are laid out on.
+    printer->setResolution(static_cast<int>(Options.Dpi));
+    QtPrinterDevice device(std::move(printer));
+    device.SetPaperFromPages(true);
+
+    TDiagramPrinter diagramPrinter(nullptr, nullptr);
+    diagramPrinter.FDocument = &Container;
+    diagramPrinter.FJobName = Options.Diagram;
+    diagramPrinter.FPrintSetup.PrintAsBitmap = false; // text stays text, lines stay lines
+    TPrintRange range;
+    range.AllPages = Options.AllPages;
+    range.FromPage = range.ToPage = Options.Page;
+    diagramPrinter.PrintPages(device, range);
+
+    // Qt does not report a failed write while it streams the file (a full disk, a size limit); a PDF that
+    // was written completely ends with its end-of-file marker.
+    const std::string bytes = ReadWholeFile(temporary.fileName().toStdString());
+    const size_t end = bytes.find_last_not_of(" \r\n");
+    if (end == std::string::npos || end < 4 || bytes.compare(end - 4, 5, "%%EOF") != 0)
+        throw EInOutError(Options.Output + ": the PDF could not be written completely");
+    WriteFileAtomically(Options.Output, bytes);
+}
+
 int RunRender(const std::vector<std::string>& arguments) {
     RenderOptions options;
     if (auto problem = ParseRenderArguments(arguments, options))
         return Fail(*problem);
+    const bool pdf = IsPdfName(options.Output);
     // Without an image the output's name must tell the format; with one, its format serves too.
-    if (options.Image.empty()) {
+    if (options.Image.empty() && !pdf) {
         try {
             TImageFile::WritableFormatFor(options.Output);
         } catch (const EImageFile& error) {
@@ -157,6 +224,19 @@ int RunRender(const std::vector<std::string>& arguments) {
     if (options.Page > container.Count())
         return Fail("render: the diagram has no page " + std::to_string(options.Page) + " (it has " +
                     std::to_string(container.Count()) + ")");
+
+    if (pdf) {
+        try {
+            WritePdf(container, options);
+        } catch (const std::bad_alloc&) {
+            return Fail("render: " + options.Output + ": out of memory while drawing");
+        } catch (const EInOutError& error) {
+            return Fail("render: " + error.Message());
+        } catch (const Exception& error) {
+            return Fail("render: " + NamingTheFile(options.Output, error.Message()));
+        }
+        return 0;
+    }
 
     const auto pageSize = BlankPageSize(*container.Page(options.Page - 1), options.Dpi);
     if (options.Image.empty() && !pageSize)
@@ -184,8 +264,10 @@ int RunRender(const std::vector<std::string>& arguments) {
 
 const CommandRegistration registration{{
     "render",
-    "render DIAGRAM [IMAGE] -o OUTPUT [--antialias] [--page N] [--dpi D]",
-    "draws a page of a diagram onto an image (or a white page) and writes it in the image's format",
+    "render DIAGRAM [IMAGE] -o OUTPUT [--antialias] [--page N] [--dpi D] | render DIAGRAM -o OUT.pdf "
+    "[--page N | --all-pages] [--dpi D]",
+    "draws a page of a diagram onto an image (or a white page) in the image's format, or prints pages "
+    "to a vector PDF",
     RunRender,
 }};
 

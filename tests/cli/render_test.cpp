@@ -1,5 +1,6 @@
 #include "cli_test.h"
 
+#include "printing/pdf_pages.h"
 #include "raster/image_file_samples.h"
 
 #include <QColor>
@@ -7,6 +8,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPoint>
 #include <QProcess>
 #include <QSet>
@@ -346,6 +350,139 @@ TEST(RenderCommand, RefusesDamagedInputAndFailedWritesWithoutTouchingFiles) {
         // No temporary file is left beside the outputs.
         EXPECT_EQ(QDir(folder.dir.path()).entryList(QDir::Files | QDir::System).size(), 4);
     }
+}
+
+// The example with a second page of another size (2 x 5 inches) holding the same drawing.
+std::string TwoPageExample(const Folder& folder) {
+    QFile source(QString(MARKPLATE_SOURCE_DIR) + "/examples/example.json");
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject diagram = QJsonDocument::fromJson(source.readAll()).object();
+    QJsonArray pages = diagram["pages"].toArray();
+    QJsonObject second = pages[0].toObject();
+    second["FWidth"] = 2 * 64008;
+    second["FHeight"] = 5 * 64008;
+    pages.append(second);
+    diagram["pages"] = pages;
+    QFile json(QString::fromStdString(folder.Path("two.json")));
+    if (!json.open(QIODevice::WriteOnly))
+        return {};
+    json.write(QJsonDocument(diagram).toJson());
+    json.close();
+    auto built = RunMarkplate({"build", folder.Path("two.json"), "-o", folder.Path("two.zrd")});
+    return built.status == 0 ? folder.Path("two.zrd") : std::string();
+}
+
+// A PDF page is the diagram page printed as vectors: its size is the page's, its texts are text, its only
+// image is the diagram's picture, and at the resolution it was laid out at it looks like the rendered page.
+TEST(RenderCommand, PdfPagesArePrintedAsVectorsOnPaperOfThePageSize) {
+    if (const std::string missing = PopplerMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    Folder folder;
+    const std::string pdf = folder.Path("page.pdf"), png = folder.Path("page.png");
+    for (const char* dpi : {"96", "1200"}) {
+        SCOPED_TRACE(dpi);
+        auto result = RunMarkplate({"render", kExampleDiagram, "-o", pdf, "--dpi", dpi});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.err.empty()) << result.err;
+        const QString file = QString::fromStdString(pdf);
+        EXPECT_EQ(PdfInfo(file, "Pages"), "1");
+        EXPECT_EQ(PdfInfo(file, "Page size"), "288 x 216 pts"); // 4 x 3 inches
+        const std::string text = PdfText(file);
+        for (const char* word : {"Markplate on a picture", "Start", "Check", "Done", "xy = 2"})
+            EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
+        const QStringList images =
+            QString::fromUtf8(RunTool("pdfimages", {"-list", file})).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(images.size(), 3) << "a heading, a rule and the one picture:\n"
+                                    << images.join('\n').toStdString();
+    }
+
+    // Laid out at 96 dpi, the page matches `render` at 96 dpi. Glyph outlines are filled by the viewer
+    // without the reference's hinting and smoothing, which may move a few pixels of a stroke; the viewer
+    // blends the half-transparent picture itself and may round one step away.
+    ASSERT_EQ(RunMarkplate({"render", kExampleDiagram, "-o", pdf, "--dpi", "96"}).status, 0);
+    ASSERT_EQ(RunMarkplate({"render", kExampleDiagram, "-o", png}).status, 0);
+    const QImage reference(QString::fromStdString(png));
+    const QImage printed = PdfPageImage(QString::fromStdString(pdf), 1, 96);
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_EQ(printed.size(), QSize(384, 288));
+    const auto comparison = CompareAwayFromEdges(reference, printed, 1, 1);
+    EXPECT_GT(comparison.Compared, printed.width() * printed.height() / 2);
+    EXPECT_LE(comparison.Different, 30) << comparison.FirstDifference.toStdString();
+}
+
+TEST(RenderCommand, PdfTakesOnePageOrAllPagesEachOnItsOwnPaper) {
+    if (const std::string missing = PopplerMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    Folder folder;
+    const std::string diagram = TwoPageExample(folder);
+    ASSERT_FALSE(diagram.empty());
+    const QString pdf = QString::fromStdString(folder.Path("pages.pdf"));
+    struct Case {
+        std::vector<std::string> Extra;
+        std::vector<std::string> Sizes;
+    } cases[] = {
+        {{}, {"288 x 216 pts"}},
+        {{"--page", "2"}, {"144 x 360 pts"}},
+        {{"--all-pages"}, {"288 x 216 pts", "144 x 360 pts"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"render", diagram, "-o", pdf.toStdString()};
+        arguments.insert(arguments.end(), c.Extra.begin(), c.Extra.end());
+        auto result = RunMarkplate(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(PdfInfo(pdf, "Pages"), std::to_string(c.Sizes.size()));
+        for (size_t n = 0; n < c.Sizes.size(); ++n)
+            EXPECT_EQ(PdfInfo(pdf, "size", int(n) + 1), c.Sizes[n]) << "page " << n + 1;
+    }
+}
+
+TEST(RenderCommand, PdfErrorsAreClearAndLeaveFilesAlone) {
+    Folder folder;
+    const std::string kept = folder.Path("kept.pdf");
+    QFile file(QString::fromStdString(kept));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old contents");
+    file.close();
+    const std::string missing = folder.Path("no such folder/out.pdf");
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Err; // empty: only the start is checked
+    } cases[] = {
+        {{"render", kExampleDiagram, "-o", missing}, "markplate: render: " + missing + ": "},
+        {{"render", kExampleDiagram, "-o", folder.Path("")}, ""},
+        {{"render", kExampleDiagram, kExampleDiagram, "-o", kept},
+         "markplate: render: a PDF output takes no image; the pages are printed on paper of their own "
+         "size\n"},
+        {{"render", kExampleDiagram, "-o", kept, "--antialias"},
+         "markplate: render: --antialias is for image outputs, not PDF\n"},
+        {{"render", kExampleDiagram, "-o", kept, "--dpi", "96.5"},
+         "markplate: render: --dpi needs a whole number for PDF output\n"},
+        {{"render", kExampleDiagram, "-o", kept, "--page", "2"},
+         "markplate: render: the diagram has no page 2 (it has 1)\n"},
+        {{"render", kExampleDiagram, "-o", kept, "--page", "1", "--all-pages"},
+         "markplate: render: --page and --all-pages exclude each other\n"},
+        {{"render", kExampleDiagram, "-o", folder.Path("page.png"), "--all-pages"},
+         "markplate: render: --all-pages needs a PDF output\n"},
+    };
+    for (const Case& c : cases) {
+        auto result = RunMarkplate(c.Arguments);
+        EXPECT_EQ(result.status, 1) << c.Arguments[3];
+        EXPECT_TRUE(result.out.empty());
+        if (!c.Err.empty() && c.Err.back() == '\n')
+            EXPECT_EQ(result.err, c.Err);
+        else
+            EXPECT_EQ(result.err.rfind(c.Err.empty() ? "markplate: render: " : c.Err, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    }
+    // A write that fails part way (a file-size limit) is not reported by Qt's PDF writer itself.
+    auto limited = RunWithFileSizeLimit(4000, {"render", kExampleDiagram, "-o", kept});
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(limited.err, "markplate: render: " + kept + ": the PDF could not be written completely\n");
+    EXPECT_EQ(Contents(kept), QByteArray("old contents"));
+    EXPECT_EQ(
+        QDir(QString::fromStdString(folder.Path(""))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList{"kept.pdf"});
 }
 
 } // namespace
