@@ -7,6 +7,7 @@
 #include "model/object_list.h"
 #include "model/property_object.h"
 #include "model/units.h"
+#include "object_dialogs/link_point_editor.h"
 #include "object_dialogs/property_color_panel.h"
 #include "object_dialogs/property_pictures.h"
 #include "objects/line_styles.h"
@@ -273,8 +274,16 @@ void TPropertyEditorForm::BuildGeneralTab(QVBoxLayout* Tab) {
 
     row = AddRow(Tab, QString(), propLinkPoints, "LinkPointsRow");
     FLinkPointsLabel = row->findChild<QLabel*>("LinkPointsRowCaption");
-    QPushButton* editLinks = NewButton(row, "EditLinksButton", "Edit");
-    editLinks->setEnabled(false); // the link point editor is not part of this dialog yet
+    connect(NewButton(row, "EditLinksButton", "Edit"), &QPushButton::clicked, this, [this] {
+        RunReportingErrors([this] {
+            TFloatPointArray points = FEditLinkPoints;
+            if (!EditLinkPoints(this, points, FEditObject))
+                return;
+            FEditLinkPoints = std::move(points);
+            MarkChanged(propLinkPoints);
+            UpdateLinkCaption();
+        });
+    });
     connect(NewButton(row, "ClearLinksButton", "Clear"), &QPushButton::clicked, this, [this] {
         FEditLinkPoints.clear();
         MarkChanged(propLinkPoints);

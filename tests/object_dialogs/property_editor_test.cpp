@@ -6,6 +6,7 @@
 #include "model/object_list.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
+#include "object_dialogs/link_point_editor.h"
 #include "object_dialogs/property_color_panel.h"
 #include "object_dialogs/property_editor_form.h"
 #include "objects/bitmap_object.h"
@@ -390,6 +391,20 @@ TEST(PropertyEditor, LinkPointsCanBeCleared) {
         EXPECT_EQ(caption->text().trimmed(), "0 link points defined");
     }));
     EXPECT_TRUE(rect->FLinkPoints.empty());
+
+    // "Edit" hands a copy to the link point editor; its OK replaces the list.
+    rect->SetProperty(propLinkPoints, TFloatPointArray{{0.5, 0}, {1, 0.5}});
+    EXPECT_TRUE(EditWith(*rect, [](QWidget* form) {
+        WhenModal([](QWidget* editor) {
+            auto* linkEditor = qobject_cast<TLinkEditorForm*>(editor);
+            ASSERT_NE(linkEditor, nullptr);
+            QTest::mouseClick(linkEditor->DeleteButton(), Qt::LeftButton); // the last point
+            QTest::mouseClick(linkEditor->OkButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(Find<QPushButton>(form, "EditLinksButton"), Qt::LeftButton);
+        EXPECT_EQ(Find<QLabel>(form, "LinkPointsRowCaption")->text().trimmed(), "1 link points defined");
+    }));
+    EXPECT_EQ(rect->FLinkPoints, (TFloatPointArray{{0.5, 0}}));
 }
 
 } // namespace
