@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -796,19 +797,138 @@ size_t PieceLength(std::string_view text) {
     return space == std::string_view::npos || space < kTextPiece / 2 ? kTextPiece : space + 1;
 }
 
-// The width of a long text as one measurement of the whole would give it: the exact advances of the
-// pieces added up, then rounded as Qt rounds one advance.
-int32_t LongTextWidth(const QFontMetricsF& metrics, std::string_view text, const std::string& fontName) {
-    double width = 0;
-    while (!text.empty()) {
-        const size_t length = PieceLength(text);
-        width += metrics.horizontalAdvance(DecodeForFont(text.substr(0, length), fontName));
-        text.remove_prefix(length);
+// Texts with control characters (tabs, line ends, the code page's undefined bytes) are rare and measured
+// each time, so that what is kept never depends on how Qt treats them.
+bool HasControlCharacters(const QString& string) {
+    return std::any_of(string.begin(), string.end(), [](QChar ch) {
+        const char16_t code = ch.unicode();
+        return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    });
+}
+
+// The result of shaping one text in one font: its advances. (Glyphs are not kept: Qt draws a kept
+// glyph run with pixels that differ from drawText's at some sizes, and drawings must look the same
+// whatever was drawn before them.)
+struct ShapedText {
+    std::optional<int32_t> Width;    // as QFontMetrics rounds it
+    std::optional<double> FineWidth; // unrounded
+    size_t Bytes = 0;                // what the entry holds, as counted against the cache's limit
+};
+
+// Shaped texts kept between paints, so that a label drawn on every frame is shaped once. One cache per
+// thread, because Qt's fonts belong to the thread that made them. Entries are dropped least recently
+// used first once their bytes pass the limit; nothing in an entry can go stale, since the key holds
+// everything shaping depends on (the font's name, height, style, smoothing and the text's bytes).
+class ShapedTextCache {
+public:
+    static ShapedTextCache& ForThisThread() {
+        thread_local ShapedTextCache cache;
+        return cache;
     }
-    return static_cast<int32_t>(std::clamp(std::floor(width + 0.5), double{INT32_MIN}, double{INT32_MAX}));
+
+    // The entry for a key, made empty when new; null while the limit is zero (nothing kept).
+    ShapedText* Find(const std::string& key) {
+        if (FLimit == 0)
+            return nullptr;
+        if (auto found = FIndex.find(key); found != FIndex.end()) {
+            FEntries.splice(FEntries.begin(), FEntries, found->second);
+            return &found->second->second;
+        }
+        FEntries.emplace_front(key, ShapedText{});
+        auto& [storedKey, entry] = FEntries.front();
+        entry.Bytes = kEntryOverhead + storedKey.capacity();
+        FBytes += entry.Bytes;
+        FIndex.emplace(std::string_view(storedKey), FEntries.begin());
+        while (FBytes > FLimit && FEntries.size() > 1) // never the entry just made
+            DropOldest();
+        return &entry;
+    }
+
+    size_t Bytes() const { return FBytes; }
+    size_t Entries() const { return FEntries.size(); }
+    void SetLimit(size_t bytes) {
+        FLimit = bytes;
+        while (!FEntries.empty() && FBytes > FLimit)
+            DropOldest();
+    }
+
+private:
+    using Entry = std::pair<std::string, ShapedText>;
+    // Bookkeeping of one entry beyond its key: the list node, the index slot, the optionals.
+    static constexpr size_t kEntryOverhead = sizeof(Entry) + 4 * sizeof(void*) + 64;
+
+    void DropOldest() {
+        FBytes -= FEntries.back().second.Bytes;
+        FIndex.erase(std::string_view(FEntries.back().first));
+        FEntries.pop_back();
+    }
+
+    size_t FLimit = QtCanvas::kDefaultShapedTextBytes;
+    size_t FBytes = 0;
+    std::list<Entry> FEntries; // most recently used first
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> FIndex;
+};
+
+// What shaping a text depends on, as one string: the font's glyph-relevant fields and the bytes.
+std::string ShapingKey(const Font& font, std::string_view text) {
+    std::string key;
+    key.reserve(font.Name.size() + text.size() + 8);
+    key.append(font.Name);
+    key.push_back('\0');
+    const int32_t height = font.Height;
+    key.append(reinterpret_cast<const char*>(&height), sizeof height);
+    key.push_back(static_cast<char>(font.Style));
+    key.push_back(font.NoAntialias ? '1' : '0');
+    key.append(text);
+    return key;
 }
 
 } // namespace
+
+size_t QtCanvas::ShapedTextCacheBytes() {
+    return ShapedTextCache::ForThisThread().Bytes();
+}
+
+size_t QtCanvas::ShapedTextCacheEntries() {
+    return ShapedTextCache::ForThisThread().Entries();
+}
+
+void QtCanvas::SetShapedTextCacheLimit(size_t bytes) {
+    ShapedTextCache::ForThisThread().SetLimit(bytes);
+}
+
+// The widths of texts, from the thread's cache of shaped texts, or measured here when the cache keeps
+// nothing or the text holds control characters.
+class QtCanvas::Shaper {
+public:
+    Shaper(const ResolvedFont& resolved, const Font& font, std::string_view text)
+        : FResolved(resolved), FString(DecodeForFont(text, font.Name)) {
+        if (!HasControlCharacters(FString))
+            FEntry = ShapedTextCache::ForThisThread().Find(ShapingKey(font, text));
+    }
+
+    const QString& String() const { return FString; }
+
+    int32_t Width() {
+        if (!FEntry)
+            return FResolved.metrics.horizontalAdvance(FString);
+        if (!FEntry->Width)
+            FEntry->Width = FResolved.metrics.horizontalAdvance(FString);
+        return *FEntry->Width;
+    }
+    double FineWidth() {
+        if (!FEntry)
+            return FResolved.fineMetrics.horizontalAdvance(FString);
+        if (!FEntry->FineWidth)
+            FEntry->FineWidth = FResolved.fineMetrics.horizontalAdvance(FString);
+        return *FEntry->FineWidth;
+    }
+
+private:
+    const ResolvedFont& FResolved;
+    QString FString;
+    ShapedText* FEntry = nullptr;
+};
 
 void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     QPainter* p = impl_->Active();
@@ -841,19 +961,19 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     p->setFont(resolved.font);
     const QColor background = ToQColor(brush_.Color);
     const QPen textPen(ToQColor(font_.Color));
-    auto draw = [&](double left, double width, const QString& string) {
+    auto draw = [&](double left, double width, Shaper& shaper) {
         if (!reachesSurface(left, width))
             return;
         if (brush_.Style == BrushStyle::Solid) // an opaque text background, as the platform draws it
             p->fillRect(QRectF(left, cellTop, width, cellHeight), background);
         p->setPen(textPen);
         p->setBrush(Qt::NoBrush);
-        p->drawText(QPointF(left, baseline), string);
+        p->drawText(QPointF(left, baseline), shaper.String());
     };
 
     if (text.size() <= kTextPiece) {
-        const QString string = DecodeForFont(text, font_.Name);
-        draw(x, metrics.horizontalAdvance(string), string);
+        Shaper shaper(resolved, font_, text);
+        draw(x, shaper.Width(), shaper);
         return;
     }
     // A long text goes out piece by piece, each where the whole text would have put it.
@@ -862,8 +982,8 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
         if (untransformed && left - margin > bounds.right())
             break;
         const size_t length = PieceLength(text);
-        const QString piece = DecodeForFont(text.substr(0, length), font_.Name);
-        const double width = resolved.fineMetrics.horizontalAdvance(piece);
+        Shaper piece(resolved, font_, text.substr(0, length));
+        const double width = piece.FineWidth();
         draw(left, width, piece);
         left += width;
         text.remove_prefix(length);
@@ -872,9 +992,17 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
 
 int32_t QtCanvas::TextWidth(std::string_view text) {
     const ResolvedFont& resolved = CurrentFont();
-    if (text.size() > kTextPiece)
-        return LongTextWidth(resolved.fineMetrics, text, font_.Name);
-    return resolved.metrics.horizontalAdvance(DecodeForFont(text, font_.Name));
+    if (text.size() <= kTextPiece)
+        return Shaper(resolved, font_, text).Width();
+    // The exact advances of the pieces added up, then rounded as Qt rounds one advance: the width one
+    // measurement of the whole would give.
+    double width = 0;
+    while (!text.empty()) {
+        const size_t length = PieceLength(text);
+        width += Shaper(resolved, font_, text.substr(0, length)).FineWidth();
+        text.remove_prefix(length);
+    }
+    return static_cast<int32_t>(std::clamp(std::floor(width + 0.5), double{INT32_MIN}, double{INT32_MAX}));
 }
 
 int32_t QtCanvas::TextHeight(std::string_view) {

@@ -35,6 +35,14 @@ public:
     // it used, up to a bound).
     size_t ResolvedFontCount() const;
 
+    // The widths of texts measured once are kept, per thread and across canvases, so that a label drawn
+    // on every frame is not shaped again just to be measured; the least recently used go first once the
+    // kept bytes pass the limit. A limit of 0 keeps nothing (every text is measured where it is used).
+    static constexpr size_t kDefaultShapedTextBytes = size_t{8} << 20;
+    static size_t ShapedTextCacheBytes();
+    static size_t ShapedTextCacheEntries();
+    static void SetShapedTextCacheLimit(size_t bytes);
+
     void SetPen(const Pen& pen) override { pen_ = pen; }
     const Pen& GetPen() const override { return pen_; }
     void SetBrush(const Brush& brush) override { brush_ = brush; }
@@ -82,6 +90,7 @@ public:
 private:
     struct Impl;
     struct ResolvedFont;
+    class Shaper;
     // The current font converted for Qt, from the canvas's cache of fonts.
     const ResolvedFont& CurrentFont();
     std::unique_ptr<Impl> impl_;
