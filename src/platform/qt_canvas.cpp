@@ -7,8 +7,10 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
@@ -806,13 +808,13 @@ bool HasControlCharacters(const QString& string) {
     });
 }
 
-// The result of shaping one text in one font: its advances. (Glyphs are not kept: Qt draws a kept
-// glyph run with pixels that differ from drawText's at some sizes, and drawings must look the same
-// whatever was drawn before them.)
+// The result of shaping one text in one font: its advances and, once drawn, its glyphs (placed with
+// the baseline at y = 0 and the text's start at x = 0).
 struct ShapedText {
     std::optional<int32_t> Width;    // as QFontMetrics rounds it
     std::optional<double> FineWidth; // unrounded
-    size_t Bytes = 0;                // what the entry holds, as counted against the cache's limit
+    std::optional<QList<QGlyphRun>> Glyphs;
+    size_t Bytes = 0; // what the entry holds, as counted against the cache's limit
 };
 
 // Shaped texts kept between paints, so that a label drawn on every frame is shaped once. One cache per
@@ -839,9 +841,15 @@ public:
         entry.Bytes = kEntryOverhead + storedKey.capacity();
         FBytes += entry.Bytes;
         FIndex.emplace(std::string_view(storedKey), FEntries.begin());
-        while (FBytes > FLimit && FEntries.size() > 1) // never the entry just made
-            DropOldest();
+        DropPastLimit();
         return &entry;
+    }
+
+    // Counts bytes an entry took on (its glyphs) and drops the oldest entries past the limit.
+    void Grew(ShapedText& entry, size_t bytes) {
+        entry.Bytes += bytes;
+        FBytes += bytes;
+        DropPastLimit();
     }
 
     size_t Bytes() const { return FBytes; }
@@ -854,9 +862,14 @@ public:
 
 private:
     using Entry = std::pair<std::string, ShapedText>;
-    // Bookkeeping of one entry beyond its key: the list node, the index slot, the optionals.
+    // Bookkeeping of one entry beyond its key and glyphs: the list node, the index slot, the optionals.
     static constexpr size_t kEntryOverhead = sizeof(Entry) + 4 * sizeof(void*) + 64;
 
+    // Never the most recent entry: it is the one in use.
+    void DropPastLimit() {
+        while (FBytes > FLimit && FEntries.size() > 1)
+            DropOldest();
+    }
     void DropOldest() {
         FBytes -= FEntries.back().second.Bytes;
         FIndex.erase(std::string_view(FEntries.back().first));
@@ -883,6 +896,38 @@ std::string ShapingKey(const Font& font, std::string_view text) {
     return key;
 }
 
+// The glyphs drawText draws for a string, from a one-line layout, moved so that the baseline lies at
+// y = 0.
+QList<QGlyphRun> ShapeGlyphs(const QFont& font, const QString& string) {
+    QTextLayout layout(string, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return {};
+    line.setPosition(QPointF(0, 0));
+    QList<QGlyphRun> runs = line.glyphRuns();
+    const double ascent = line.ascent();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions)
+            position.ry() -= ascent;
+        run.setPositions(positions);
+    }
+    return runs;
+}
+
+size_t GlyphBytes(const QList<QGlyphRun>& runs) {
+    size_t bytes = 0;
+    for (const QGlyphRun& run : runs)
+        bytes += sizeof(QGlyphRun) + 64 + static_cast<size_t>(run.glyphIndexes().size()) * sizeof(quint32) +
+                 static_cast<size_t>(run.positions().size()) * sizeof(QPointF);
+    return bytes;
+}
+
 } // namespace
 
 size_t QtCanvas::ShapedTextCacheBytes() {
@@ -897,8 +942,8 @@ void QtCanvas::SetShapedTextCacheLimit(size_t bytes) {
     ShapedTextCache::ForThisThread().SetLimit(bytes);
 }
 
-// The widths of texts, from the thread's cache of shaped texts, or measured here when the cache keeps
-// nothing or the text holds control characters.
+// The widths and glyphs of texts, from the thread's cache of shaped texts, or measured and drawn by
+// drawText when the cache keeps nothing or the text holds control characters.
 class QtCanvas::Shaper {
 public:
     Shaper(const ResolvedFont& resolved, const Font& font, std::string_view text)
@@ -908,6 +953,7 @@ public:
     }
 
     const QString& String() const { return FString; }
+    bool CanKeepGlyphs() const { return FEntry != nullptr; }
 
     int32_t Width() {
         if (!FEntry)
@@ -922,6 +968,15 @@ public:
         if (!FEntry->FineWidth)
             FEntry->FineWidth = FResolved.fineMetrics.horizontalAdvance(FString);
         return *FEntry->FineWidth;
+    }
+
+    // Only when CanKeepGlyphs.
+    const QList<QGlyphRun>& Glyphs() {
+        if (!FEntry->Glyphs) {
+            FEntry->Glyphs = ShapeGlyphs(FResolved.font, FString);
+            ShapedTextCache::ForThisThread().Grew(*FEntry, GlyphBytes(*FEntry->Glyphs));
+        }
+        return *FEntry->Glyphs;
     }
 
 private:
@@ -955,6 +1010,11 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     const bool untransformed = transform.type() == QTransform::TxNone;
     if (untransformed && !reachesSurface(x, std::max(0.0, bounds.right() - x)))
         return;
+    // Kept glyphs are drawn only where they give what drawText gives: on pixels (a recording device
+    // such as SVG keeps the characters of drawText but not of glyphs), moved but not turned or scaled,
+    // without lines under or through the text (Qt places those differently for a glyph run).
+    const bool keptGlyphsMatch = !impl_->vector && transform.type() <= QTransform::TxTranslate &&
+                                 !font_.Underline() && !font_.StrikeOut();
 
     Prepare(p, impl_->baseClip, impl_->clip, transform_);
     p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
@@ -968,7 +1028,12 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
             p->fillRect(QRectF(left, cellTop, width, cellHeight), background);
         p->setPen(textPen);
         p->setBrush(Qt::NoBrush);
-        p->drawText(QPointF(left, baseline), shaper.String());
+        if (!keptGlyphsMatch || !shaper.CanKeepGlyphs()) {
+            p->drawText(QPointF(left, baseline), shaper.String());
+            return;
+        }
+        for (const QGlyphRun& run : shaper.Glyphs())
+            p->drawGlyphRun(QPointF(left, baseline), run);
     };
 
     if (text.size() <= kTextPiece) {

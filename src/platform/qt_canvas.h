@@ -35,9 +35,10 @@ public:
     // it used, up to a bound).
     size_t ResolvedFontCount() const;
 
-    // The widths of texts measured once are kept, per thread and across canvases, so that a label drawn
-    // on every frame is not shaped again just to be measured; the least recently used go first once the
-    // kept bytes pass the limit. A limit of 0 keeps nothing (every text is measured where it is used).
+    // Texts shaped once are kept with their widths and glyphs, per thread and across canvases, so that a
+    // label drawn on every frame is not shaped again; the least recently used go first once the kept
+    // bytes pass the limit. A limit of 0 keeps nothing (every text is shaped where it is used). Either
+    // way the same pixels and widths come out.
     static constexpr size_t kDefaultShapedTextBytes = size_t{8} << 20;
     static size_t ShapedTextCacheBytes();
     static size_t ShapedTextCacheEntries();

@@ -1,3 +1,4 @@
+#include "platform/metafile.h"
 #include "platform/qt_canvas.h"
 #include "platform/qt_font.h"
 
@@ -414,6 +415,9 @@ TEST_F(QtCanvasText, KeptShapesDrawAndMeasureAsFreshShaping) {
         {"Plain words Ag", -16, 0, false, false, {}},
         {"Bold underlined", -20, fsBold | fsUnderline, false, false, {}},
         {"Italic struck", -13, fsItalic | fsStrikeOut, true, false, {}},
+        {"Unsmoothed italic", -14, fsItalic, true, false, {}},
+        {"Huge", -90, fsBold, false, false, XForm{1, 0, 0, 1, -10, 30}},
+        {"Tiny letters", -6, 0, false, false, {}},
         {"On a cell \xB0\xD7\xB1", -18, 0, false, true, {}},
         {"Moved by the transform", -15, fsItalic, false, false, XForm{1, 0, 0, 1, -17, 9}},
         {"Turned text", -16, fsUnderline, false, false, XForm::Rotation(0.4, 40, 10)},
@@ -452,6 +456,25 @@ TEST_F(QtCanvasText, KeptShapesDrawAndMeasureAsFreshShaping) {
         EXPECT_EQ(keptWidth, freshWidth) << label;
     }
     EXPECT_GT(QtCanvas::ShapedTextCacheEntries(), 0u);
+}
+
+TEST_F(QtCanvasText, RecordedTextKeepsItsCharactersWhenShapesAreKept) {
+    // A picture recorded after the same text was drawn on pixels (and its shape kept) still holds the
+    // characters, not bare glyphs.
+    QImage image = WhiteImage(200, 40);
+    {
+        QtCanvas canvas(image);
+        canvas.SetFont(Arial(-16, false));
+        canvas.TextOut(2, 30, "Kept characters");
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        MetafileRecorder recorder(200, 40);
+        Canvas& canvas = recorder.GetCanvas();
+        canvas.SetFont(Arial(-16, false));
+        canvas.TextOut(2, 30, "Kept characters");
+        const Metafile metafile = recorder.Finish();
+        EXPECT_NE(metafile.Bytes().find("Kept characters"), std::string::npos) << pass;
+    }
 }
 
 TEST_F(QtCanvasText, ShapedTextCacheStaysWithinItsLimit) {
