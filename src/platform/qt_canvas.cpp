@@ -799,12 +799,13 @@ size_t PieceLength(std::string_view text) {
     return space == std::string_view::npos || space < kTextPiece / 2 ? kTextPiece : space + 1;
 }
 
-// Texts with control characters (tabs, line ends, the code page's undefined bytes) are rare and measured
-// each time, so that what is kept never depends on how Qt treats them.
-bool HasControlCharacters(const QString& string) {
-    return std::any_of(string.begin(), string.end(), [](QChar ch) {
-        const char16_t code = ch.unicode();
-        return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+// Texts with control characters (tabs, line ends, the code page's undefined bytes, which become C1
+// controls) are rare and measured each time, so that what is kept never depends on how Qt treats them.
+bool HasControlCharacters(std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 ||
+               byte == 0x9D;
     });
 }
 
@@ -829,14 +830,14 @@ public:
     }
 
     // The entry for a key, made empty when new; null while the limit is zero (nothing kept).
-    ShapedText* Find(const std::string& key) {
+    ShapedText* Find(std::string_view key) {
         if (FLimit == 0)
             return nullptr;
         if (auto found = FIndex.find(key); found != FIndex.end()) {
             FEntries.splice(FEntries.begin(), FEntries, found->second);
             return &found->second->second;
         }
-        FEntries.emplace_front(key, ShapedText{});
+        FEntries.emplace_front(std::string(key), ShapedText{});
         auto& [storedKey, entry] = FEntries.front();
         entry.Bytes = kEntryOverhead + storedKey.capacity();
         FBytes += entry.Bytes;
@@ -882,10 +883,11 @@ private:
     std::unordered_map<std::string_view, std::list<Entry>::iterator> FIndex;
 };
 
-// What shaping a text depends on, as one string: the font's glyph-relevant fields and the bytes.
-std::string ShapingKey(const Font& font, std::string_view text) {
-    std::string key;
-    key.reserve(font.Name.size() + text.size() + 8);
+// What shaping a text depends on, as one string: the font's glyph-relevant fields and the bytes. Built
+// in one buffer per thread, so that looking up a kept text allocates nothing.
+std::string_view ShapingKey(const Font& font, std::string_view text) {
+    thread_local std::string key;
+    key.clear();
     key.append(font.Name);
     key.push_back('\0');
     const int32_t height = font.Height;
@@ -947,33 +949,38 @@ void QtCanvas::SetShapedTextCacheLimit(size_t bytes) {
 class QtCanvas::Shaper {
 public:
     Shaper(const ResolvedFont& resolved, const Font& font, std::string_view text)
-        : FResolved(resolved), FString(DecodeForFont(text, font.Name)) {
-        if (!HasControlCharacters(FString))
+        : FResolved(resolved), FFont(font), FText(text) {
+        if (!HasControlCharacters(text))
             FEntry = ShapedTextCache::ForThisThread().Find(ShapingKey(font, text));
     }
 
-    const QString& String() const { return FString; }
+    // The text in Unicode, decoded on first use: a kept text needs it only to be shaped.
+    const QString& String() {
+        if (!FString)
+            FString = DecodeForFont(FText, FFont.Name);
+        return *FString;
+    }
     bool CanKeepGlyphs() const { return FEntry != nullptr; }
 
     int32_t Width() {
         if (!FEntry)
-            return FResolved.metrics.horizontalAdvance(FString);
+            return FResolved.metrics.horizontalAdvance(String());
         if (!FEntry->Width)
-            FEntry->Width = FResolved.metrics.horizontalAdvance(FString);
+            FEntry->Width = FResolved.metrics.horizontalAdvance(String());
         return *FEntry->Width;
     }
     double FineWidth() {
         if (!FEntry)
-            return FResolved.fineMetrics.horizontalAdvance(FString);
+            return FResolved.fineMetrics.horizontalAdvance(String());
         if (!FEntry->FineWidth)
-            FEntry->FineWidth = FResolved.fineMetrics.horizontalAdvance(FString);
+            FEntry->FineWidth = FResolved.fineMetrics.horizontalAdvance(String());
         return *FEntry->FineWidth;
     }
 
     // Only when CanKeepGlyphs.
     const QList<QGlyphRun>& Glyphs() {
         if (!FEntry->Glyphs) {
-            FEntry->Glyphs = ShapeGlyphs(FResolved.font, FString);
+            FEntry->Glyphs = ShapeGlyphs(FResolved.font, String());
             ShapedTextCache::ForThisThread().Grew(*FEntry, GlyphBytes(*FEntry->Glyphs));
         }
         return *FEntry->Glyphs;
@@ -981,7 +988,9 @@ public:
 
 private:
     const ResolvedFont& FResolved;
-    QString FString;
+    const Font& FFont;
+    std::string_view FText;
+    std::optional<QString> FString;
     ShapedText* FEntry = nullptr;
 };
 
