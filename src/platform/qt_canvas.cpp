@@ -5,6 +5,7 @@
 #include "platform/qt_font.h"
 #include "platform/rounding.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -829,6 +830,12 @@ public:
         return cache;
     }
 
+    // Kept glyphs hold Qt's fonts, which must be let go while the application still exists: the
+    // application's end empties the cache of the thread that ends it.
+    ShapedTextCache() {
+        qAddPostRoutine([] { ForThisThread().Clear(); });
+    }
+
     // The entry for a key, made empty when new; null while the limit is zero (nothing kept).
     ShapedText* Find(std::string_view key) {
         if (FLimit == 0)
@@ -855,6 +862,10 @@ public:
 
     size_t Bytes() const { return FBytes; }
     size_t Entries() const { return FEntries.size(); }
+    void Clear() {
+        while (!FEntries.empty())
+            DropOldest();
+    }
     void SetLimit(size_t bytes) {
         FLimit = bytes;
         while (!FEntries.empty() && FBytes > FLimit)
@@ -888,8 +899,9 @@ private:
 std::string_view ShapingKey(const Font& font, std::string_view text) {
     thread_local std::string key;
     key.clear();
+    const auto nameLength = static_cast<uint32_t>(font.Name.size());
+    key.append(reinterpret_cast<const char*>(&nameLength), sizeof nameLength);
     key.append(font.Name);
-    key.push_back('\0');
     const int32_t height = font.Height;
     key.append(reinterpret_cast<const char*>(&height), sizeof height);
     key.push_back(static_cast<char>(font.Style));
