@@ -1,6 +1,8 @@
 // Drawing a page of 10,000 text objects with mixed markup onto a 2000 x 2000 surface, per object.
 // Peer, run side by side: the same texts without markup drawn with one plain TextOut each, in the same
 // font, on the same surface. The ratio of the two is the cost of the markup engine and the object.
+// Each runs with shaped texts kept between paints (/1, as the editor draws) and with nothing kept (/0,
+// every run shaped where it is drawn).
 #include "gui_benchmark_main.h"
 #include "model/diagram.h"
 #include "model/draw_view.h"
@@ -81,6 +83,17 @@ Page& SharedPage() {
     return page;
 }
 
+// Sets the shaped-text cache for one benchmark from its argument: 1 keeps shapes, 0 keeps nothing.
+class KeptShapes {
+public:
+    explicit KeptShapes(const benchmark::State& state) {
+        QtCanvas::SetShapedTextCacheLimit(state.range(0) ? QtCanvas::kDefaultShapedTextBytes : 0);
+    }
+    ~KeptShapes() { QtCanvas::SetShapedTextCacheLimit(QtCanvas::kDefaultShapedTextBytes); }
+    KeptShapes(const KeptShapes&) = delete;
+    KeptShapes& operator=(const KeptShapes&) = delete;
+};
+
 void PerObject(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kObjects);
     state.counters["per_object"] =
@@ -90,6 +103,7 @@ void PerObject(benchmark::State& state) {
 
 void BM_TextObjectsWithMarkup(benchmark::State& state) {
     Page& page = SharedPage();
+    const KeptShapes kept(state);
     QImage surface(kSurface, kSurface, QImage::Format_RGB32);
     for (auto _ : state) {
         surface.fill(Qt::white);
@@ -101,10 +115,11 @@ void BM_TextObjectsWithMarkup(benchmark::State& state) {
     }
     PerObject(state);
 }
-BENCHMARK(BM_TextObjectsWithMarkup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextObjectsWithMarkup)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_TextObjectsWithMarkupAndHitMap(benchmark::State& state) {
     Page& page = SharedPage();
+    const KeptShapes kept(state);
     QImage surface(kSurface, kSurface, QImage::Format_RGB32);
     QImage hitMap(kSurface, kSurface, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -123,11 +138,12 @@ void BM_TextObjectsWithMarkupAndHitMap(benchmark::State& state) {
     }
     PerObject(state);
 }
-BENCHMARK(BM_TextObjectsWithMarkupAndHitMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextObjectsWithMarkupAndHitMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The peer: the plain characters of each text, one TextOut at the box's corner.
 void BM_PlainTextOut(benchmark::State& state) {
     Page& page = SharedPage();
+    const KeptShapes kept(state);
     QImage surface(kSurface, kSurface, QImage::Format_RGB32);
     Font font = page.font;
     font.Height = -Round(10 * 889 * page.view.ScaleY);
@@ -145,7 +161,7 @@ void BM_PlainTextOut(benchmark::State& state) {
     }
     PerObject(state);
 }
-BENCHMARK(BM_PlainTextOut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextOut)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace markplate

@@ -5,14 +5,18 @@
 #include "platform/qt_font.h"
 #include "platform/rounding.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -796,19 +800,211 @@ size_t PieceLength(std::string_view text) {
     return space == std::string_view::npos || space < kTextPiece / 2 ? kTextPiece : space + 1;
 }
 
-// The width of a long text as one measurement of the whole would give it: the exact advances of the
-// pieces added up, then rounded as Qt rounds one advance.
-int32_t LongTextWidth(const QFontMetricsF& metrics, std::string_view text, const std::string& fontName) {
-    double width = 0;
-    while (!text.empty()) {
-        const size_t length = PieceLength(text);
-        width += metrics.horizontalAdvance(DecodeForFont(text.substr(0, length), fontName));
-        text.remove_prefix(length);
+// Texts with control characters (tabs, line ends, the code page's undefined bytes, which become C1
+// controls) are rare and measured each time, so that what is kept never depends on how Qt treats them.
+bool HasControlCharacters(std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 ||
+               byte == 0x9D;
+    });
+}
+
+// The result of shaping one text in one font: its advances and, once drawn, its glyphs (placed with
+// the baseline at y = 0 and the text's start at x = 0).
+struct ShapedText {
+    std::optional<int32_t> Width;    // as QFontMetrics rounds it
+    std::optional<double> FineWidth; // unrounded
+    std::optional<QList<QGlyphRun>> Glyphs;
+    size_t Bytes = 0; // what the entry holds, as counted against the cache's limit
+};
+
+// Shaped texts kept between paints, so that a label drawn on every frame is shaped once. One cache per
+// thread, because Qt's fonts belong to the thread that made them. Entries are dropped least recently
+// used first once their bytes pass the limit; nothing in an entry can go stale, since the key holds
+// everything shaping depends on (the font's name, height, style, smoothing and the text's bytes).
+class ShapedTextCache {
+public:
+    static ShapedTextCache& ForThisThread() {
+        thread_local ShapedTextCache cache;
+        return cache;
     }
-    return static_cast<int32_t>(std::clamp(std::floor(width + 0.5), double{INT32_MIN}, double{INT32_MAX}));
+
+    // Kept glyphs hold Qt's fonts, which must be let go while the application still exists: the
+    // application's end empties the cache of the thread that ends it.
+    ShapedTextCache() {
+        qAddPostRoutine([] { ForThisThread().Clear(); });
+    }
+
+    // The entry for a key, made empty when new; null while the limit is zero (nothing kept).
+    ShapedText* Find(std::string_view key) {
+        if (FLimit == 0)
+            return nullptr;
+        if (auto found = FIndex.find(key); found != FIndex.end()) {
+            FEntries.splice(FEntries.begin(), FEntries, found->second);
+            return &found->second->second;
+        }
+        FEntries.emplace_front(std::string(key), ShapedText{});
+        auto& [storedKey, entry] = FEntries.front();
+        entry.Bytes = kEntryOverhead + storedKey.capacity();
+        FBytes += entry.Bytes;
+        FIndex.emplace(std::string_view(storedKey), FEntries.begin());
+        DropPastLimit();
+        return &entry;
+    }
+
+    // Counts bytes an entry took on (its glyphs) and drops the oldest entries past the limit.
+    void Grew(ShapedText& entry, size_t bytes) {
+        entry.Bytes += bytes;
+        FBytes += bytes;
+        DropPastLimit();
+    }
+
+    size_t Bytes() const { return FBytes; }
+    size_t Entries() const { return FEntries.size(); }
+    void Clear() {
+        while (!FEntries.empty())
+            DropOldest();
+    }
+    void SetLimit(size_t bytes) {
+        FLimit = bytes;
+        while (!FEntries.empty() && FBytes > FLimit)
+            DropOldest();
+    }
+
+private:
+    using Entry = std::pair<std::string, ShapedText>;
+    // Bookkeeping of one entry beyond its key and glyphs: the list node, the index slot, the optionals.
+    static constexpr size_t kEntryOverhead = sizeof(Entry) + 4 * sizeof(void*) + 64;
+
+    // Never the most recent entry: it is the one in use.
+    void DropPastLimit() {
+        while (FBytes > FLimit && FEntries.size() > 1)
+            DropOldest();
+    }
+    void DropOldest() {
+        FBytes -= FEntries.back().second.Bytes;
+        FIndex.erase(std::string_view(FEntries.back().first));
+        FEntries.pop_back();
+    }
+
+    size_t FLimit = QtCanvas::kDefaultShapedTextBytes;
+    size_t FBytes = 0;
+    std::list<Entry> FEntries; // most recently used first
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> FIndex;
+};
+
+// What shaping a text depends on, as one string: the font's glyph-relevant fields and the bytes. Built
+// in one buffer per thread, so that looking up a kept text allocates nothing.
+std::string_view ShapingKey(const Font& font, std::string_view text) {
+    thread_local std::string key;
+    key.clear();
+    const auto nameLength = static_cast<uint32_t>(font.Name.size());
+    key.append(reinterpret_cast<const char*>(&nameLength), sizeof nameLength);
+    key.append(font.Name);
+    const int32_t height = font.Height;
+    key.append(reinterpret_cast<const char*>(&height), sizeof height);
+    key.push_back(static_cast<char>(font.Style));
+    key.push_back(font.NoAntialias ? '1' : '0');
+    key.append(text);
+    return key;
+}
+
+// The glyphs drawText draws for a string, from a one-line layout, moved so that the baseline lies at
+// y = 0.
+QList<QGlyphRun> ShapeGlyphs(const QFont& font, const QString& string) {
+    QTextLayout layout(string, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return {};
+    line.setPosition(QPointF(0, 0));
+    QList<QGlyphRun> runs = line.glyphRuns();
+    const double ascent = line.ascent();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions)
+            position.ry() -= ascent;
+        run.setPositions(positions);
+    }
+    return runs;
+}
+
+size_t GlyphBytes(const QList<QGlyphRun>& runs) {
+    size_t bytes = 0;
+    for (const QGlyphRun& run : runs)
+        bytes += sizeof(QGlyphRun) + 64 + static_cast<size_t>(run.glyphIndexes().size()) * sizeof(quint32) +
+                 static_cast<size_t>(run.positions().size()) * sizeof(QPointF);
+    return bytes;
 }
 
 } // namespace
+
+size_t QtCanvas::ShapedTextCacheBytes() {
+    return ShapedTextCache::ForThisThread().Bytes();
+}
+
+size_t QtCanvas::ShapedTextCacheEntries() {
+    return ShapedTextCache::ForThisThread().Entries();
+}
+
+void QtCanvas::SetShapedTextCacheLimit(size_t bytes) {
+    ShapedTextCache::ForThisThread().SetLimit(bytes);
+}
+
+// The widths and glyphs of texts, from the thread's cache of shaped texts, or measured and drawn by
+// drawText when the cache keeps nothing or the text holds control characters.
+class QtCanvas::Shaper {
+public:
+    Shaper(const ResolvedFont& resolved, const Font& font, std::string_view text)
+        : FResolved(resolved), FFont(font), FText(text) {
+        if (!HasControlCharacters(text))
+            FEntry = ShapedTextCache::ForThisThread().Find(ShapingKey(font, text));
+    }
+
+    // The text in Unicode, decoded on first use: a kept text needs it only to be shaped.
+    const QString& String() {
+        if (!FString)
+            FString = DecodeForFont(FText, FFont.Name);
+        return *FString;
+    }
+    bool CanKeepGlyphs() const { return FEntry != nullptr; }
+
+    int32_t Width() {
+        if (!FEntry)
+            return FResolved.metrics.horizontalAdvance(String());
+        if (!FEntry->Width)
+            FEntry->Width = FResolved.metrics.horizontalAdvance(String());
+        return *FEntry->Width;
+    }
+    double FineWidth() {
+        if (!FEntry)
+            return FResolved.fineMetrics.horizontalAdvance(String());
+        if (!FEntry->FineWidth)
+            FEntry->FineWidth = FResolved.fineMetrics.horizontalAdvance(String());
+        return *FEntry->FineWidth;
+    }
+
+    // Only when CanKeepGlyphs.
+    const QList<QGlyphRun>& Glyphs() {
+        if (!FEntry->Glyphs) {
+            FEntry->Glyphs = ShapeGlyphs(FResolved.font, String());
+            ShapedTextCache::ForThisThread().Grew(*FEntry, GlyphBytes(*FEntry->Glyphs));
+        }
+        return *FEntry->Glyphs;
+    }
+
+private:
+    const ResolvedFont& FResolved;
+    const Font& FFont;
+    std::string_view FText;
+    std::optional<QString> FString;
+    ShapedText* FEntry = nullptr;
+};
 
 void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     QPainter* p = impl_->Active();
@@ -835,25 +1031,35 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     const bool untransformed = transform.type() == QTransform::TxNone;
     if (untransformed && !reachesSurface(x, std::max(0.0, bounds.right() - x)))
         return;
+    // Kept glyphs are drawn only where they give what drawText gives: on pixels (a recording device
+    // such as SVG keeps the characters of drawText but not of glyphs), moved but not turned or scaled,
+    // without lines under or through the text (Qt places those differently for a glyph run).
+    const bool keptGlyphsMatch = !impl_->vector && transform.type() <= QTransform::TxTranslate &&
+                                 !font_.Underline() && !font_.StrikeOut();
 
     Prepare(p, impl_->baseClip, impl_->clip, transform_);
     p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
     p->setFont(resolved.font);
     const QColor background = ToQColor(brush_.Color);
     const QPen textPen(ToQColor(font_.Color));
-    auto draw = [&](double left, double width, const QString& string) {
+    auto draw = [&](double left, double width, Shaper& shaper) {
         if (!reachesSurface(left, width))
             return;
         if (brush_.Style == BrushStyle::Solid) // an opaque text background, as the platform draws it
             p->fillRect(QRectF(left, cellTop, width, cellHeight), background);
         p->setPen(textPen);
         p->setBrush(Qt::NoBrush);
-        p->drawText(QPointF(left, baseline), string);
+        if (!keptGlyphsMatch || !shaper.CanKeepGlyphs()) {
+            p->drawText(QPointF(left, baseline), shaper.String());
+            return;
+        }
+        for (const QGlyphRun& run : shaper.Glyphs())
+            p->drawGlyphRun(QPointF(left, baseline), run);
     };
 
     if (text.size() <= kTextPiece) {
-        const QString string = DecodeForFont(text, font_.Name);
-        draw(x, metrics.horizontalAdvance(string), string);
+        Shaper shaper(resolved, font_, text);
+        draw(x, shaper.Width(), shaper);
         return;
     }
     // A long text goes out piece by piece, each where the whole text would have put it.
@@ -862,8 +1068,8 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
         if (untransformed && left - margin > bounds.right())
             break;
         const size_t length = PieceLength(text);
-        const QString piece = DecodeForFont(text.substr(0, length), font_.Name);
-        const double width = resolved.fineMetrics.horizontalAdvance(piece);
+        Shaper piece(resolved, font_, text.substr(0, length));
+        const double width = piece.FineWidth();
         draw(left, width, piece);
         left += width;
         text.remove_prefix(length);
@@ -872,9 +1078,17 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
 
 int32_t QtCanvas::TextWidth(std::string_view text) {
     const ResolvedFont& resolved = CurrentFont();
-    if (text.size() > kTextPiece)
-        return LongTextWidth(resolved.fineMetrics, text, font_.Name);
-    return resolved.metrics.horizontalAdvance(DecodeForFont(text, font_.Name));
+    if (text.size() <= kTextPiece)
+        return Shaper(resolved, font_, text).Width();
+    // The exact advances of the pieces added up, then rounded as Qt rounds one advance: the width one
+    // measurement of the whole would give.
+    double width = 0;
+    while (!text.empty()) {
+        const size_t length = PieceLength(text);
+        width += Shaper(resolved, font_, text.substr(0, length)).FineWidth();
+        text.remove_prefix(length);
+    }
+    return static_cast<int32_t>(std::clamp(std::floor(width + 0.5), double{INT32_MIN}, double{INT32_MAX}));
 }
 
 int32_t QtCanvas::TextHeight(std::string_view) {

@@ -35,6 +35,15 @@ public:
     // it used, up to a bound).
     size_t ResolvedFontCount() const;
 
+    // Texts shaped once are kept with their widths and glyphs, per thread and across canvases, so that a
+    // label drawn on every frame is not shaped again; the least recently used go first once the kept
+    // bytes pass the limit. A limit of 0 keeps nothing (every text is shaped where it is used). Either
+    // way the same pixels and widths come out.
+    static constexpr size_t kDefaultShapedTextBytes = size_t{8} << 20;
+    static size_t ShapedTextCacheBytes();
+    static size_t ShapedTextCacheEntries();
+    static void SetShapedTextCacheLimit(size_t bytes);
+
     void SetPen(const Pen& pen) override { pen_ = pen; }
     const Pen& GetPen() const override { return pen_; }
     void SetBrush(const Brush& brush) override { brush_ = brush; }
@@ -82,6 +91,7 @@ public:
 private:
     struct Impl;
     struct ResolvedFont;
+    class Shaper;
     // The current font converted for Qt, from the canvas's cache of fonts.
     const ResolvedFont& CurrentFont();
     std::unique_ptr<Impl> impl_;

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numbers>
 #include <optional>
+#include <string>
 
 namespace markplate {
 namespace {
@@ -147,6 +149,99 @@ TEST_F(TextRenderTest, HitMapMarksTheTextRectangle) {
     const TRect r = text->FTextRect;
     EXPECT_EQ(InkBounds(hitMap), r);
     EXPECT_EQ(PixelToColor(hitMap.pixel((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2)), 9u);
+}
+
+// Sets the limit of the shaped-text cache for one test and puts the default back afterwards.
+class ShapedTextLimit {
+public:
+    explicit ShapedTextLimit(size_t bytes) { QtCanvas::SetShapedTextCacheLimit(bytes); }
+    ~ShapedTextLimit() { QtCanvas::SetShapedTextCacheLimit(QtCanvas::kDefaultShapedTextBytes); }
+    ShapedTextLimit(const ShapedTextLimit&) = delete;
+    ShapedTextLimit& operator=(const ShapedTextLimit&) = delete;
+};
+
+TEST_F(TextRenderTest, KeptShapesGiveTheSamePixelsAsFreshShaping) {
+    // Marked-up texts at several zooms and turns: drawn with nothing kept, and twice with the shaped-text
+    // cache, text and hit map come out the same.
+    const char* const texts[] = {
+        "a\\Bb\\bc \\Iitalic\\i \\Uunder\\u \\Tstruck\\t",
+        "x\\H2\\L3\\h y and \\Oover\\o \\o bullet",
+        "\\14Big\\n\\8small \\C0000FFblue\\C000000 20\\' \\#\\<\\>",
+        "Line one\\_Line two\\nPage \\p of \\c",
+        "\\\"Courier New\"mono \\\"Times New Roman\"serif \\sback \\@\\B\\@",
+    };
+    const double scales[] = {96.0 / UnitsPerInch, 96.0 / UnitsPerInch * 2, 96.0 / UnitsPerInch * 0.7};
+    const float angles[] = {0.0f, 0.5f, static_cast<float>(std::numbers::pi / 2)};
+    for (const char* source : texts) {
+        for (double scale : scales) {
+            for (float angle : angles) {
+                view.ScaleX = view.ScaleY = scale;
+                auto text = TTextObject::CreateWithText(source);
+                text->FRect = UnitsFor(60, 40, 340, 260);
+                text->FTextXAlign = taCenter;
+                text->FAngle = angle;
+                QImage freshHits, firstHits, keptHits;
+                QImage fresh;
+                {
+                    ShapedTextLimit nothingKept(0);
+                    fresh = Render(*text, &freshHits);
+                }
+                const QImage first = Render(*text, &firstHits);
+                const QImage kept = Render(*text, &keptHits);
+                const std::string label = std::string(source) + " scale " + std::to_string(scale) +
+                                          " angle " + std::to_string(angle);
+                ASSERT_FALSE(InkBounds(fresh).IsEmpty()) << label;
+                EXPECT_EQ(first, fresh) << label;
+                EXPECT_EQ(kept, fresh) << label;
+                EXPECT_EQ(keptHits, freshHits) << label;
+            }
+        }
+    }
+}
+
+TEST_F(TextRenderTest, EditsShowOnTheNextDrawWithShapesKept) {
+    // After a draw has filled the cache, a change of the text, the rectangle, the default font or the
+    // zoom draws exactly what a fresh object draws with nothing kept.
+    auto original = [this] {
+        auto text = TTextObject::CreateWithText("Edit \\Bme\\b please");
+        text->FRect = UnitsFor(40, 40, 360, 140);
+        return text;
+    };
+    struct Edit {
+        const char* name;
+        std::function<void(TTextObject&, Font&, TDrawView&)> apply;
+    };
+    const Edit edits[] = {
+        {"text", [](TTextObject& t, Font&, TDrawView&) { t.SetText("Edit \\Bhim\\b please"); }},
+        {"rectangle", [this](TTextObject& t, Font&, TDrawView&) { t.FRect = UnitsFor(10, 80, 330, 180); }},
+        {"font size", [](TTextObject&, Font& f, TDrawView&) { f.SetSize(14); }},
+        {"font name", [](TTextObject&, Font& f, TDrawView&) { f.Name = "Times New Roman"; }},
+        {"zoom", [](TTextObject&, Font&, TDrawView& v) { v.ScaleX = v.ScaleY = v.ScaleX * 1.5; }},
+    };
+    const Font savedFont = font;
+    const TDrawView savedView = view;
+    for (const Edit& edit : edits) {
+        font = savedFont;
+        view = savedView;
+        auto text = original();
+        const QImage before = Render(*text);
+        Render(*text);
+        edit.apply(*text, font, view);
+        const QImage after = Render(*text);
+        QImage expected;
+        {
+            ShapedTextLimit nothingKept(0);
+            font = savedFont;
+            view = savedView;
+            auto fresh = original();
+            edit.apply(*fresh, font, view);
+            expected = Render(*fresh);
+        }
+        EXPECT_NE(after, before) << edit.name;
+        EXPECT_EQ(after, expected) << edit.name;
+    }
+    font = savedFont;
+    view = savedView;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/metafile.h"
 #include "platform/qt_canvas.h"
 #include "platform/qt_font.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -387,6 +389,131 @@ TEST_F(QtCanvasText, LongTextMovedOntoTheSurfaceByTheTransformIsDrawn) {
     }
     EXPECT_GT(InkOf(drawn).count, 100);
     EXPECT_EQ(drawn, reference);
+}
+
+// Sets the limit of the shaped-text cache for one test and puts the default back afterwards.
+class ShapedTextLimit {
+public:
+    explicit ShapedTextLimit(size_t bytes) { QtCanvas::SetShapedTextCacheLimit(bytes); }
+    ~ShapedTextLimit() { QtCanvas::SetShapedTextCacheLimit(QtCanvas::kDefaultShapedTextBytes); }
+    ShapedTextLimit(const ShapedTextLimit&) = delete;
+    ShapedTextLimit& operator=(const ShapedTextLimit&) = delete;
+};
+
+TEST_F(QtCanvasText, KeptShapesDrawAndMeasureAsFreshShaping) {
+    // Each text drawn and measured with nothing kept, then twice with the cache (the second time from
+    // what the first kept): widths and every pixel agree.
+    struct Case {
+        std::string text;
+        int32_t height;
+        uint8_t style;
+        bool noAntialias;
+        bool solidBrush;
+        XForm transform;
+    };
+    const Case cases[] = {
+        {"Plain words Ag", -16, 0, false, false, {}},
+        {"Bold underlined", -20, fsBold | fsUnderline, false, false, {}},
+        {"Italic struck", -13, fsItalic | fsStrikeOut, true, false, {}},
+        {"Unsmoothed italic", -14, fsItalic, true, false, {}},
+        {"Huge", -90, fsBold, false, false, XForm{1, 0, 0, 1, -10, 30}},
+        {"Tiny letters", -6, 0, false, false, {}},
+        {"On a cell \xB0\xD7\xB1", -18, 0, false, true, {}},
+        {"Moved by the transform", -15, fsItalic, false, false, XForm{1, 0, 0, 1, -17, 9}},
+        {"Turned text", -16, fsUnderline, false, false, XForm::Rotation(0.4, 40, 10)},
+        {"Tab\tand line\nend", -16, 0, false, false, {}},
+        {LongText(true), -12, 0, false, false, XForm{1, 0, 0, 1, -4500, 0}},
+    };
+    auto render = [](const Case& c, int32_t& width) {
+        QImage image = WhiteImage(160, 50);
+        QtCanvas canvas(image);
+        Font font = Arial(c.height, c.noAntialias);
+        font.Style = c.style;
+        font.Color = RGB(20, 40, 200);
+        canvas.SetFont(font);
+        canvas.SetBrush(c.solidBrush ? Brush::SolidBrush(RGB(250, 240, 100)) : Brush::ClearBrush());
+        canvas.SetWorldTransform(c.transform);
+        width = canvas.TextWidth(c.text);
+        canvas.TextOut(4, 34, c.text);
+        canvas.End();
+        return image;
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.text.substr(0, 24);
+        int32_t freshWidth = 0, firstWidth = 0, keptWidth = 0;
+        QImage fresh;
+        {
+            ShapedTextLimit nothingKept(0);
+            fresh = render(c, freshWidth);
+            EXPECT_EQ(QtCanvas::ShapedTextCacheEntries(), 0u) << label;
+        }
+        const QImage first = render(c, firstWidth);
+        const QImage kept = render(c, keptWidth);
+        EXPECT_GT(InkOf(fresh).count, 20) << label;
+        EXPECT_EQ(first, fresh) << label;
+        EXPECT_EQ(kept, fresh) << label;
+        EXPECT_EQ(firstWidth, freshWidth) << label;
+        EXPECT_EQ(keptWidth, freshWidth) << label;
+    }
+    EXPECT_GT(QtCanvas::ShapedTextCacheEntries(), 0u);
+}
+
+TEST_F(QtCanvasText, RecordedTextKeepsItsCharactersWhenShapesAreKept) {
+    // A picture recorded after the same text was drawn on pixels (and its shape kept) still holds the
+    // characters, not bare glyphs.
+    QImage image = WhiteImage(200, 40);
+    {
+        QtCanvas canvas(image);
+        canvas.SetFont(Arial(-16, false));
+        canvas.TextOut(2, 30, "Kept characters");
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        MetafileRecorder recorder(200, 40);
+        Canvas& canvas = recorder.GetCanvas();
+        canvas.SetFont(Arial(-16, false));
+        canvas.TextOut(2, 30, "Kept characters");
+        const Metafile metafile = recorder.Finish();
+        EXPECT_NE(metafile.Bytes().find("Kept characters"), std::string::npos) << pass;
+    }
+}
+
+TEST_F(QtCanvasText, ShapedTextCacheStaysWithinItsLimit) {
+    constexpr size_t kLimit = 256 * 1024;
+    ShapedTextLimit limit(kLimit);
+    QImage image = WhiteImage(200, 40);
+    QtCanvas canvas(image);
+    canvas.SetBrush(Brush::ClearBrush());
+    canvas.SetFont(Arial(-16, false));
+    const int32_t firstWidth = canvas.TextWidth("Label number 0 of many");
+
+    // A drawing with 10,000 distinct labels.
+    size_t mostBytes = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string label = "Label number " + std::to_string(i) + " of many";
+        canvas.TextWidth(label);
+        canvas.TextOut(2, 30, label);
+        mostBytes = std::max(mostBytes, QtCanvas::ShapedTextCacheBytes());
+    }
+    EXPECT_LE(mostBytes, kLimit);
+    EXPECT_GT(mostBytes, kLimit / 2) << "the cache fills up to its limit";
+    EXPECT_LT(QtCanvas::ShapedTextCacheEntries(), 10000u);
+
+    // Zooming in and out again and again: every zoom step is a new font height for the same texts.
+    for (int round = 0; round < 5; ++round) {
+        for (int height = 6; height <= 90; height += 2) {
+            canvas.SetFont(Arial(-height, false));
+            for (const char* text : {"Title", "A label with some words", "x\xB2 + y\xB2"}) {
+                canvas.TextWidth(text);
+                canvas.TextOut(2, 30, text);
+            }
+            mostBytes = std::max(mostBytes, QtCanvas::ShapedTextCacheBytes());
+        }
+    }
+    EXPECT_LE(mostBytes, kLimit);
+
+    // What was dropped is shaped again when needed, to the same result.
+    canvas.SetFont(Arial(-16, false));
+    EXPECT_EQ(canvas.TextWidth("Label number 0 of many"), firstWidth);
 }
 
 TEST_F(QtCanvasText, VisibleBoundsAreTheSurfaceWithinTheClip) {
