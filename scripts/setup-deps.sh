@@ -14,6 +14,7 @@ packages=(
   g++-multilib
   xvfb xauth xdotool
   gimp libgimp2.0-dev
+  poppler-utils
 )
 
 missing=()
