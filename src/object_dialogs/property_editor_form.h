@@ -41,8 +41,9 @@ struct TPropertyEditContext {
     double ScreenPixelsPerInch = 96;
     // How long the picture editor gets before the "Editing image..." question (less when it ends sooner).
     int EditStartPauseMs = 2000;
-    // Offered by "Download" when the picture editor cannot be started.
-    std::string DownloadAddress = "https://www.pixelyard.org/download";
+    // Offered by "Download" when the picture editor cannot be started; the editor fills it from its
+    // settings. Empty: "Download" opens nothing.
+    std::string DownloadAddress;
 };
 
 class TPropertyEditorForm : public QDialog {

@@ -196,7 +196,8 @@ std::optional<TReadPicture> EditPictureWithProgram(const TLinearBitmap& Picture,
     if (!started) {
         const std::string name = Program.empty() ? "the desktop's application for PNG files" : Program;
         if (ShowChoiceBox("Error running Pixelyard\n" + name, mtError, {"Download", "Cancel"},
-                          kNoCancelButton) == 1)
+                          kNoCancelButton) == 1 &&
+            !DownloadAddress.empty())
             QDesktopServices::openUrl(QUrl(QString::fromStdString(DownloadAddress)));
         return std::nullopt;
     }
