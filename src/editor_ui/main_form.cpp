@@ -8,6 +8,7 @@
 #include "editor_ui/command_actions.h"
 #include "editor_ui/drawing_panel.h"
 #include "editor_ui/icons.h"
+#include "editor_ui/quick_search_form.h"
 #include "editor_ui/status_panels.h"
 #include "expressions/symbols.h"
 #include "expressions_ui/expression_eval_form.h"
@@ -193,6 +194,12 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 
     FActions = new TCommandActions(FCore->FCommands, this);
     ConnectWindowCommands();
+    OnQuickSearch = [this](const std::string& Text) {
+        const QList<uint> typed = Cp1252ToQString(Text).toUcs4();
+        // The list offers what is enabled now, not at the last idle turn.
+        RunIdleUpdate();
+        TQuickActionSearchForm::Open(*this, typed.isEmpty() ? 0 : typed.front());
+    };
 
     FIdleTimer.setSingleShot(true);
     FIdleTimer.setInterval(0);
@@ -326,6 +333,10 @@ void TMainForm::FormShow() {
         FZoomBox->addItem(kZoomPageItem);
     FDrawingPanel->DrawPanelResize();
     core.PrepareCommands(helpExists);
+    // The online help is offered only when the settings name its address.
+    const std::string helpAddress = store != nullptr ? store->ReadStringDef("HelpURL", "") : std::string();
+    Command(cmd::InternetHelpPage).SetHint(helpAddress);
+    Command(cmd::InternetHelpPage).SetVisible(!helpAddress.empty());
     FActions->BuildMenus(*menuBar());
     BuildToolBar();
     // 10. The canvas shows.
@@ -685,6 +696,13 @@ void TMainForm::ConnectWindowCommands() {
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Cp1252ToQString(manual))))
             throw Exception("Cannot open " + manual);
     });
+    // Opens the address its hint holds: the "HelpURL" setting, read at start-up.
+    Command(cmd::InternetHelpPage).SetHandler([this] {
+        const std::string address = Command(cmd::InternetHelpPage).Hint();
+        if (!UrlOpener()(QUrl(Cp1252ToQString(address))))
+            throw Exception("Cannot open " + address);
+    });
+    ConnectDialogCommands();
     Command(cmd::ExpressionEvaluator).SetHandler([this] {
         TExpressionEvalForm form(nullptr, this);
         form.exec();

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -116,7 +117,7 @@ public:
     void WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift);
 
     // Called with the typed text when a letter or digit (or an empty text for F10 and the menu key) asks
-    // for the quick action search; not set while the editor has no such search.
+    // for the quick action search; opens the window's own search unless a subclass puts in another.
     std::function<void(const std::string& Text)> OnQuickSearch;
 
 protected:
@@ -146,6 +147,9 @@ protected:
 private:
     void BuildToolBar();
     void ConnectWindowCommands();
+    void ConnectDialogCommands();
+    void ExportAsDiagram();
+    void ChooseDefaultFont();
     void RunIdleUpdate();
     void FitPageFromZoomBox();
     void ShowObjectTree(bool Show);
@@ -176,6 +180,13 @@ private:
 // in one that records the address; the previous one is returned.
 using TUrlOpener = std::function<bool(const QUrl& Url)>;
 TUrlOpener SetUrlOpener(TUrlOpener Opener);
+
+// The colour and font choosers of the commands (QColorDialog, QFontDialog by default); nothing when the user
+// cancelled. Tests put in ones that answer at once; the previous one is returned.
+using TColorChooser = std::function<std::optional<TColor>(TColor Initial)>;
+TColorChooser SetColorChooser(TColorChooser Chooser);
+using TFontChooser = std::function<std::optional<Font>(const Font& Initial)>;
+TFontChooser SetFontChooser(TFontChooser Chooser);
 
 // The editor window that is open now, for dialogs and objects the window does not own; null when none.
 TMainForm* CurrentEditorWindow();
