@@ -18,8 +18,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace markplate {
@@ -326,6 +328,26 @@ public:
     std::string ExportedCaption() const;
     // The name heads the recent-file list; a new name leaves the 5 newest.
     void AddRecentFile(const std::string& FileName);
+
+    // --- Drawing attributes (the toolbar's eight buttons) ---
+    // The value of a property of the active object when it has it, else of the defaults.
+    TPropertyValue CurrentAttribute(int Id) const;
+    // Writes to the selected objects that have the property (recorded as "edit properties") when there is
+    // an active object, else to the defaults after clearing the selection.
+    void WriteAttribute(int Id, const TPropertyValue& Value);
+    // Several properties in one step.
+    void WriteAttributes(std::initializer_list<std::pair<int, TPropertyValue>> Values);
+    // A wheel step (sign of the delta) over an attribute command's button; true when the command has one.
+    bool AttributeWheel(const std::string& Command, int Sign);
+    // A right click on a colour button: no colour (the gradient's direction flag dropped).
+    void ClearAttributeColor(const std::string& Command);
+    // The line-end menu: style code for the start or end, the size kept (2 when it was 0).
+    void SetLineEndStyle(bool Start, int Code);
+    // The dialog values of the line width (quarter points) and corner radius (display units).
+    void SetLineWidthQuarterPoints(double QuarterPoints);
+    void SetCornerRadiusDisplay(double Value);
+    // The status text after a line-end change: style name, ", size=" and the size.
+    std::string LineEndStatusText(int32_t Value) const;
 
     // --- Settings and start-up ---
     // The printable area from printer metrics (null: no printer answered, the area stays empty).

@@ -72,6 +72,10 @@ TColorChooser SetColorChooser(TColorChooser Chooser) {
     return std::exchange(ColorChooser(), std::move(Chooser));
 }
 
+std::optional<TColor> ChooseColor(TColor Initial) {
+    return ColorChooser()(Initial);
+}
+
 TFontChooser SetFontChooser(TFontChooser Chooser) {
     return std::exchange(FontChooser(), std::move(Chooser));
 }

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -427,6 +428,9 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
                     ShiftStateOf(wheel->modifiers(), wheel->buttons()));
         return true;
     }
+    if (Event->type() == QEvent::MouseButtonPress && Watched->isWidgetType() &&
+        AttributeButtonPressed(static_cast<QWidget*>(Watched), static_cast<QMouseEvent*>(Event)->button()))
+        return true;
     if (Watched == FZoomBox->lineEdit() && Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -555,6 +559,10 @@ void TMainForm::LinkFollowed(const std::string& Target) {
     FollowLink(Target);
 }
 
+void TMainForm::ActiveObjectChanged() {
+    UpdateAttributeButtons();
+}
+
 void TMainForm::QuickSearchRequested(const std::string& Text) {
     if (OnQuickSearch)
         OnQuickSearch(Text);
@@ -649,6 +657,13 @@ void TMainForm::WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift) {
                     StepZoomBox(Delta);
                 return;
             }
+        for (const char* name : {cmd::LineWidth, cmd::CornerRadius, cmd::LineColor, cmd::FillColor,
+                                 cmd::GradientColor, cmd::LineStart, cmd::LineEnd})
+            if (QAction* action = Action(name);
+                action != nullptr && control != nullptr && FToolBar->widgetForAction(action) == control) {
+                RunReportingErrors([&] { FCore->AttributeWheel(name, Delta); });
+                return;
+            }
         return;
     }
     if (FPalettePanel->isVisible() && FPalettePanel->width() > 1 &&
@@ -703,6 +718,7 @@ void TMainForm::ConnectWindowCommands() {
             throw Exception("Cannot open " + address);
     });
     ConnectDialogCommands();
+    ConnectAttributeCommands();
     Command(cmd::ExpressionEvaluator).SetHandler([this] {
         TExpressionEvalForm form(nullptr, this);
         form.exec();
@@ -740,6 +756,12 @@ void TMainForm::BuildToolBar() {
         FToolBar->addSeparator();
     addCommands({cmd::LineWidth, cmd::CornerRadius, cmd::LineColor, cmd::FillColor, cmd::GradientColor,
                  cmd::TextColor, cmd::LineStart, cmd::LineEnd});
+    // Right clicks on the colour buttons clear the colour.
+    for (const char* name : {cmd::LineColor, cmd::FillColor, cmd::GradientColor})
+        if (QWidget* button = FToolBar->widgetForAction(Action(name)))
+            button->installEventFilter(this);
+    FShownAttributes.clear();
+    UpdateAttributeButtons();
 }
 
 void TMainForm::ShowLayerMenu(QPoint GlobalPos) {

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +107,11 @@ public:
     void ZoomBoxPicked(int Index);
     void ZoomBoxEntered();
 
+    // The attribute buttons' glyphs show the active object's values (or the defaults').
+    void UpdateAttributeButtons();
+    // The line-end menu of the start or end button (built on first use).
+    QMenu* LineEndMenu(bool Start);
+
     // Whether FormShow ran.
     bool Started() const { return FStarted; }
 
@@ -143,11 +149,15 @@ protected:
     void CanvasHintChanged(const std::string& Hint) override;
     void LinkFollowed(const std::string& Target) override;
     void QuickSearchRequested(const std::string& Text) override;
+    void ActiveObjectChanged() override;
 
 private:
     void BuildToolBar();
     void ConnectWindowCommands();
     void ConnectDialogCommands();
+    void ConnectAttributeCommands();
+    // A press on a toolbar button; true when it was a right click that cleared a colour.
+    bool AttributeButtonPressed(QWidget* Button, Qt::MouseButton Which);
     void ExportAsDiagram();
     void ChooseDefaultFont();
     void RunIdleUpdate();
@@ -174,6 +184,10 @@ private:
     bool FCreated = false;
     bool FStarted = false;
     bool FSettingZoomText = false;
+    QMenu* FLineStartMenu = nullptr;
+    QMenu* FLineEndMenu = nullptr;
+    // The value each attribute glyph shows now.
+    std::map<std::string, std::optional<int32_t>> FShownAttributes;
 };
 
 // Opens an address with the desktop's default application; false when the desktop could not. Tests put
@@ -187,6 +201,8 @@ using TColorChooser = std::function<std::optional<TColor>(TColor Initial)>;
 TColorChooser SetColorChooser(TColorChooser Chooser);
 using TFontChooser = std::function<std::optional<Font>(const Font& Initial)>;
 TFontChooser SetFontChooser(TFontChooser Chooser);
+// Asks the current colour chooser.
+std::optional<TColor> ChooseColor(TColor Initial);
 
 // The editor window that is open now, for dialogs and objects the window does not own; null when none.
 TMainForm* CurrentEditorWindow();

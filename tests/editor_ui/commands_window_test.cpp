@@ -109,13 +109,16 @@ TEST_F(CommandsWindow, TypingInTheWindowOpensTheSearchAndEnterRunsTheChosenComma
     QTest::keyClick(search->SearchField(), Qt::Key_R);
     ASSERT_GE(search->ResultList()->count(), 2);
     // Prefix matches first, then the captions that only contain the text.
-    EXPECT_EQ(search->ResultList()->item(0)->text().toStdString(), "Group");
-    EXPECT_EQ(search->ResultList()->item(1)->text().toStdString(), "Export as diagram...");
-    QTest::keyClick(search->SearchField(), Qt::Key_Down);
-    EXPECT_EQ(search->ResultList()->currentRow(), 1);
+    ASSERT_GE(search->ResultList()->count(), 3);
+    EXPECT_EQ(search->ResultList()->item(0)->text().toStdString(), "Gradient color");
+    EXPECT_EQ(search->ResultList()->item(1)->text().toStdString(), "Group");
+    EXPECT_EQ(search->ResultList()->item(2)->text().toStdString(), "Export as diagram...");
     QTest::keyClick(search->SearchField(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(search->SearchField(), Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(search->ResultList()->currentRow(), 0);
+    QTest::keyClick(search->SearchField(), Qt::Key_Down);
+    EXPECT_EQ(search->ResultList()->currentRow(), 1);
+    ASSERT_EQ(search->ResultList()->currentItem()->text().toStdString(), "Group");
     EXPECT_EQ(search->StatusLine()->text().toStdString(), "Group selected objects");
     // A second search window does not open while one is there.
     EXPECT_FALSE(TQuickActionSearchForm::Open(*Form, U'x'));
