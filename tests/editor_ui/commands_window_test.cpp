@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -266,6 +267,27 @@ TEST_F(CommandsWindow, InternetHelpIsHiddenWithoutAnAddress) {
     // No settings store in tests: no "HelpURL" and so no entry.
     EXPECT_FALSE(Form->Command(cmd::InternetHelpPage).Visible());
     EXPECT_FALSE(Form->Action(cmd::InternetHelpPage)->isVisible());
+}
+
+TEST_F(CommandsWindow, AttributeButtonsAnswerTheWheelAndRightClicks) {
+    Open();
+    QToolBar* bar = Form->ToolBar();
+    QWidget* width = bar->widgetForAction(Form->Action(cmd::LineWidth));
+    QWidget* fill = bar->widgetForAction(Form->Action(cmd::FillColor));
+    ASSERT_NE(width, nullptr);
+    ASSERT_NE(fill, nullptr);
+    TEditorCore& core = Form->Core();
+    core.FDefaults->SetProperty(propLineWidth, int32_t{22225}); // 100 quarter points
+    const QPoint at = width->mapToGlobal(width->rect().center());
+    Form->WindowWheel(at, 120, 0);
+    EXPECT_EQ(core.FDefaults->GetProperty(propLineWidth).AsInt(), 22225);
+    Form->WindowWheel(at, -120, 0);
+    EXPECT_EQ(core.FDefaults->GetProperty(propLineWidth).AsInt(), 22003); // 99 x 222.25, rounded
+    EXPECT_EQ(core.FStatusText[spHint], "Line width: 99.0 \xBC points");
+
+    QTest::mouseClick(fill, Qt::RightButton);
+    EXPECT_EQ(core.FDefaults->GetProperty(propFillColor).AsColor(), clNone);
+    EXPECT_EQ(core.FUndo.UndoCount(), 0);
 }
 
 // Every command that has a shortcut, a handler and a visible entry answers to each of its key sequences.
