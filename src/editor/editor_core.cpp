@@ -116,6 +116,7 @@ void TEditorCore::ConnectCommands() {
     FCommands.Get(cmd::Undo).SetHandler([this] { UndoRedo(-1); });
     FCommands.Get(cmd::Redo).SetHandler([this] { UndoRedo(+1); });
     ConnectMouseCommands();
+    ConnectObjectCommands();
 }
 
 void TEditorCore::ToggleDocumentOption(bool TDiagramContainer::*Option, const char* Command) {

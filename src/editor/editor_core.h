@@ -18,8 +18,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace markplate {
@@ -289,6 +291,64 @@ public:
     // Direction -1 undo, +1 redo.
     void UndoRedo(int Direction);
 
+    // --- Object and layer commands (each records its own undo step) ---
+    void SelectAllObjects();
+    void DeleteSelection();
+    // The selection to the front or back of the active layer, or, with no active object, the object of the
+    // tree's selected node within its group.
+    void MoveSelectionInZOrder(bool Front);
+    // A group of copies of the selected objects replaces them; nothing happens with fewer than two.
+    void GroupSelection();
+    void UngroupSelection();
+    // Selected groups of connected lines and curves become polygons; a conversion error stops the command
+    // and leaves what was converted so far.
+    void ConvertSelectionToPolygons();
+    // The selected objects become one metafile picture drawn at 1200 dpi.
+    void ConvertSelectionToMetafile();
+    // The rectangle AlignSelection aligns against: the page (within the printable area when margins are
+    // shown) for one object, the selection's bounds for several.
+    TRect AlignReference() const;
+    void AlignSelection(int Mode, const std::string& Description);
+    // Angle in radians; the centre is that of the selection's bounds.
+    void RotateSelection(bool Mirror, bool Flip, double Angle, const std::string& Description);
+    // "Any angle...": Degrees counter-clockwise, -1000 to 1000 (anything else raises).
+    void RotateSelectionByDegrees(double Degrees);
+    // Every object of the active layer takes Color as line, fill, gradient and text colour.
+    void SetLayerColor(TColor Color);
+    // Glues free line ends lying exactly on link points; true when anything was glued.
+    bool ConnectLayerLinks();
+    // The document font becomes Chosen (its colour the default text colour); the history starts anew.
+    void ApplyDefaultFont(const Font& Chosen);
+    // The font the default font dialog starts from: the canvas font in the default text colour.
+    Font DefaultFontForDialog() const;
+    // Writes the document to FileName (replacing it in one step) after making it FFileName; on success
+    // FModified = 0 and the name heads the recent-file list. Raises when writing fails.
+    void ExportDiagram(const std::string& FileName);
+    // The window caption for the exported file: its name without folder and extension, " - " and FAppTitle.
+    std::string ExportedCaption() const;
+    // The name heads the recent-file list; a new name leaves the 5 newest.
+    void AddRecentFile(const std::string& FileName);
+
+    // --- Drawing attributes (the toolbar's eight buttons) ---
+    // The value of a property of the active object when it has it, else of the defaults.
+    TPropertyValue CurrentAttribute(int Id) const;
+    // Writes to the selected objects that have the property (recorded as "edit properties") when there is
+    // an active object, else to the defaults after clearing the selection.
+    void WriteAttribute(int Id, const TPropertyValue& Value);
+    // Several properties in one step.
+    void WriteAttributes(std::initializer_list<std::pair<int, TPropertyValue>> Values);
+    // A wheel step (sign of the delta) over an attribute command's button; true when the command has one.
+    bool AttributeWheel(const std::string& Command, int Sign);
+    // A right click on a colour button: no colour (the gradient's direction flag dropped).
+    void ClearAttributeColor(const std::string& Command);
+    // The line-end menu: style code for the start or end, the size kept (2 when it was 0).
+    void SetLineEndStyle(bool Start, int Code);
+    // The dialog values of the line width (quarter points) and corner radius (display units).
+    void SetLineWidthQuarterPoints(double QuarterPoints);
+    void SetCornerRadiusDisplay(double Value);
+    // The status text after a line-end change: style name, ", size=" and the size.
+    std::string LineEndStatusText(int32_t Value) const;
+
     // --- Settings and start-up ---
     // The printable area from printer metrics (null: no printer answered, the area stays empty).
     void UpdatePrintMargins(const TPrinterMetrics* Printer);
@@ -309,6 +369,7 @@ private:
     void UpdateUndoCommands();
     void RenderCanvas();
     void ConnectMouseCommands();
+    void ConnectObjectCommands();
     // One pass of the mouse-move algorithm; RealMove is false for the extra passes after a draw press and
     // at mouse up, in which lines are link candidates too.
     void MouseMoveStep(TShiftState Shift, TPoint CanvasPoint, bool RealMove);

@@ -8,6 +8,7 @@
 #include "editor_ui/command_actions.h"
 #include "editor_ui/drawing_panel.h"
 #include "editor_ui/icons.h"
+#include "editor_ui/quick_search_form.h"
 #include "editor_ui/status_panels.h"
 #include "expressions/symbols.h"
 #include "expressions_ui/expression_eval_form.h"
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -193,6 +195,12 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 
     FActions = new TCommandActions(FCore->FCommands, this);
     ConnectWindowCommands();
+    OnQuickSearch = [this](const std::string& Text) {
+        const QList<uint> typed = Cp1252ToQString(Text).toUcs4();
+        // The list offers what is enabled now, not at the last idle turn.
+        RunIdleUpdate();
+        TQuickActionSearchForm::Open(*this, typed.isEmpty() ? 0 : typed.front());
+    };
 
     FIdleTimer.setSingleShot(true);
     FIdleTimer.setInterval(0);
@@ -326,6 +334,10 @@ void TMainForm::FormShow() {
         FZoomBox->addItem(kZoomPageItem);
     FDrawingPanel->DrawPanelResize();
     core.PrepareCommands(helpExists);
+    // The online help is offered only when the settings name its address.
+    const std::string helpAddress = store != nullptr ? store->ReadStringDef("HelpURL", "") : std::string();
+    Command(cmd::InternetHelpPage).SetHint(helpAddress);
+    Command(cmd::InternetHelpPage).SetVisible(!helpAddress.empty());
     FActions->BuildMenus(*menuBar());
     BuildToolBar();
     // 10. The canvas shows.
@@ -416,6 +428,9 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
                     ShiftStateOf(wheel->modifiers(), wheel->buttons()));
         return true;
     }
+    if (Event->type() == QEvent::MouseButtonPress && Watched->isWidgetType() &&
+        AttributeButtonPressed(static_cast<QWidget*>(Watched), static_cast<QMouseEvent*>(Event)->button()))
+        return true;
     if (Watched == FZoomBox->lineEdit() && Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -544,6 +559,10 @@ void TMainForm::LinkFollowed(const std::string& Target) {
     FollowLink(Target);
 }
 
+void TMainForm::ActiveObjectChanged() {
+    UpdateAttributeButtons();
+}
+
 void TMainForm::QuickSearchRequested(const std::string& Text) {
     if (OnQuickSearch)
         OnQuickSearch(Text);
@@ -638,6 +657,13 @@ void TMainForm::WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift) {
                     StepZoomBox(Delta);
                 return;
             }
+        for (const char* name : {cmd::LineWidth, cmd::CornerRadius, cmd::LineColor, cmd::FillColor,
+                                 cmd::GradientColor, cmd::LineStart, cmd::LineEnd})
+            if (QAction* action = Action(name);
+                action != nullptr && control != nullptr && FToolBar->widgetForAction(action) == control) {
+                RunReportingErrors([&] { FCore->AttributeWheel(name, Delta); });
+                return;
+            }
         return;
     }
     if (FPalettePanel->isVisible() && FPalettePanel->width() > 1 &&
@@ -685,6 +711,14 @@ void TMainForm::ConnectWindowCommands() {
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Cp1252ToQString(manual))))
             throw Exception("Cannot open " + manual);
     });
+    // Opens the address its hint holds: the "HelpURL" setting, read at start-up.
+    Command(cmd::InternetHelpPage).SetHandler([this] {
+        const std::string address = Command(cmd::InternetHelpPage).Hint();
+        if (!UrlOpener()(QUrl(Cp1252ToQString(address))))
+            throw Exception("Cannot open " + address);
+    });
+    ConnectDialogCommands();
+    ConnectAttributeCommands();
     Command(cmd::ExpressionEvaluator).SetHandler([this] {
         TExpressionEvalForm form(nullptr, this);
         form.exec();
@@ -722,6 +756,12 @@ void TMainForm::BuildToolBar() {
         FToolBar->addSeparator();
     addCommands({cmd::LineWidth, cmd::CornerRadius, cmd::LineColor, cmd::FillColor, cmd::GradientColor,
                  cmd::TextColor, cmd::LineStart, cmd::LineEnd});
+    // Right clicks on the colour buttons clear the colour.
+    for (const char* name : {cmd::LineColor, cmd::FillColor, cmd::GradientColor})
+        if (QWidget* button = FToolBar->widgetForAction(Action(name)))
+            button->installEventFilter(this);
+    FShownAttributes.clear();
+    UpdateAttributeButtons();
 }
 
 void TMainForm::ShowLayerMenu(QPoint GlobalPos) {

@@ -22,7 +22,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -105,6 +107,11 @@ public:
     void ZoomBoxPicked(int Index);
     void ZoomBoxEntered();
 
+    // The attribute buttons' glyphs show the active object's values (or the defaults').
+    void UpdateAttributeButtons();
+    // The line-end menu of the start or end button (built on first use).
+    QMenu* LineEndMenu(bool Start);
+
     // Whether FormShow ran.
     bool Started() const { return FStarted; }
 
@@ -116,7 +123,7 @@ public:
     void WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift);
 
     // Called with the typed text when a letter or digit (or an empty text for F10 and the menu key) asks
-    // for the quick action search; not set while the editor has no such search.
+    // for the quick action search; opens the window's own search unless a subclass puts in another.
     std::function<void(const std::string& Text)> OnQuickSearch;
 
 protected:
@@ -142,10 +149,17 @@ protected:
     void CanvasHintChanged(const std::string& Hint) override;
     void LinkFollowed(const std::string& Target) override;
     void QuickSearchRequested(const std::string& Text) override;
+    void ActiveObjectChanged() override;
 
 private:
     void BuildToolBar();
     void ConnectWindowCommands();
+    void ConnectDialogCommands();
+    void ConnectAttributeCommands();
+    // A press on a toolbar button; true when it was a right click that cleared a colour.
+    bool AttributeButtonPressed(QWidget* Button, Qt::MouseButton Which);
+    void ExportAsDiagram();
+    void ChooseDefaultFont();
     void RunIdleUpdate();
     void FitPageFromZoomBox();
     void ShowObjectTree(bool Show);
@@ -170,12 +184,25 @@ private:
     bool FCreated = false;
     bool FStarted = false;
     bool FSettingZoomText = false;
+    QMenu* FLineStartMenu = nullptr;
+    QMenu* FLineEndMenu = nullptr;
+    // The value each attribute glyph shows now.
+    std::map<std::string, std::optional<int32_t>> FShownAttributes;
 };
 
 // Opens an address with the desktop's default application; false when the desktop could not. Tests put
 // in one that records the address; the previous one is returned.
 using TUrlOpener = std::function<bool(const QUrl& Url)>;
 TUrlOpener SetUrlOpener(TUrlOpener Opener);
+
+// The colour and font choosers of the commands (QColorDialog, QFontDialog by default); nothing when the user
+// cancelled. Tests put in ones that answer at once; the previous one is returned.
+using TColorChooser = std::function<std::optional<TColor>(TColor Initial)>;
+TColorChooser SetColorChooser(TColorChooser Chooser);
+using TFontChooser = std::function<std::optional<Font>(const Font& Initial)>;
+TFontChooser SetFontChooser(TFontChooser Chooser);
+// Asks the current colour chooser.
+std::optional<TColor> ChooseColor(TColor Initial);
 
 // The editor window that is open now, for dialogs and objects the window does not own; null when none.
 TMainForm* CurrentEditorWindow();
