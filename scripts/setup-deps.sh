@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   clang libclang-rt-14-dev
   g++-multilib
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 missing=()

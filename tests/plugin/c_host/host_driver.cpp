@@ -1,0 +1,203 @@
+// Plays the person at the screen for the C test host: a timer on the Qt application looks for the
+// library's modal dialogs and editor window and acts on them with real mouse clicks and close events.
+#include "host_driver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Step {
+    bool Dialog = true;
+    std::string Caption;             // the button to click (dialog steps)
+    void (*Action)(void*) = nullptr; // run while the editor is open (editor steps)
+    void* Context = nullptr;
+};
+
+std::deque<Step>& Steps() {
+    static std::deque<Step> steps;
+    return steps;
+}
+
+// What was seen at each step: the text (dialog text or window caption) and the X window that owns the
+// window, at the root of its chain of transient parents (0 for none).
+struct Seen {
+    std::string Text;
+    unsigned long Owner = 0;
+};
+
+std::vector<Seen>& Recorded() {
+    static std::vector<Seen> seen;
+    return seen;
+}
+
+unsigned long OwnerOf(QWidget* Window) {
+    QWindow* owner = Window->windowHandle() != nullptr ? Window->windowHandle()->transientParent() : nullptr;
+    while (owner != nullptr && owner->transientParent() != nullptr)
+        owner = owner->transientParent();
+    return owner != nullptr ? static_cast<unsigned long>(owner->winId()) : 0;
+}
+
+int ArgumentCount = 1;
+char ProgramName[] = "host_test";
+char* Arguments[] = {ProgramName, nullptr};
+
+// What the dialog says, as assistive technology reads it: the message's accessible name, else its labels.
+std::string DialogText(QDialog* Dialog) {
+    if (auto* message = Dialog->findChild<QWidget*>(QStringLiteral("Message")))
+        return message->accessibleName().toStdString();
+    std::string text;
+    for (QLabel* label : Dialog->findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        if (!text.empty())
+            text += '\n';
+        text += label->text().toStdString();
+    }
+    return text;
+}
+
+QMainWindow* VisibleEditor() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QMainWindow*>(widget); window != nullptr && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+void AnswerDialog(QDialog* Dialog, const std::string& Caption) {
+    Recorded().push_back({DialogText(Dialog), OwnerOf(Dialog)});
+    for (QAbstractButton* button : Dialog->findChildren<QAbstractButton*>()) {
+        if (button->text().toStdString() == Caption) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    Recorded().back().Text = "no button \"" + Caption + "\" in: " + Recorded().back().Text;
+    Dialog->reject();
+}
+
+// One look at the screen: does the next step's window show?
+void Look(QElapsedTimer& idle) {
+    QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog != nullptr && !dialog->isVisible())
+        dialog = nullptr;
+    if (Steps().empty()) {
+        // A dialog nobody expects is recorded and closed, so that a failing test ends.
+        if (dialog != nullptr && idle.elapsed() > 3000) {
+            Recorded().push_back({"unexpected dialog: " + DialogText(dialog), OwnerOf(dialog)});
+            dialog->reject();
+        }
+        if (dialog == nullptr)
+            idle.restart();
+        return;
+    }
+    idle.restart();
+    Step step = Steps().front();
+    if (step.Dialog && dialog != nullptr) {
+        Steps().pop_front();
+        QTimer::singleShot(0, dialog, [dialog, step] { AnswerDialog(dialog, step.Caption); });
+    } else if (!step.Dialog && dialog == nullptr) {
+        QMainWindow* editor = VisibleEditor();
+        if (editor == nullptr)
+            return;
+        Steps().pop_front();
+        QTimer::singleShot(0, editor, [editor, step] {
+            Recorded().push_back({editor->windowTitle().toStdString(), OwnerOf(editor)});
+            if (step.Action != nullptr)
+                step.Action(step.Context);
+            editor->close();
+        });
+    }
+}
+
+// Runs whenever a Qt application object is constructed, also the one the library creates.
+void Arm() {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto* idle = new QElapsedTimer;
+    idle->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [idle] { Look(*idle); });
+    QObject::connect(timer, &QObject::destroyed, [idle] { delete idle; });
+    timer->start(10);
+}
+
+} // namespace
+
+extern "C" {
+
+void DriverStart(int Kind) {
+    if (Kind == DriverWidgetsApplication)
+        new QApplication(ArgumentCount, Arguments);
+    else if (Kind == DriverGuiApplication)
+        new QGuiApplication(ArgumentCount, Arguments);
+    if (Kind != DriverGuiApplication)
+        qAddPreRoutine(Arm);
+}
+
+int DriverApplicationExists(void) {
+    return QCoreApplication::instance() != nullptr;
+}
+
+const void* DriverApplicationAddress(void) {
+    return QCoreApplication::instance();
+}
+
+void DriverAnswerDialog(const char* ButtonCaption) {
+    Steps().push_back({true, ButtonCaption, nullptr, nullptr});
+}
+
+void DriverCloseEditor(void (*Action)(void* Context), void* Context) {
+    Steps().push_back({false, {}, Action, Context});
+}
+
+int DriverWindowCount(void) {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr
+               ? static_cast<int>(QApplication::topLevelWidgets().size())
+               : 0;
+}
+
+int DriverPendingSteps(void) {
+    return static_cast<int>(Steps().size());
+}
+
+int DriverRecordedCount(void) {
+    return static_cast<int>(Recorded().size());
+}
+
+const char* DriverRecordedText(int Index) {
+    if (Index < 0 || Index >= static_cast<int>(Recorded().size()))
+        return "";
+    return Recorded()[Index].Text.c_str();
+}
+
+unsigned long DriverRecordedOwner(int Index) {
+    if (Index < 0 || Index >= static_cast<int>(Recorded().size()))
+        return 0;
+    return Recorded()[Index].Owner;
+}
+
+unsigned long DriverShowHostWindow(void) {
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Host main window"));
+    window->resize(320, 240);
+    window->show();
+    return static_cast<unsigned long>(window->winId());
+}
+
+void DriverForget(void) {
+    Steps().clear();
+    Recorded().clear();
+}
+
+} // extern "C"

@@ -1,0 +1,211 @@
+// markplate edit refuses what it cannot edit or write before any window opens: a clear one-line error,
+// exit status 1, and the image file as it was.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProcessOutcome {
+    int Status = -1;
+    std::string Err;
+};
+
+ProcessOutcome RunMarkplate(const QStringList& Arguments, const QProcessEnvironment& Environment) {
+    QProcess process;
+    process.setProcessEnvironment(Environment);
+    process.start(QStringLiteral(MARKPLATE_EXE), Arguments);
+    // An editor that opened by mistake would wait for a person: end it, and fail.
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardError().toStdString()};
+}
+
+QByteArray Chunk(const char* Type, const QByteArray& Data) {
+    QByteArray chunk;
+    const quint32 length = static_cast<quint32>(Data.size());
+    for (int shift : {24, 16, 8, 0})
+        chunk.append(char(length >> shift));
+    const QByteArray body = QByteArray(Type) + Data;
+    chunk.append(body);
+    const quint32 crc = crc32(0, reinterpret_cast<const Bytef*>(body.constData()), body.size());
+    for (int shift : {24, 16, 8, 0})
+        chunk.append(char(crc >> shift));
+    return chunk;
+}
+
+// A PNG whose header promises more pixels than the program draws onto; its data never comes.
+QByteArray OversizedPng(quint32 Width, quint32 Height) {
+    QByteArray header;
+    for (quint32 value : {Width, Height})
+        for (int shift : {24, 16, 8, 0})
+            header.append(char(value >> shift));
+    header.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IEND", {});
+}
+
+class EditCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        Environment = QProcessEnvironment::systemEnvironment();
+        Environment.insert("XDG_CONFIG_HOME", Path("config"));
+        // Should any case get as far as opening the editor, it opens where nobody sees it (and times out).
+        Environment.insert("QT_QPA_PLATFORM", "offscreen");
+        QImage image(12, 8, QImage::Format_RGB888);
+        image.fill(QColor(10, 120, 230));
+        ASSERT_TRUE(image.save(Path("photo.png")));
+        Write("notes.txt", "not an image\n");
+        Write("huge.png", OversizedPng(20000, 20000));
+        QFile png(Path("photo.png"));
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        Write("cut.png", png.readAll().left(60));
+        ASSERT_TRUE(QDir(FDir.path()).mkdir("folder"));
+    }
+    QString Path(const QString& Name) const { return FDir.filePath(Name); }
+    void Write(const QString& Name, const QByteArray& Bytes) {
+        QFile file(Path(Name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bytes);
+    }
+    QByteArray Read(const QString& Name) const {
+        QFile file(Path(Name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QProcessEnvironment Environment;
+
+private:
+    QTemporaryDir FDir;
+};
+
+TEST_F(EditCommand, RefusesWhatItCannotEditOrWrite) {
+    const QString photo = Path("photo.png");
+    struct Case {
+        const char* What;
+        QStringList Arguments;
+        const char* Says;
+    } cases[] = {
+        {"no image", {}, "needs exactly one image"},
+        {"two images", {photo, photo}, "needs exactly one image"},
+        {"unknown option", {photo, "--antialias"}, "unknown option '--antialias'"},
+        {"-o without a name", {photo, "-o"}, "-o needs a file name"},
+        {"no such file", {Path("missing.png")}, "missing.png"},
+        {"not an image", {Path("notes.txt")}, "notes.txt"},
+        {"a folder", {Path("folder")}, "folder"},
+        {"cut short", {Path("cut.png")}, "cut.png"},
+        {"above the pixel limit", {Path("huge.png")}, "huge.png"},
+        {"output in a missing folder", {photo, "-o", Path("nowhere/out.png")}, "nowhere"},
+        {"output is a folder", {photo, "-o", Path("folder")}, "folder"},
+        {"output format Qt cannot write", {photo, "-o", Path("out.gif")}, "out.gif"},
+        {"plug-in that is no library", {photo, "--plugin", Path("notes.txt")}, "cannot load the plug-in"},
+    };
+    const QByteArray original = Read("photo.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const ProcessOutcome run = RunMarkplate(QStringList{"edit"} << c.Arguments, Environment);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err.rfind("markplate: edit", 0), 0u) << run.Err;
+        EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+        EXPECT_EQ(Read("photo.png"), original);
+        EXPECT_FALSE(QFile::exists(Path("out.gif")));
+    }
+}
+
+TEST_F(EditCommand, WithoutADisplayItSaysSoInsteadOfEndingInQt) {
+    Environment.remove("QT_QPA_PLATFORM");
+    Environment.remove("DISPLAY");
+    Environment.remove("WAYLAND_DISPLAY");
+    const QByteArray original = Read("photo.png");
+    const ProcessOutcome run = RunMarkplate({"edit", Path("photo.png")}, Environment);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("markplate: edit: The editor cannot open a window: no display"), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(Read("photo.png"), original);
+}
+
+// The host side, with a stand-in plug-in that paints pixel (1, 1) when told to apply.
+class EditHost : public EditCommand {
+protected:
+    void SetUp() override {
+        EditCommand::SetUp();
+        Environment.insert("FAKE_PLUGIN_REPORT", Path("report.txt"));
+    }
+    ProcessOutcome Edit(const QStringList& Arguments, const char* Mode) {
+        Environment.insert("FAKE_PLUGIN_MODE", Mode);
+        const QString plugin = QCoreApplication::applicationDirPath() + "/libfake_plugin.so";
+        return RunMarkplate(QStringList{"edit"} << Arguments << "--plugin" << plugin, Environment);
+    }
+    std::string Report() const { return Read("report.txt").trimmed().toStdString(); }
+};
+
+TEST_F(EditHost, HandsEachKindOfImageToThePluginAndWritesItBackInItsOwnKind) {
+    QImage colour(5, 4, QImage::Format_RGB888);
+    colour.fill(QColor(10, 120, 230));
+    QImage palette(5, 4, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(0, 0, 0), qRgb(200, 10, 10), qRgb(10, 200, 10), qRgb(10, 10, 200)});
+    palette.fill(1);
+    QImage grey(5, 4, QImage::Format_Grayscale8);
+    grey.fill(77);
+    // Alpha is kept aside: untouched pixels keep it, the painted one becomes opaque.
+    QImage translucent(5, 4, QImage::Format_ARGB32);
+    translucent.fill(qRgba(40, 80, 160, 128));
+    struct Case {
+        const char* Name;
+        QImage Image;
+        const char* Record; // what the plug-in was handed
+        QRgb Painted;       // pixel (1, 1) of the written file
+    } cases[] = {
+        {"colour.png", colour, "format=3 size=5x4 palette=null", qRgb(255, 0, 0)},
+        {"palette.png", palette, "format=1 size=5x4 palette=yes", qRgb(10, 200, 10)},
+        {"grey.png", grey, "format=1 size=5x4 palette=null", qRgb(2, 2, 2)},
+        {"translucent.png", translucent, "format=3 size=5x4 palette=null", qRgb(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(c.Image.save(Path(c.Name)));
+        const QImage before(Path(c.Name));
+        const ProcessOutcome run = Edit({Path(c.Name)}, "apply");
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        const std::string expected = std::string("action=1 ") + c.Record + " owner=0 name=" +
+                                     QFileInfo(Path(c.Name)).absoluteFilePath().toStdString();
+        EXPECT_EQ(Report(), expected);
+        const QImage written(Path(c.Name));
+        ASSERT_FALSE(written.isNull());
+        EXPECT_EQ(written.format(), before.format()) << "the same kind of pixels";
+        EXPECT_EQ(written.pixel(1, 1), c.Painted);
+        for (auto [x, y] : {std::pair{0, 0}, {4, 3}, {2, 1}})
+            EXPECT_EQ(written.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(EditHost, WritesNothingWhenNotAppliedAndOnlyTheOutputWhenOneIsNamed) {
+    const QByteArray original = Read("photo.png");
+    const ProcessOutcome declined = Edit({Path("photo.png")}, "decline");
+    EXPECT_EQ(declined.Status, 2) << declined.Err;
+    EXPECT_EQ(declined.Err, "");
+    EXPECT_EQ(Read("photo.png"), original);
+
+    const ProcessOutcome applied = Edit({Path("photo.png"), "-o", Path("out.png")}, "apply");
+    EXPECT_EQ(applied.Status, 0) << applied.Err;
+    EXPECT_EQ(Read("photo.png"), original);
+    EXPECT_EQ(QImage(Path("out.png")).pixel(1, 1), qRgb(255, 0, 0));
+}
+
+} // namespace
