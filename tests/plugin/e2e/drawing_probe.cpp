@@ -57,19 +57,36 @@ std::optional<QPoint> Find(const QImage& Shot, const QImage& Pattern) {
     return std::nullopt;
 }
 
-// The image's pixel (0, 0) in the window: found by one of several blocks of the image, so that a drawing
-// over some of them does not hide it.
+// How often Pattern occurs in Shot, counting up to two.
+int Occurrences(const QImage& Shot, const QImage& Pattern) {
+    int count = 0;
+    QImage rest = Shot;
+    while (count < 2) {
+        std::optional<QPoint> found = Find(rest, Pattern);
+        if (!found)
+            break;
+        ++count;
+        // Hides this occurrence's first pixel, so that the next search finds another one.
+        rest.setPixel(*found, ~rest.pixel(*found) | 0xFF000000u);
+    }
+    return count;
+}
+
+// The image's pixel (0, 0) in the window: found by a block of the image that occurs in it only once (in
+// a picture of sky, one row is all one colour), tried at several places so that a drawing over some of
+// them does not hide it.
 std::optional<QPoint> ImageOrigin(const QImage& Shot, const QImage& Image) {
     const int side = qMin(16, qMin(Image.width(), Image.height()));
-    const QPoint places[] = {{Image.width() / 2, Image.height() / 2},
-                             {Image.width() / 8, Image.height() * 7 / 8},
-                             {Image.width() * 7 / 8, Image.height() / 8},
-                             {Image.width() * 7 / 8, Image.height() * 7 / 8}};
-    for (QPoint place : places) {
-        const QPoint corner(qMin(place.x(), Image.width() - side), qMin(place.y(), Image.height() - side));
-        if (std::optional<QPoint> found = Find(Shot, Image.copy(QRect(corner, QSize(side, side)))))
-            return *found - corner;
-    }
+    for (int row = 1; row < 8; row += 2)
+        for (int column = 1; column < 8; column += 2) {
+            const QPoint corner(qMin(Image.width() * column / 8, Image.width() - side),
+                                qMin(Image.height() * row / 8, Image.height() - side));
+            const QImage block = Image.copy(QRect(corner, QSize(side, side)));
+            if (Occurrences(Image, block) != 1)
+                continue;
+            if (std::optional<QPoint> found = Find(Shot, block))
+                return *found - corner;
+        }
     return std::nullopt;
 }
 

@@ -5,10 +5,13 @@
 # following, the move undone with Ctrl+Z, the window closed and the question answered with the default
 # button, "Standard". The editor exits with 0 and the image file, still a PNG, holds the drawing where it
 # was before the undone move; every other pixel is as it was.
-#   with_xvfb.sh edit_drawing_test.sh MARKPLATE DRAWING_PROBE
+#   with_xvfb.sh edit_drawing_test.sh MARKPLATE DRAWING_PROBE [IMAGE]
+# Without IMAGE it draws over a made-up image in which every pixel counts. With MARKPLATE_SCREENSHOT set,
+# the window after the undo is saved there (README's picture: over examples/example.png).
 set -euo pipefail
 markplate=$1
 probe=$2
+source_image=${3:-}
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "edit_drawing_test.sh runs on an X server: with_xvfb.sh edit_drawing_test.sh ..." >&2
@@ -49,7 +52,11 @@ poll() {
 }
 
 image="$work/Two boxes.png"
-"$probe" make "$image" 400 300 || fail "cannot write the test image"
+if [ -n "$source_image" ]; then
+  cp "$source_image" "$image"
+else
+  "$probe" make "$image" 400 300 || fail "cannot write the test image"
+fi
 cp "$image" "$work/original.png"
 
 "$markplate" edit "$image" >"$work/editor.log" 2>&1 &
@@ -90,8 +97,9 @@ click_toolbar() {
 # What the window shows, in image pixels, against the original image (rules: see drawing_probe).
 shows() { DRAWING_PROBE_SHOT="$work/shot.png" poll "$probe" look "$window" "$work/original.png" "$@"; }
 
-# The rectangles: (40, 40)-(120, 100) and (240, 160)-(320, 220), white with a black outline. Their right
-# and left middle link points are (120, 70) and (240, 190).
+# The rectangles: about (40, 40)-(120, 100) and (240, 160)-(320, 220) (the dragged corners go to the
+# 1 mm grid), white with a black outline. Their right and left middle link points are near (120, 69) and
+# (240, 189).
 click_toolbar "Draw rectangle"
 drag 40 40 120 100
 shows white:50,50,110,88 || fail "the first rectangle is not shown"
@@ -114,13 +122,20 @@ shows white:250,210,310,248 same:246,166,314,194 marked:224,226,234,234 ||
 xdotool key ctrl+z
 shows white:250,170,310,208 same:246,226,314,254 marked:226,186,236,194 ||
   fail "Ctrl+Z did not undo the move"
+if [ -n "${MARKPLATE_SCREENSHOT:-}" ]; then
+  cp "$work/shot.png" "$MARKPLATE_SCREENSHOT"
+fi
 
-# Close with the File menu, then answer the question with its default button, "Standard".
-xdotool key --delay 100 alt+f
-sleep 0.5
-xdotool key c
-question=$(timeout 30 xdotool search --sync --onlyvisible --name '^Confirm$' | head -n 1) ||
-  fail "the question \"Apply changes to image?\" did not appear"
+# Close with the File menu's "Close" (by their accelerators), then answer the question with its default
+# button, "Standard". A busy machine may drop the menu's keys: then the menu is closed and it goes again.
+question=""
+for _ in 1 2 3; do
+  xdotool windowfocus --sync "$window"
+  xdotool key --delay 100 alt+f c
+  question=$(timeout 10 xdotool search --sync --onlyvisible --name '^Confirm$' | head -n 1) && break
+  xdotool key Escape
+done
+[ -n "$question" ] || fail "the question \"Apply changes to image?\" did not appear"
 xdotool windowfocus --sync "$question"
 xdotool key Return
 
