@@ -20,12 +20,17 @@ if(TARGET Markplate)
 
   add_executable(window_probe ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/window_probe.cpp)
   target_link_libraries(window_probe PRIVATE Qt6::Gui)
+  add_executable(drawing_probe ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/drawing_probe.cpp)
+  target_link_libraries(drawing_probe PRIVATE mp_editor_ui Qt6::Widgets)
   set(with_xvfb bash ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/with_xvfb.sh)
   add_test(NAME plugin_edit_window_xvfb
     COMMAND ${with_xvfb} bash ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/edit_window_test.sh $<TARGET_FILE:markplate>
       $<TARGET_FILE:window_probe> ${CMAKE_SOURCE_DIR}/examples/example.png)
+  add_test(NAME plugin_edit_drawing_xvfb
+    COMMAND ${with_xvfb} bash ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/edit_drawing_test.sh $<TARGET_FILE:markplate>
+      $<TARGET_FILE:drawing_probe>)
   # The host's X window owns the library's windows: only a real X server has window ids.
   add_test(NAME plugin_c_host_owner_xvfb
     COMMAND ${with_xvfb} $<TARGET_FILE:plugin_host_test> $<TARGET_FILE:Markplate> owner)
-  set_tests_properties(plugin_edit_window_xvfb plugin_c_host_owner_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  set_tests_properties(plugin_edit_window_xvfb plugin_edit_drawing_xvfb plugin_c_host_owner_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

@@ -3,17 +3,21 @@
 #include "host_driver.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,36 @@ QMainWindow* VisibleEditor() {
         if (auto* window = qobject_cast<QMainWindow*>(widget); window != nullptr && window->isVisible())
             return window;
     return nullptr;
+}
+
+QWidget* CanvasOf(QMainWindow* Editor) {
+    for (QWidget* widget : Editor->findChildren<QWidget*>())
+        if (QByteArray(widget->metaObject()->className()).endsWith("TCanvasWidget"))
+            return widget;
+    return nullptr;
+}
+
+// Where image pixel (0, 0) is on the canvas: the first place that shows a block from the image's top-left
+// corner pixel for pixel (the editor shows the page at 100 %, never smoothed).
+std::optional<QPoint> FindImage(const QImage& Shot, const QImage& Image) {
+    const QImage block = Image.copy(0, 0, qMin(8, Image.width()), qMin(8, Image.height()));
+    for (int y = 0; y + block.height() <= Shot.height(); ++y)
+        for (int x = 0; x + block.width() <= Shot.width(); ++x) {
+            bool same = true;
+            for (int row = 0; same && row < block.height(); ++row)
+                for (int column = 0; same && column < block.width(); ++column)
+                    same = Shot.pixel(x + column, y + row) == block.pixel(column, row);
+            if (same)
+                return QPoint(x, y);
+        }
+    return std::nullopt;
+}
+
+// A move with the left button held (QTest's widget moves carry no buttons).
+void MoveHeld(QWidget* Canvas, QPoint To) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(To), QPointF(Canvas->mapToGlobal(To)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Canvas, &move);
 }
 
 void AnswerDialog(QDialog* Dialog, const std::string& Caption) {
@@ -193,6 +227,40 @@ unsigned long DriverShowHostWindow(void) {
     window->resize(320, 240);
     window->show();
     return static_cast<unsigned long>(window->winId());
+}
+
+int DriverDrawRectangle(const void* Pixels, int Width, int Height, int BytesPerLine, int Left, int Top,
+                        int Right, int Bottom) {
+    auto fail = [](const char* Why) {
+        std::fprintf(stderr, "DriverDrawRectangle: %s\n", Why);
+        return -1;
+    };
+    QMainWindow* editor = VisibleEditor();
+    if (editor == nullptr)
+        return fail("no editor window is shown");
+    QAction* draw = nullptr;
+    for (QAction* action : editor->findChildren<QAction*>())
+        if (action->text() == QLatin1String("Draw rectangle"))
+            draw = action;
+    QWidget* canvas = CanvasOf(editor);
+    if (draw == nullptr || canvas == nullptr)
+        return fail("the editor has no \"Draw rectangle\" command or no canvas");
+    const QImage image =
+        QImage(static_cast<const uchar*>(Pixels), Width, Height, BytesPerLine, QImage::Format_BGR888)
+            .convertToFormat(QImage::Format_RGB32);
+    const std::optional<QPoint> origin =
+        FindImage(canvas->grab().toImage().convertToFormat(QImage::Format_RGB32), image);
+    if (!origin)
+        return fail("the canvas does not show the image");
+
+    draw->trigger();
+    const QPoint from = *origin + QPoint(Left, Top);
+    const QPoint to = *origin + QPoint(Right, Bottom);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step)
+        MoveHeld(canvas, from + (to - from) * step / 4);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+    return 0;
 }
 
 void DriverForget(void) {

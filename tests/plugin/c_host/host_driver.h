@@ -32,6 +32,14 @@ void DriverAnswerDialog(const char* ButtonCaption);
  * with Context while the window is open, and then the window is closed as a person closes it. */
 void DriverCloseEditor(void (*Action)(void* Context), void* Context);
 
+/* Call while the editor is open (from a DriverCloseEditor action): draws a rectangle on its canvas as a
+ * person does, with the "Draw rectangle" command and a press, drag and release of the left button from (Left,
+ * Top) to (Right, Bottom) in pixels of the host image. The image (3 bytes per pixel: blue, green, red) is
+ * found on the canvas by its content. 0 when it went as planned; -1, and the reason on stderr, when it could
+ * not. */
+int DriverDrawRectangle(const void* Pixels, int Width, int Height, int BytesPerLine, int Left, int Top,
+                        int Right, int Bottom);
+
 /* Steps not yet done; the recorded texts (UTF-8, valid until DriverForget) in the order they were seen. */
 int DriverPendingSteps(void);
 int DriverRecordedCount(void);

@@ -316,6 +316,89 @@ static void CheckSessionWithoutDrawing(int format, int reenter) {
     FreeImage(&other);
 }
 
+/* The pixel's three bytes (blue, green, red) all equal Value. */
+static int PixelIs(const HostImage* image, int x, int y, unsigned char value) {
+    const unsigned char* pixel =
+        (const unsigned char*)image->Record.Pixels + y * image->Record.BytesPerLine + x * 3;
+    return pixel[0] == value && pixel[1] == value && pixel[2] == value;
+}
+
+typedef struct {
+    HostImage* Image;
+    int Left, Top, Right, Bottom;
+    int Result;
+} DrawingPlan;
+
+static void DrawPlannedRectangle(void* context) {
+    DrawingPlan* plan = (DrawingPlan*)context;
+    plan->Result = DriverDrawRectangle(plan->Image->Record.Pixels, plan->Image->Record.Width,
+                                       plan->Image->Record.Height, plan->Image->Record.BytesPerLine,
+                                       plan->Left, plan->Top, plan->Right, plan->Bottom);
+}
+
+/* A whole session: a rectangle drawn with the mouse, the window closed, the question answered "Standard".
+ * The host's rows then hold a white rectangle with a black outline (its corners on the 1 mm grid, so within
+ * a few pixels of where the mouse went), and not one byte outside it has changed: other pixels, row padding,
+ * guard bytes, palette. */
+static void CheckSessionWithDrawing(void) {
+    HostImage image;
+    MakeImage(&image, 120, 90, 3, 0);
+    listed_count = 1;
+    listed[0].Name = "/pictures/drawn on.png";
+    listed[0].Pixels = image.Record.Pixels;
+    DrawingPlan plan = {&image, 30, 20, 90, 70, -1};
+    enum { Slack = 3 };
+
+    ForgetCalls();
+    DriverForget();
+    DriverCloseEditor(DrawPlannedRectangle, &plan);
+    DriverAnswerDialog("Standard");
+    int32_t result = ProcessImage(1, &image.Record);
+    CHECK(plan.Result == 0, "the rectangle was drawn with the mouse");
+    CHECK(result == 0, "applied: 0, got %d", result);
+    CHECK(DriverPendingSteps() == 0 && DriverRecordedCount() == 2, "the editor and the question were shown");
+    CHECK(strncmp(LastRecorded(), "Apply changes to image?\n", 24) == 0, "question: %s", LastRecorded());
+    CHECK(DriverWindowCount() == 0, "no window is left (%d)", DriverWindowCount());
+
+    int inside_white = 1;
+    for (int y = plan.Top + Slack; y <= plan.Bottom - Slack; ++y)
+        for (int x = plan.Left + Slack; x <= plan.Right - Slack; ++x)
+            inside_white = inside_white && PixelIs(&image, x, y, 255);
+    CHECK(inside_white, "the rectangle is filled white");
+    const int middle_x = (plan.Left + plan.Right) / 2, middle_y = (plan.Top + plan.Bottom) / 2;
+    int outline[4] = {0, 0, 0, 0}; /* left, right, top, bottom */
+    for (int d = -Slack; d <= Slack; ++d) {
+        outline[0] |= PixelIs(&image, plan.Left + d, middle_y, 0);
+        outline[1] |= PixelIs(&image, plan.Right + d, middle_y, 0);
+        outline[2] |= PixelIs(&image, middle_x, plan.Top + d, 0);
+        outline[3] |= PixelIs(&image, middle_x, plan.Bottom + d, 0);
+    }
+    CHECK(outline[0] && outline[1] && outline[2] && outline[3],
+          "black outline: left %d right %d top %d bottom %d", outline[0], outline[1], outline[2], outline[3]);
+
+    size_t changed_outside = 0;
+    const unsigned char* rows = (const unsigned char*)image.Record.Pixels;
+    for (size_t i = 0; i < image.BlockSize; ++i) {
+        const unsigned char* byte = image.Block + i;
+        int in_box = 0;
+        if (byte >= rows) {
+            size_t offset = (size_t)(byte - rows);
+            long y = (long)(offset / (size_t)image.Record.BytesPerLine);
+            long x = (long)(offset % (size_t)image.Record.BytesPerLine) / 3;
+            in_box = y >= plan.Top - Slack && y <= plan.Bottom + Slack && x >= plan.Left - Slack &&
+                     x <= plan.Right + Slack;
+        }
+        if (!in_box && image.Block[i] != image.Original[i])
+            ++changed_outside;
+    }
+    CHECK(changed_outside == 0, "%zu bytes outside the rectangle were written (guards, padding or pixels)",
+          changed_outside);
+    CHECK(memcmp(image.Palette, image.OriginalPalette, sizeof image.Palette) == 0,
+          "the palette is untouched");
+    listed_count = 0;
+    FreeImage(&image);
+}
+
 static void CheckGuiOnlyHost(void) {
     HostImage image;
     MakeImage(&image, 5, 5, 3, 0);
@@ -417,6 +500,7 @@ int main(int argc, char** argv) {
         CheckUnregistered();
         CheckSessionWithoutDrawing(3, kind == DriverNoApplication);
         CheckSessionWithoutDrawing(1, 0);
+        CheckSessionWithDrawing();
         if (kind == DriverWidgetsApplication)
             CHECK(DriverApplicationAddress() == host_application, "the library used the host's application");
     }
