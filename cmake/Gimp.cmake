@@ -26,7 +26,7 @@ add_library(mp_gimp_host STATIC
   ${CMAKE_SOURCE_DIR}/src/gimp/plugin_host.cpp ${CMAKE_SOURCE_DIR}/src/gimp/plugin_host.h
   ${CMAKE_SOURCE_DIR}/src/gimp/host_image.cpp ${CMAKE_SOURCE_DIR}/src/gimp/host_image.h)
 target_include_directories(mp_gimp_host PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(mp_gimp_host PUBLIC mp_raster ${CMAKE_DL_LIBS})
+target_link_libraries(mp_gimp_host PUBLIC mp_model ${CMAKE_DL_LIBS})
 
 add_executable(markplate-gimp
   ${CMAKE_SOURCE_DIR}/src/gimp/markplate_gimp.cpp
