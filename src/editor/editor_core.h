@@ -27,6 +27,7 @@
 namespace markplate {
 
 class TProgramSetup;
+class TTextObject;
 
 // What the window hears from the core. Every notification has a do-nothing default, so a window (or a
 // test) overrides only what it shows.
@@ -329,6 +330,19 @@ public:
     // The name heads the recent-file list; a new name leaves the 5 newest.
     void AddRecentFile(const std::string& FileName);
 
+    // --- Properties and text editing (the dialogs are the window's) ---
+    // The object "Edit text..." opens: the active object, else the object of the tree's selected node.
+    TBaseObject* TextEditSource() const;
+    // Whether Obj sits inside a group of the active layer rather than directly in the layer.
+    bool IsGroupMember(const TBaseObject* Obj) const;
+    // After an accepted property edit: the groups around Member (a tree node's object; null when the
+    // layer's selection was edited) fit their members again, and the step is recorded as "edit properties".
+    void PropertiesEdited(const TBaseObject* Member);
+    // Text becomes the text of Source's text member when Source sits inside a group, otherwise of every
+    // selected text object and every selected group's text member in the active layer; recorded as
+    // "Edit text".
+    void ApplyEditedText(TBaseObject* Source, const std::string& Text);
+
     // --- Drawing attributes (the toolbar's eight buttons) ---
     // The value of a property of the active object when it has it, else of the defaults.
     TPropertyValue CurrentAttribute(int Id) const;
@@ -388,6 +402,10 @@ private:
     TEditorEvents FNoEvents;
     TEditorEvents& Events() { return FEvents != nullptr ? *FEvents : FNoEvents; }
 };
+
+// The text object that holds Obj's text: Obj itself for a text object; for a group, its topmost member
+// of exactly the text class, else its topmost member derived from it; null otherwise.
+TTextObject* TextMemberOf(TBaseObject* Obj);
 
 // The folder of the running program, ending with a path separator.
 std::string ProgramFolder();

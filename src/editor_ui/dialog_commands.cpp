@@ -1,12 +1,18 @@
 // The window's commands that ask the user first: the rotation angle, the layer colour, the default font,
-// and the diagram file to export to.
+// the diagram file to export to, the object properties, the object text and the print job.
 #include "dialogs/error_handler.h"
 #include "dialogs/message_dialogs.h"
 #include "editor/command_table.h"
 #include "editor_ui/main_form.h"
 #include "expressions_ui/numeric_queries.h"
+#include "model/text_object.h"
+#include "model/units.h"
+#include "object_dialogs/property_editor_form.h"
+#include "object_dialogs/text_editor_form.h"
 #include "platform/codepage.h"
 #include "platform/qt_font.h"
+#include "printing/diagram_printer.h"
+#include "settings/program_setup.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -66,6 +72,28 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
+// The property editor's view of the editor: its settings and the screen it shows pictures on.
+TPropertyEditContext PropertyEditContext(const TEditorCore& Core) {
+    TPropertyEditContext context;
+    if (TProgramSetup* store = ProgramSetup()) {
+        context.PictureEditor = store->ReadStringDef("PictureEditor", "");
+        context.DownloadAddress = store->ReadStringDef("PictureEditorDownloadURL", "");
+    }
+    context.PictureFileName = Core.FPictureFileName;
+    context.ScreenPixelsPerInch = Core.FPixelsPerUnit * UnitsPerInch;
+    return context;
+}
+
+// The printable area of the job's printer, or nothing when it reports no resolution.
+std::optional<TPrinterMetrics> PrintJobMetrics(TDiagramPrinter& Job) {
+    const TPrinterCaps caps = Job.Printer().Caps();
+    if (caps.PixelsPerInchX <= 0 || caps.PixelsPerInchY <= 0)
+        return std::nullopt;
+    return TPrinterMetrics{double(caps.PixelsPerInchX),  double(caps.PixelsPerInchY),
+                           double(caps.PhysicalOffsetX), double(caps.PhysicalOffsetY),
+                           double(caps.PrintableWidth),  double(caps.PrintableHeight)};
+}
+
 } // namespace
 
 TColorChooser SetColorChooser(TColorChooser Chooser) {
@@ -93,6 +121,71 @@ void TMainForm::ConnectDialogCommands() {
     });
     Command(cmd::DefaultFont).SetHandler([this] { ChooseDefaultFont(); });
     Command(cmd::ExportAsDiagram).SetHandler([this] { ExportAsDiagram(); });
+    Command(cmd::Properties).SetHandler([this] { EditObjectProperties(); });
+    Command(cmd::EditText).SetHandler([this] { EditObjectText(); });
+    Command(cmd::Print).SetHandler([this] { PrintDocument(); });
+}
+
+void TMainForm::EditObjectProperties() {
+    TDiagramLayer* layer = FCore->ActiveLayer();
+    if (layer == nullptr)
+        return;
+    const TPropertyEditContext context = PropertyEditContext(*FCore);
+    const int32_t selected = layer->SelectedCount();
+    bool accepted = false;
+    TBaseObject* member = nullptr;
+    if (selected >= 2) {
+        accepted = EditSelectionProperties(this, *layer, Setup(), context);
+    } else if (selected == 1 && FCore->FActiveObject != nullptr) {
+        accepted = EditProperties(this, *FCore->FActiveObject, Setup(), false, context);
+    } else if (FCore->FTreeObject != nullptr) {
+        member = FCore->FTreeObject;
+        accepted = EditProperties(this, *member, Setup(), FCore->IsGroupMember(member), context);
+    } else {
+        return;
+    }
+    if (accepted)
+        FCore->PropertiesEdited(member);
+    UpdateAttributeButtons();
+}
+
+void TMainForm::EditObjectText() {
+    TBaseObject* source = FCore->TextEditSource();
+    TTextObject* textMember = TextMemberOf(source);
+    if (textMember == nullptr)
+        return;
+    std::string text = source->GetProperty(propText).AsString();
+    TTextEditorContext context;
+    context.PixelsPerUnit = FCore->FPixelsPerUnit;
+    context.PageFont = &CanvasFont();
+    context.PageIndex = FCore->FActivePageIndex;
+    context.Container = FCore->FContainer.get();
+    context.InvalidateCanvas = [this] { FCore->InvalidateCanvas(); };
+    if (!EditText(text, textMember, context, this)) {
+        // The live preview drew the text being typed; the canvas shows the old text again.
+        FCore->InvalidateCanvas();
+        return;
+    }
+    FCore->ApplyEditedText(source, text);
+}
+
+void TMainForm::SetPrintJob(std::unique_ptr<TDiagramPrinter> Job) {
+    FPrintJob = std::move(Job);
+}
+
+void TMainForm::PrintDocument() {
+    if (!FPrintJob)
+        FPrintJob = std::make_unique<TDiagramPrinter>(std::make_unique<QtPrinterDevice>(),
+                                                      std::make_unique<QtPrintDialogRunner>(this));
+    FPrintJob->FPrintSetup = Setup();
+    FPrintJob->FDocument = FCore->FContainer.get();
+    FPrintJob->FOrientationPage = FCore->ActivePage();
+    FPrintJob->FJobName = FCore->FFileName;
+    FPrintJob->FDrawFont = &CanvasFont();
+    FPrintJob->PrintDocument();
+    // The user may have chosen another printer.
+    std::optional<TPrinterMetrics> metrics = PrintJobMetrics(*FPrintJob);
+    FCore->UpdatePrintMargins(metrics ? &*metrics : nullptr);
 }
 
 void TMainForm::ChooseDefaultFont() {

@@ -14,6 +14,7 @@
 #include "expressions_ui/expression_eval_form.h"
 #include "platform/codepage.h"
 #include "platform/qt_font.h"
+#include "printing/diagram_printer.h"
 #include "settings/program_setup.h"
 
 #include <QAbstractSpinBox>

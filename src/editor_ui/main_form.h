@@ -38,6 +38,7 @@ class QUrl;
 namespace markplate {
 
 class TCanvasWidget;
+class TDiagramPrinter;
 class TCommandActions;
 class TDrawingPanel;
 class TStatusPanels;
@@ -112,6 +113,10 @@ public:
     // The line-end menu of the start or end button (built on first use).
     QMenu* LineEndMenu(bool Start);
 
+    // The print job of "Print..." (created on first use with the platform's printer and print dialog, then
+    // kept so that the dialog remembers its choices). Tests put in one with another printer and dialog.
+    void SetPrintJob(std::unique_ptr<TDiagramPrinter> Job);
+
     // Whether FormShow ran.
     bool Started() const { return FStarted; }
 
@@ -160,6 +165,9 @@ private:
     bool AttributeButtonPressed(QWidget* Button, Qt::MouseButton Which);
     void ExportAsDiagram();
     void ChooseDefaultFont();
+    void EditObjectProperties();
+    void EditObjectText();
+    void PrintDocument();
     void RunIdleUpdate();
     void FitPageFromZoomBox();
     void ShowObjectTree(bool Show);
@@ -188,6 +196,7 @@ private:
     QMenu* FLineEndMenu = nullptr;
     // The value each attribute glyph shows now.
     std::map<std::string, std::optional<int32_t>> FShownAttributes;
+    std::unique_ptr<TDiagramPrinter> FPrintJob;
 };
 
 // Opens an address with the desktop's default application; false when the desktop could not. Tests put

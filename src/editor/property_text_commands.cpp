@@ -1,0 +1,92 @@
+// What "Properties..." and "Edit text..." do to the document once their dialogs were accepted.
+#include "editor/editor_core.h"
+#include "model/group_object.h"
+#include "model/text_object.h"
+
+#include <typeinfo>
+#include <vector>
+
+namespace markplate {
+
+namespace {
+
+// Collects the groups from List down to Obj, outermost first; false when Obj is not below List.
+bool FindGroupPath(TBaseObjectList& List, const TBaseObject* Obj, std::vector<TGroupObject*>& Path) {
+    for (int32_t i = 0; i < List.Count(); ++i) {
+        TBaseObject* candidate = List.Object(i);
+        if (candidate == Obj)
+            return true;
+        if (auto* group = dynamic_cast<TGroupObject*>(candidate)) {
+            Path.push_back(group);
+            if (FindGroupPath(group->FMembers, Obj, Path))
+                return true;
+            Path.pop_back();
+        }
+    }
+    return false;
+}
+
+void SetText(TTextObject* Target, const std::string& Text) {
+    if (Target != nullptr)
+        Target->SetProperty(propText, TPropertyValue(Text));
+}
+
+} // namespace
+
+TTextObject* TextMemberOf(TBaseObject* Obj) {
+    if (auto* text = dynamic_cast<TTextObject*>(Obj))
+        return text;
+    auto* group = dynamic_cast<TGroupObject*>(Obj);
+    if (group == nullptr)
+        return nullptr;
+    TTextObject* derived = nullptr;
+    for (int32_t i = group->FMembers.Count() - 1; i >= 0; --i) {
+        auto* member = dynamic_cast<TTextObject*>(group->FMembers.Object(i));
+        if (member == nullptr)
+            continue;
+        if (typeid(*member) == typeid(TTextObject))
+            return member;
+        if (derived == nullptr)
+            derived = member;
+    }
+    return derived;
+}
+
+TBaseObject* TEditorCore::TextEditSource() const {
+    return FActiveObject != nullptr ? FActiveObject : FTreeObject;
+}
+
+bool TEditorCore::IsGroupMember(const TBaseObject* Obj) const {
+    TDiagramLayer* layer = ActiveLayer();
+    std::vector<TGroupObject*> path;
+    return Obj != nullptr && layer != nullptr && FindGroupPath(*layer, Obj, path) && !path.empty();
+}
+
+void TEditorCore::PropertiesEdited(const TBaseObject* Member) {
+    TDiagramLayer* layer = ActiveLayer();
+    std::vector<TGroupObject*> path;
+    if (Member != nullptr && layer != nullptr && FindGroupPath(*layer, Member, path)) {
+        // Innermost first, so that each group fits members that already fit theirs.
+        for (auto group = path.rbegin(); group != path.rend(); ++group)
+            (*group)->UpdateGroupRect();
+    }
+    RecordChange("edit properties", true);
+}
+
+void TEditorCore::ApplyEditedText(TBaseObject* Source, const std::string& Text) {
+    TDiagramLayer* layer = ActiveLayer();
+    if (layer == nullptr)
+        return;
+    if (IsGroupMember(Source)) {
+        SetText(TextMemberOf(Source), Text);
+    } else {
+        for (int32_t i = 0; i < layer->Count(); ++i) {
+            TBaseObject* obj = layer->Object(i);
+            if (obj->FSelected)
+                SetText(TextMemberOf(obj), Text);
+        }
+    }
+    RecordChange("Edit text", true);
+}
+
+} // namespace markplate
