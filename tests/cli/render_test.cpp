@@ -105,19 +105,6 @@ TEST(RenderCommand, AntialiasingChangesOnlyEdgePixels) {
     EXPECT_LT(different, a.width() * a.height() / 4);
 }
 
-QImage Decoded(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
-    return reader.read();
-}
-
-// Every byte a pixel holds: its index in palette images, else all channels at 16 bits.
-quint64 PixelBytes(const QImage& image, int x, int y) {
-    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
-        image.format() == QImage::Format_MonoLSB)
-        return static_cast<quint64>(image.pixelIndex(x, y));
-    return image.pixelColor(x, y).rgba64();
-}
-
 // The pixels the antialiased example drawing may change on any image: those it changes on a white or on
 // a black page, and their neighbours.
 std::vector<bool> DrawnArea(const Folder& folder, int width, int height) {

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QList>
 
@@ -236,6 +237,20 @@ inline std::vector<SampleImage> SampleImages(int Width, int Height) {
          EncodeBmpWithAlpha(PatternImage(Width, Height, QImage::Format_ARGB32, true))},
         {"JPEG", "jpg", EncodeWithQt(PatternImage(Width, Height, QImage::Format_RGB32, false), "jpg"), true},
     };
+}
+
+// An image file decoded as Qt reads it.
+inline QImage Decoded(const std::string& path) {
+    QImageReader reader(QString::fromStdString(path));
+    return reader.read();
+}
+
+// Every byte a pixel holds: its index in palette images, else all channels at 16 bits.
+inline quint64 PixelBytes(const QImage& image, int x, int y) {
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+        image.format() == QImage::Format_MonoLSB)
+        return static_cast<quint64>(image.pixelIndex(x, y));
+    return image.pixelColor(x, y).rgba64();
 }
 
 } // namespace markplate::testing

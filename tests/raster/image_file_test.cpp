@@ -34,19 +34,6 @@ struct Folder {
     }
 };
 
-QImage Decoded(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
-    return reader.read();
-}
-
-// Every byte a pixel holds: its index in palette images, else all channels at 16 bits.
-quint64 PixelBytes(const QImage& image, int x, int y) {
-    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
-        image.format() == QImage::Format_MonoLSB)
-        return static_cast<quint64>(image.pixelIndex(x, y));
-    return image.pixelColor(x, y).rgba64();
-}
-
 bool IsPaletteKind(const std::string& name) {
     return name.find("palette") != std::string::npos;
 }
