@@ -5,6 +5,7 @@
 #include "editor_ui/main_form.h"
 #include "expressions_ui/numeric_queries.h"
 #include "model/units.h"
+#include "object_dialogs/property_color_panel.h"
 #include "objects/line_styles.h"
 #include "objects/straight_line_object.h"
 #include "platform/codepage.h"
@@ -149,12 +150,13 @@ void TMainForm::ConnectAttributeCommands() {
          {std::pair{cmd::LineColor, int{propLineColor}}, std::pair{cmd::FillColor, int{propFillColor}},
           std::pair{cmd::TextColor, int{propTextColor}}})
         Command(name).SetHandler([this, id = id] {
-            if (std::optional<TColor> color = ChooseColor(FCore->CurrentAttribute(id).AsColor()))
+            if (std::optional<TColor> color = ChooseColor(FCore->CurrentAttribute(id).AsColor(), this))
                 FCore->WriteAttribute(id, *color);
         });
     Command(cmd::GradientColor).SetHandler([this] {
         const int32_t gradient = FCore->CurrentAttribute(propGradientColor).AsInt();
-        if (std::optional<TColor> color = ChooseColor(static_cast<TColor>(gradient & ~kGradientVertical)))
+        if (std::optional<TColor> color =
+                ChooseColor(static_cast<TColor>(gradient & ~kGradientVertical), this))
             FCore->WriteAttribute(propGradientColor,
                                   static_cast<int32_t>(*color & ~static_cast<TColor>(kGradientVertical)) |
                                       (gradient & kGradientVertical));

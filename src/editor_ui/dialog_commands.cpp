@@ -7,6 +7,7 @@
 #include "expressions_ui/numeric_queries.h"
 #include "model/text_object.h"
 #include "model/units.h"
+#include "object_dialogs/property_color_panel.h"
 #include "object_dialogs/property_editor_form.h"
 #include "object_dialogs/text_editor_form.h"
 #include "platform/codepage.h"
@@ -28,18 +29,6 @@ namespace {
 constexpr int kMinFontPoints = 5;
 constexpr int kMaxFontPoints = 255;
 constexpr long double kMaxRotationDegrees = 1000;
-
-TColorChooser& ColorChooser() {
-    static TColorChooser chooser = [](TColor Initial) -> std::optional<TColor> {
-        // Qt keeps the custom colours for as long as the program runs.
-        const QColor chosen =
-            QColorDialog::getColor(ToQColor(Initial), QApplication::activeWindow(), QString());
-        if (!chosen.isValid())
-            return std::nullopt;
-        return FromQColor(chosen);
-    };
-    return chooser;
-}
 
 Font FromQFont(const QFont& Chosen, const Font& Initial) {
     Font font = Initial;
@@ -96,14 +85,6 @@ std::optional<TPrinterMetrics> PrintJobMetrics(TDiagramPrinter& Job) {
 
 } // namespace
 
-TColorChooser SetColorChooser(TColorChooser Chooser) {
-    return std::exchange(ColorChooser(), std::move(Chooser));
-}
-
-std::optional<TColor> ChooseColor(TColor Initial) {
-    return ColorChooser()(Initial);
-}
-
 TFontChooser SetFontChooser(TFontChooser Chooser) {
     return std::exchange(FontChooser(), std::move(Chooser));
 }
@@ -116,7 +97,7 @@ void TMainForm::ConnectDialogCommands() {
         FCore->RotateSelectionByDegrees(static_cast<double>(degrees));
     });
     Command(cmd::SetLayerColor).SetHandler([this] {
-        if (std::optional<TColor> color = ColorChooser()(clBlack))
+        if (std::optional<TColor> color = ChooseColor(clBlack, this))
             FCore->SetLayerColor(*color);
     });
     Command(cmd::DefaultFont).SetHandler([this] { ChooseDefaultFont(); });

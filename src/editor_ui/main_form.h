@@ -204,14 +204,11 @@ private:
 using TUrlOpener = std::function<bool(const QUrl& Url)>;
 TUrlOpener SetUrlOpener(TUrlOpener Opener);
 
-// The colour and font choosers of the commands (QColorDialog, QFontDialog by default); nothing when the user
-// cancelled. Tests put in ones that answer at once; the previous one is returned.
-using TColorChooser = std::function<std::optional<TColor>(TColor Initial)>;
-TColorChooser SetColorChooser(TColorChooser Chooser);
+// The font chooser of the commands (QFontDialog by default); nothing when the user cancelled. Tests put in
+// one that answers at once; the previous one is returned. Colours are asked through the one colour prompt
+// of the object dialogs (ChooseColor, SetColorChooser).
 using TFontChooser = std::function<std::optional<Font>(const Font& Initial)>;
 TFontChooser SetFontChooser(TFontChooser Chooser);
-// Asks the current colour chooser.
-std::optional<TColor> ChooseColor(TColor Initial);
 
 // The editor window that is open now, for dialogs and objects the window does not own; null when none.
 TMainForm* CurrentEditorWindow();

@@ -8,6 +8,7 @@
 #include "model/group_object.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
+#include "object_dialogs/property_color_panel.h"
 #include "objects/diagram_file.h"
 
 #include <QApplication>
@@ -194,7 +195,7 @@ TEST_F(CommandsWindow, SetLayerColorUsesTheChosenColourAndCancelChangesNothing) 
     TRectangleObject* box = AddBox(0, 0, 100, 20);
     std::optional<TColor> answer;
     TColor asked = clWhite;
-    TColorChooser previous = SetColorChooser([&](TColor Initial) {
+    TColorChooser previous = SetColorChooser([&](TColor Initial, QWidget*) {
         asked = Initial;
         return answer;
     });
