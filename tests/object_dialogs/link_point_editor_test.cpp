@@ -123,6 +123,15 @@ TEST_F(LinkEditor, EditReplacesTheSelectedPointAndCancellingEitherQuestionChange
     EXPECT_EQ(form->FEditPoints[1], FloatPoint(0.25, 0.125));
     EXPECT_EQ(form->SelectedIndex(), 1);
 
+    // A double-click on an entry edits it too.
+    AnswerPrompts("1", "0", &horizontal);
+    QListWidget* list = form->ListBox();
+    QRect entry = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+    EXPECT_EQ(horizontal.Proposed.toDouble(), 0.0);
+    EXPECT_EQ(form->FEditPoints[2], FloatPoint(1, 0));
+
     const TFloatPointArray before = form->FEditPoints;
     for (auto [first, second] :
          std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
