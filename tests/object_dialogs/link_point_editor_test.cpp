@@ -154,6 +154,16 @@ TEST_F(LinkEditor, AddRefusesAFullListAsOutOfMemory) {
         EXPECT_STREQ(error.what(), "Out of memory");
     }
     EXPECT_EQ(form->FEditPoints.size(), size_t(kMaxLinkPoints + 1));
+
+    // From the button it is reported as a severe error, and no question is asked.
+    auto provider = std::make_unique<ScriptedDialogProvider>();
+    ScriptedDialogProvider& scripted = *provider;
+    ScopedDialogProvider scope(std::move(provider));
+    scripted.AnswerChoiceBox(1);
+    QTest::mouseClick(form->AddButton(), Qt::LeftButton);
+    ASSERT_EQ(scripted.ChoiceBoxes.size(), 1u);
+    EXPECT_EQ(scripted.ChoiceBoxes[0].Text, "Out of memory.");
+    EXPECT_EQ(form->FEditPoints.size(), size_t(kMaxLinkPoints + 1));
 }
 
 TEST_F(LinkEditor, DeleteRemovesTheSelectedPointFromButtonAndKey) {
