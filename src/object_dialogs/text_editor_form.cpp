@@ -211,10 +211,10 @@ TTextEditorForm::TTextEditorForm(const TTextEditorContext& Context, TTextObject*
 
     auto* codes = new QGridLayout;
     codes->setHorizontalSpacing(12);
-    codes->addWidget(LabelCode1, 0, 0);
-    codes->addWidget(LabelDescription1, 0, 1);
-    codes->addWidget(LabelCode2, 0, 2);
-    codes->addWidget(LabelDescription2, 0, 3);
+    codes->addWidget(LabelCode1, 0, 0, Qt::AlignTop);
+    codes->addWidget(LabelDescription1, 0, 1, Qt::AlignTop);
+    codes->addWidget(LabelCode2, 0, 2, Qt::AlignTop);
+    codes->addWidget(LabelDescription2, 0, 3, Qt::AlignTop);
     codes->setColumnStretch(4, 1);
 
     auto* textHeader = new QHBoxLayout;

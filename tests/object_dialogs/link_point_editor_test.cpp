@@ -123,6 +123,15 @@ TEST_F(LinkEditor, EditReplacesTheSelectedPointAndCancellingEitherQuestionChange
     EXPECT_EQ(form->FEditPoints[1], FloatPoint(0.25, 0.125));
     EXPECT_EQ(form->SelectedIndex(), 1);
 
+    // A double-click on an entry edits it too.
+    AnswerPrompts("1", "0", &horizontal);
+    QListWidget* list = form->ListBox();
+    QRect entry = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+    EXPECT_EQ(horizontal.Proposed.toDouble(), 0.0);
+    EXPECT_EQ(form->FEditPoints[2], FloatPoint(1, 0));
+
     const TFloatPointArray before = form->FEditPoints;
     for (auto [first, second] :
          std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
@@ -144,6 +153,16 @@ TEST_F(LinkEditor, AddRefusesAFullListAsOutOfMemory) {
     } catch (const std::bad_alloc& error) {
         EXPECT_STREQ(error.what(), "Out of memory");
     }
+    EXPECT_EQ(form->FEditPoints.size(), size_t(kMaxLinkPoints + 1));
+
+    // From the button it is reported as a severe error, and no question is asked.
+    auto provider = std::make_unique<ScriptedDialogProvider>();
+    ScriptedDialogProvider& scripted = *provider;
+    ScopedDialogProvider scope(std::move(provider));
+    scripted.AnswerChoiceBox(1);
+    QTest::mouseClick(form->AddButton(), Qt::LeftButton);
+    ASSERT_EQ(scripted.ChoiceBoxes.size(), 1u);
+    EXPECT_EQ(scripted.ChoiceBoxes[0].Text, "Out of memory.");
     EXPECT_EQ(form->FEditPoints.size(), size_t(kMaxLinkPoints + 1));
 }
 
