@@ -63,8 +63,108 @@ std::array<TFloatPoint, 4> SpanPoints(const std::vector<TPoint>& P, size_t K, bo
     return {IntToFloatPoint(P[a]), IntToFloatPoint(P[K]), IntToFloatPoint(P[K + 1]), IntToFloatPoint(P[d])};
 }
 
+// The device box where lines can show on the canvases given, widened by their pens; nothing when one of
+// them shows everything (a recording without a clip, a turned surface).
+std::optional<TRect> SeenBounds(const Canvas* Main, const Canvas* Hit) {
+    std::optional<TRect> seen;
+    int margin = 0;
+    for (const Canvas* target : {Main, Hit}) {
+        if (target == nullptr)
+            continue;
+        const std::optional<TRect> bounds = target->VisibleBounds();
+        if (!bounds)
+            return std::nullopt;
+        seen = seen ? TRect{std::min(seen->Left, bounds->Left), std::min(seen->Top, bounds->Top),
+                            std::max(seen->Right, bounds->Right), std::max(seen->Bottom, bounds->Bottom)}
+                    : *bounds;
+        margin = std::max(margin, target->GetPen().Width);
+    }
+    if (seen) {
+        const int grow = margin + 2;
+        seen = TRect{Saturate(int64_t{seen->Left} - grow), Saturate(int64_t{seen->Top} - grow),
+                     Saturate(int64_t{seen->Right} + grow), Saturate(int64_t{seen->Bottom} + grow)};
+    }
+    return seen;
+}
+
+bool BoxMisses(double Left, double Top, double Right, double Bottom, const TRect& Seen) {
+    return Right < Seen.Left || Left > Seen.Right || Bottom < Seen.Top || Top > Seen.Bottom;
+}
+
+// Whether a Catmull-Rom span can reach the device box Seen. The span from B to C lies in the convex hull
+// of its Bezier control points B, B + (C - A) / 6, C - (D - B) / 6 and C: when the hull's box misses Seen,
+// so does every step of the span.
+bool SpanMayShow(const std::array<TFloatPoint, 4>& Span, const TDrawView& View, const TRect& Seen) {
+    const auto [a, b, c, d] = Span;
+    const std::array<TFloatPoint, 4> hull{b, TFloatPoint{b.X + (c.X - a.X) / 6, b.Y + (c.Y - a.Y) / 6},
+                                          TFloatPoint{c.X - (d.X - b.X) / 6, c.Y - (d.Y - b.Y) / 6}, c};
+    double left = std::numeric_limits<double>::infinity(), top = left;
+    double right = -left, bottom = -left;
+    for (const TFloatPoint& p : hull) {
+        const double x = p.X * View.ScaleX + View.OffsetX;
+        const double y = p.Y * View.ScaleY + View.OffsetY;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    // A view whose scale is not a number cannot be judged: the span is drawn.
+    if (!(left <= right) || !(top <= bottom))
+        return true;
+    return !BoxMisses(left - 1, top - 1, right + 1, bottom + 1, Seen);
+}
+
 // Moves and lines that go to the canvas (unless only the hit area is drawn) and to the hit canvas.
+//
+// Every line is stroked on its own, so two kinds of lines can be left out without changing a pixel:
+//   - a line that misses Seen (the surfaces' box widened by the pens): the pen moves past it instead;
+//   - a line to the point the pen stands on, right after that same dot was drawn (the pens are opaque).
+// A curve far larger than the surface puts thousands of its steps outside it, or, seen from far away,
+// onto one device point; each would otherwise cost a stroke.
 struct CurveSink {
+    Canvas* Main;
+    Canvas* Hit;
+    std::optional<TRect> Seen;
+    TPoint Pen{};
+    bool StandsOnDot = false;
+    bool MovePending = false;
+
+    void MoveTo(TPoint P) {
+        Pen = P;
+        StandsOnDot = false;
+        MovePending = true;
+    }
+    void LineTo(TPoint P) {
+        if (Seen && BoxMisses(std::min(Pen.X, P.X), std::min(Pen.Y, P.Y), std::max(Pen.X, P.X),
+                              std::max(Pen.Y, P.Y), *Seen)) {
+            MoveTo(P);
+            return;
+        }
+        const bool dot = P == Pen;
+        if (dot && StandsOnDot)
+            return;
+        Flush();
+        if (Main)
+            Main->LineTo(P.X, P.Y);
+        if (Hit)
+            Hit->LineTo(P.X, P.Y);
+        Pen = P;
+        StandsOnDot = dot;
+    }
+    // Leaves the canvases' pens where this one's stands.
+    void Flush() {
+        if (!MovePending)
+            return;
+        if (Main)
+            Main->MoveTo(Pen.X, Pen.Y);
+        if (Hit)
+            Hit->MoveTo(Pen.X, Pen.Y);
+        MovePending = false;
+    }
+};
+
+// Moves and lines that go to both canvases as they are.
+struct BothCanvases {
     Canvas* Main;
     Canvas* Hit;
     void MoveTo(TPoint P) const {
@@ -80,6 +180,10 @@ struct CurveSink {
             Hit->LineTo(P.X, P.Y);
     }
 };
+
+// At most this many steps are taken over all the spans of one curve that can show; past it every span is
+// split more coarsely in proportion. 80,000 inches of chord (only damaged files have that) would take it.
+constexpr double kMaxCurveSteps = 4'000'000;
 
 } // namespace
 
@@ -256,29 +360,43 @@ void TCurveLineObject::Draw(Canvas& C, const TDrawView& View, int Index) {
 }
 
 void TCurveLineObject::DrawCurve(Canvas& C, const TDrawView& View, Canvas* Hit) {
-    const CurveSink sink{View.Mode == dmAntialiasBase ? nullptr : &C, Hit};
+    Canvas* const main = View.Mode == dmAntialiasBase ? nullptr : &C;
     const std::vector<TPoint>& P = FPoints;
     const size_t n = P.size();
     auto device = [&](const TPoint& p) { return UnitsToDevice(View, p); };
 
     if ((FCurveType == ctCatmullRom || FCurveType == ctLegacy) && n < 3) {
-        sink.MoveTo(device(P[0]));
-        sink.LineTo(device(P[1]));
+        const BothCanvases both{main, Hit};
+        both.MoveTo(device(P[0]));
+        both.LineTo(device(P[1]));
         return;
     }
     if (FCurveType == ctCatmullRom) {
+        // A span is split by its length in units, whatever the zoom, so one span can take tens of thousands
+        // of steps: spans that cannot show are passed over whole, and the lines of the rest one by one.
         const bool closed = IsClosed();
+        CurveSink sink{main, Hit, SeenBounds(main, Hit)};
+        std::vector<int> steps(n - 1, 0);
+        double total = 0;
+        for (size_t k = 0; k + 1 < n; ++k) {
+            const std::array<TFloatPoint, 4> span = SpanPoints(P, k, closed);
+            if (!sink.Seen || SpanMayShow(span, View, *sink.Seen))
+                steps[k] = SpanSteps(span[1], span[2]);
+            total += steps[k];
+        }
+        const double share = total > kMaxCurveSteps ? kMaxCurveSteps / total : 1;
         sink.MoveTo(device(P[0]));
         for (size_t k = 0; k + 1 < n; ++k) {
             const auto [a, b, c, d] = SpanPoints(P, k, closed);
-            const int steps = SpanSteps(b, c);
-            for (int i = 1; i < steps; ++i) {
-                const double t = static_cast<double>(i) / steps;
+            const int count = share < 1 ? static_cast<int>(steps[k] * share) : steps[k];
+            for (int i = 1; i < count; ++i) {
+                const double t = static_cast<double>(i) / count;
                 const TFloatPoint q = CatmullRom(a, b, c, d, t);
                 sink.LineTo(FloatToDevice(View, q.X, q.Y));
             }
             sink.LineTo(device(P[k + 1]));
         }
+        sink.Flush();
         return;
     }
     if (FCurveType == ctLegacy) {
@@ -295,6 +413,7 @@ void TCurveLineObject::DrawCurve(Canvas& C, const TDrawView& View, Canvas* Hit) 
         for (TFloatPoint& p : v)
             p = TFloatPoint{p.X * View.ScaleX + View.OffsetX, p.Y * View.ScaleY + View.OffsetY};
         const auto& tables = LegacyTables();
+        const BothCanvases both{main, Hit};
         std::array<TFloatPoint, 4> w{v[0], v[1], v[2], v[3]};
         auto span = [&](int table) {
             for (const auto& basis : tables[table]) {
@@ -303,11 +422,11 @@ void TCurveLineObject::DrawCurve(Canvas& C, const TDrawView& View, Canvas* Hit) 
                     x += w[k].X * basis[k];
                     y += w[k].Y * basis[k];
                 }
-                sink.LineTo(TPoint{Round(x), Round(y)});
+                both.LineTo(TPoint{Round(x), Round(y)});
             }
         };
         auto shift = [&] { w = {w[1], w[2], w[3], w[3]}; };
-        sink.MoveTo(TPoint{Round(w[0].X), Round(w[0].Y)});
+        both.MoveTo(TPoint{Round(w[0].X), Round(w[0].Y)});
         span(0);
         span(1);
         shift();
@@ -328,7 +447,7 @@ void TCurveLineObject::DrawCurve(Canvas& C, const TDrawView& View, Canvas* Hit) 
     points.reserve(length);
     for (size_t i = 0; i < length; ++i)
         points.push_back(device(P[std::min(i, n - 1)]));
-    for (Canvas* target : {sink.Main, sink.Hit}) {
+    for (Canvas* target : {main, Hit}) {
         if (target == nullptr)
             continue;
         if (FCurveType == ctBezier)

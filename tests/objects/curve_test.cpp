@@ -5,6 +5,9 @@
 #include "objects/curve_line_object.h"
 #include "objects/straight_line_object.h"
 #include "persistence/mem_stream.h"
+#include "platform/qt_canvas.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,73 @@ TEST(Curve, ClosedCatmullRomWrapsAroundTheDistinctPoints) {
     TPoint d = FloatToDevice(ScreenView(), first.X, first.Y);
     EXPECT_EQ(lines[0], "LineTo(" + std::to_string(d.X) + "," + std::to_string(d.Y) + ")");
     EXPECT_EQ(lines.back(), "LineTo(0,0)");
+}
+
+// Every step of a Catmull-Rom curve as one line each, the way the curve is defined, for comparison.
+void DrawEveryStep(Canvas& C, const TDrawView& View, const std::vector<TPoint>& P) {
+    C.MoveTo(UnitsToDevice(View, P[0]).X, UnitsToDevice(View, P[0]).Y);
+    for (size_t k = 0; k + 1 < P.size(); ++k) {
+        const TFloatPoint a = IntToFloatPoint(P[k == 0 ? 0 : k - 1]), b = IntToFloatPoint(P[k]);
+        const TFloatPoint c = IntToFloatPoint(P[k + 1]),
+                          d = IntToFloatPoint(P[std::min(k + 2, P.size() - 1)]);
+        const int steps =
+            static_cast<int>(std::min(std::floor(FloatDistance(b, c) / UnitsPerInch * 50), 65536.0));
+        for (int i = 1; i < steps; ++i) {
+            const TFloatPoint q = CatmullRom(a, b, c, d, static_cast<double>(i) / steps);
+            const TPoint device = FloatToDevice(View, q.X, q.Y);
+            C.LineTo(device.X, device.Y);
+        }
+        C.LineTo(UnitsToDevice(View, P[k + 1]).X, UnitsToDevice(View, P[k + 1]).Y);
+    }
+}
+
+TEST(Curve, HugeSpansCostTheirVisiblePixelsNotTheirSteps) {
+    // Spans of tens of thousands of inches split into the most steps a span takes, seen (a) from so far
+    // away that the curve is a few pixels and (b) so close that most spans pass outside the surface. The
+    // pixels are those of drawing every step; the strokes are few.
+    const int32_t far = 1'000'000'000;
+    const std::vector<TPoint> points{{0, 0}, {far, far / 4}, {far / 2, far}, {-far / 3, far / 2}, {9, 0}};
+    struct Case {
+        const char* name;
+        double scale;
+        int32_t offsetX, offsetY;
+    };
+    const Case cases[] = {
+        {"far away", 40.0 / far, 10, 10},
+        {"close up", 96.0 / UnitsPerInch, 20, 20},
+        {"close up on the second point", 96.0 / UnitsPerInch,
+         32 - static_cast<int32_t>(far * 96.0 / UnitsPerInch),
+         32 - static_cast<int32_t>(far / 4 * 96.0 / UnitsPerInch)},
+    };
+    for (const Case& test : cases) {
+        auto curve = Curve(points, ctCatmullRom);
+        curve->FLineWidth = 3 * 889; // a wide pen: three pixels at this scale
+        TDrawView view = ScreenView();
+        view.ScaleX = view.ScaleY = test.scale;
+        view.OffsetX = test.offsetX;
+        view.OffsetY = test.offsetY;
+        QImage drawn(64, 64, QImage::Format_RGB32), expected(64, 64, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        expected.fill(Qt::white);
+        {
+            QtCanvas canvas(drawn);
+            curve->Draw(canvas, view, 0);
+        }
+        {
+            QtCanvas canvas(expected);
+            canvas.SetPen(Pen{PenStyle::Solid, curve->FLineColor, Round(curve->FLineWidth * test.scale)});
+            DrawEveryStep(canvas, view, points);
+        }
+        EXPECT_EQ(drawn, expected) << test.name;
+        QImage blank(64, 64, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        EXPECT_NE(drawn, blank) << test.name << ": the curve crosses the surface";
+
+        RecordingCanvas clipped;
+        clipped.SetClipRect(TRect{0, 0, 64, 64});
+        curve->Draw(clipped, view, 0);
+        EXPECT_LT(CountOf(clipped, "LineTo"), 20'000u) << test.name << ": of about 220,000 steps";
+    }
 }
 
 TEST(Curve, TwoPointsDrawOneStraightLineWhateverTheType) {
