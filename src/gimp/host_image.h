@@ -6,6 +6,7 @@
 #include "host/host_protocol.h"
 #include "platform/errors.h"
 #include "raster/change_mask.h"
+#include "raster/pixel_format.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,11 +19,6 @@ class EHostImage : public Exception {
 public:
     using Exception::Exception;
 };
-
-// A colour channel as it looks with this alpha over white.
-inline uint8_t OverWhite(int Channel, int Alpha) {
-    return static_cast<uint8_t>((Channel * Alpha + 255 * (255 - Alpha) + 127) / 255);
-}
 
 // The first and one past the last pixel of a row that differ.
 struct PixelSpan {

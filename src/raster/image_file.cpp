@@ -1,6 +1,7 @@
 #include "raster/image_file.h"
 
 #include "platform/files.h"
+#include "raster/pixel_format.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -223,10 +224,6 @@ void AllowImagesUpToTheLimit() {
     const int megabytes = static_cast<int>(MaxImagePixels * 8 / (1024 * 1024));
     if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < megabytes)
         QImageReader::setAllocationLimit(megabytes);
-}
-
-uint8_t OverWhite(int Channel, int Alpha) {
-    return static_cast<uint8_t>((Channel * Alpha + 255 * (255 - Alpha) + 127) / 255);
 }
 
 std::string TooLarge(const std::string& Path, int64_t Width, int64_t Height) {

@@ -33,4 +33,10 @@ constexpr int32_t PixelSizeOf(int32_t format) {
     }
 }
 
+// A colour channel as it looks with this alpha over white: how pixels that are not fully opaque show
+// where the program keeps opaque colours (image files read in, host records).
+inline uint8_t OverWhite(int Channel, int Alpha) {
+    return static_cast<uint8_t>((Channel * Alpha + 255 * (255 - Alpha) + 127) / 255);
+}
+
 } // namespace markplate

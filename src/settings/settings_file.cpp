@@ -1,5 +1,8 @@
 #include "settings/settings_file.h"
 
+#include "platform/errors.h"
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -263,47 +266,13 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& text, bool& t
     return true;
 }
 
-void WriteAll(int handle, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t count = ::write(handle, text.data() + done, text.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw errno;
-        done += static_cast<size_t>(count);
-    }
-}
-
-// Writes a temporary file beside the target and renames it over the target, so that readers see the old
-// or the new file and never a part of one.
+// Replaces the file in one step (readers see the old or the new file, never a part of one); a failure
+// leaves the old file as it was.
 void ReplaceFile(const std::filesystem::path& path, const std::string& text) {
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    int handle = ::mkstemp(pattern.data());
-    if (handle < 0)
-        throw ESettingsError("Cannot write the settings file " + path.string() + ": " + ErrnoText(errno));
     try {
-        WriteAll(handle, text);
-        if (::fsync(handle) != 0)
-            throw errno;
-        if (::close(handle) != 0) {
-            handle = -1;
-            throw errno;
-        }
-        handle = -1;
-        if (::rename(pattern.c_str(), path.c_str()) != 0)
-            throw errno;
-    } catch (int error) {
-        if (handle >= 0)
-            ::close(handle);
-        ::unlink(pattern.c_str());
-        throw ESettingsError("Cannot write the settings file " + path.string() + ": " + ErrnoText(error));
-    }
-    // Make the rename itself durable; a failure here does not undo a completed replacement.
-    int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+        WriteFileAtomically(path.string(), text);
+    } catch (const EInOutError& error) {
+        throw ESettingsError("Cannot write the settings file " + error.Message());
     }
 }
 
