@@ -4,6 +4,7 @@
 // An output ending in ".pdf" instead receives the pages as a vector PDF, printed the way the editor prints,
 // each page on paper of its own size.
 #include "cli/command.h"
+#include "cli/options.h"
 
 #include "model/diagram.h"
 #include "model/units.h"
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <new>
 #include <optional>
-#include <set>
 
 namespace markplate::cli {
 namespace {
@@ -52,45 +52,38 @@ bool IsPdfName(const std::string& Name) {
 // Fills Options from the arguments; returns the message when they do not describe a render.
 std::optional<std::string> ParseRenderArguments(const std::vector<std::string>& Arguments,
                                                 RenderOptions& Options) {
-    std::vector<std::string> positional;
-    std::set<std::string> given;
-    for (size_t i = 0; i < Arguments.size(); ++i) {
-        const std::string& argument = Arguments[i];
-        const std::string spelling = argument == "--output" ? "-o" : argument;
-        if (spelling.size() > 1 && spelling[0] == '-' && !given.insert(spelling).second)
-            return "render: the option " + argument + " is given more than once";
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= Arguments.size())
-                return std::nullopt;
-            return Arguments[++i];
-        };
-        if (argument == "-o" || argument == "--output") {
-            auto text = value();
-            if (!text || text->empty())
-                return "render: -o needs a file name";
-            Options.Output = *text;
-        } else if (argument == "--antialias") {
-            Options.Antialias = true;
-        } else if (argument == "--page") {
-            auto text = value();
-            auto page = text ? ParseNumber<int32_t>(*text) : std::nullopt;
-            if (!page || *page < 1)
-                return "render: --page needs a page number from 1";
-            Options.Page = *page;
-        } else if (argument == "--all-pages") {
-            Options.AllPages = true;
-        } else if (argument == "--dpi") {
-            auto text = value();
-            auto dpi = text ? ParseNumber<double>(*text) : std::nullopt;
-            if (!dpi || *dpi <= 0 || *dpi > UnitsPerInch)
-                return "render: --dpi needs a resolution above 0 and at most 64008";
-            Options.Dpi = *dpi;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return "render: unknown option '" + argument + "'; see 'markplate --help'";
-        } else {
-            positional.push_back(argument);
-        }
+    std::optional<CommandLine> parsed;
+    try {
+        parsed.emplace("render", Arguments,
+                       std::vector<OptionDefinition>{{"-o", "--output", true},
+                                                     {"--antialias", "", false},
+                                                     {"--page", "", true},
+                                                     {"--all-pages", "", false},
+                                                     {"--dpi", "", true}});
+    } catch (const Exception& error) {
+        return error.Message();
     }
+    const CommandLine& line = *parsed;
+    if (const auto output = line.Value("-o")) {
+        if (output->empty())
+            return "render: -o needs a file name";
+        Options.Output = *output;
+    }
+    Options.Antialias = line.Has("--antialias");
+    Options.AllPages = line.Has("--all-pages");
+    if (const auto text = line.Value("--page")) {
+        const auto page = ParseNumber<int32_t>(*text);
+        if (!page || *page < 1)
+            return "render: --page needs a page number from 1";
+        Options.Page = *page;
+    }
+    if (const auto text = line.Value("--dpi")) {
+        const auto dpi = ParseNumber<double>(*text);
+        if (!dpi || *dpi <= 0 || *dpi > UnitsPerInch)
+            return "render: --dpi needs a resolution above 0 and at most 64008";
+        Options.Dpi = *dpi;
+    }
+    const std::vector<std::string>& positional = line.Positional();
     if (positional.empty() || positional.size() > 2)
         return "render needs a diagram file and at most one image; see 'markplate --help'";
     if (Options.Output.empty())
@@ -98,14 +91,14 @@ std::optional<std::string> ParseRenderArguments(const std::vector<std::string>& 
     Options.Diagram = positional[0];
     if (positional.size() == 2)
         Options.Image = positional[1];
-    if (given.contains("--all-pages") && given.contains("--page"))
+    if (line.Has("--all-pages") && line.Has("--page"))
         return "render: --page and --all-pages exclude each other";
     if (IsPdfName(Options.Output)) {
         if (!Options.Image.empty())
             return "render: a PDF output takes no image; the pages are printed on paper of their own size";
-        if (given.contains("--antialias"))
+        if (line.Has("--antialias"))
             return "render: --antialias is for image outputs, not PDF";
-        if (!given.contains("--dpi"))
+        if (!line.Has("--dpi"))
             Options.Dpi = kPdfDpi;
         else if (Options.Dpi != std::floor(Options.Dpi))
             return "render: --dpi needs a whole number for PDF output";

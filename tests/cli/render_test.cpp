@@ -230,7 +230,7 @@ TEST(RenderCommand, ErrorsAreOneLineAndLeaveTheOutputAlone) {
         {{"render", kExampleDiagram, "-o", output, "--dpi", "-3"},
          "markplate: render: --dpi needs a resolution above 0 and at most 64008\n"},
         {{"render", kExampleDiagram, "-o", output, "--dpi"},
-         "markplate: render: --dpi needs a resolution above 0 and at most 64008\n"},
+         "markplate: render: the option --dpi needs a value\n"},
         {{"render", kExampleDiagram, "-o", output, "--frob"},
          "markplate: render: unknown option '--frob'; see 'markplate --help'\n"},
         {{"render", kExampleDiagram, "-o", folder.Path("out.nosuchformat")},
