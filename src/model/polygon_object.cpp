@@ -88,7 +88,8 @@ void TPolygonObject::Draw(Canvas& C, const TDrawView& View, int Index) {
     FDevicePoints.clear();
     FDevicePoints.reserve(FLinkPoints.size());
     for (const TFloatPoint& p : FLinkPoints)
-        FDevicePoints.push_back(TPoint{Round(width * p.X) + r.Left, Round(height * p.Y) + r.Top});
+        FDevicePoints.push_back(TPoint{Saturate(int64_t{Round(width * p.X)} + r.Left),
+                                       Saturate(int64_t{Round(height * p.Y)} + r.Top)});
     DrawPolygonFigure(C, View, FDevicePoints, &FLinkPoints);
     if (!FDevicePoints.empty())
         PaintHitArea(View, Index, [&](Canvas& hit) { hit.Polygon(FDevicePoints); });

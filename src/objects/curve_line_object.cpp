@@ -91,29 +91,6 @@ bool BoxMisses(double Left, double Top, double Right, double Bottom, const TRect
     return Right < Seen.Left || Left > Seen.Right || Bottom < Seen.Top || Top > Seen.Bottom;
 }
 
-// Whether a Catmull-Rom span can reach the device box Seen. The span from B to C lies in the convex hull
-// of its Bezier control points B, B + (C - A) / 6, C - (D - B) / 6 and C: when the hull's box misses Seen,
-// so does every step of the span.
-bool SpanMayShow(const std::array<TFloatPoint, 4>& Span, const TDrawView& View, const TRect& Seen) {
-    const auto [a, b, c, d] = Span;
-    const std::array<TFloatPoint, 4> hull{b, TFloatPoint{b.X + (c.X - a.X) / 6, b.Y + (c.Y - a.Y) / 6},
-                                          TFloatPoint{c.X - (d.X - b.X) / 6, c.Y - (d.Y - b.Y) / 6}, c};
-    double left = std::numeric_limits<double>::infinity(), top = left;
-    double right = -left, bottom = -left;
-    for (const TFloatPoint& p : hull) {
-        const double x = p.X * View.ScaleX + View.OffsetX;
-        const double y = p.Y * View.ScaleY + View.OffsetY;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    // A view whose scale is not a number cannot be judged: the span is drawn.
-    if (!(left <= right) || !(top <= bottom))
-        return true;
-    return !BoxMisses(left - 1, top - 1, right + 1, bottom + 1, Seen);
-}
-
 // Moves and lines that go to the canvas (unless only the hit area is drawn) and to the hit canvas.
 //
 // Every line is stroked on its own, so two kinds of lines can be left out without changing a pixel:
@@ -181,9 +158,105 @@ struct BothCanvases {
     }
 };
 
-// At most this many steps are taken over all the spans of one curve that can show; past it every span is
-// split more coarsely in proportion. 80,000 inches of chord (only damaged files have that) would take it.
-constexpr double kMaxCurveSteps = 4'000'000;
+// The steps of one Catmull-Rom span, fed to a sink as if each were computed and drawn in turn, without
+// computing most of them when the span is far larger than what shows of it.
+//
+// The span from B to C is the cubic Bezier curve with control points B, B + (C - A) / 6, C - (D - B) / 6
+// and C; any stretch of it lies in the convex hull of its own four control points. For a stretch of steps
+// i0..i1 (t = i / Steps) whose hull's device box
+//   - misses the seen box: every line between its steps misses too and the sink would only move its pen,
+//     so only the first step (the line from outside may reach in) and the last are given;
+//   - lies inside one device pixel: every step rounds to that pixel, and the sink keeps at most two of
+//     a run of lines to one point, so that point is given at most twice;
+//   - otherwise the stretch is halved, down to a few steps that are computed one by one.
+// The sink receives the very calls it would from all the steps, so the pixels do not change.
+struct SpanWalker {
+    const TDrawView& View;
+    CurveSink& Sink;
+    std::array<TFloatPoint, 4> Span; // A, B, C, D
+    std::array<TFloatPoint, 4> Bezier;
+    int Steps;
+    double Slack; // device pixels of rounding error allowed for when a stretch is judged
+
+    SpanWalker(const TDrawView& V, CurveSink& S, const std::array<TFloatPoint, 4>& P, int N)
+        : View(V), Sink(S), Span(P), Steps(N) {
+        const auto [a, b, c, d] = P;
+        Bezier = {b, TFloatPoint{b.X + (c.X - a.X) / 6, b.Y + (c.Y - a.Y) / 6},
+                  TFloatPoint{c.X - (d.X - b.X) / 6, c.Y - (d.Y - b.Y) / 6}, c};
+        double largest = 1;
+        for (const TFloatPoint& p : P)
+            largest = std::max({largest, std::abs(p.X), std::abs(p.Y)});
+        Slack = 1e-6 + 1e-9 * largest * std::max(std::abs(View.ScaleX), std::abs(View.ScaleY));
+    }
+
+    TPoint StepPoint(int I) const {
+        const TFloatPoint q = CatmullRom(Span[0], Span[1], Span[2], Span[3], static_cast<double>(I) / Steps);
+        return FloatToDevice(View, q.X, q.Y);
+    }
+
+    TFloatPoint BezierAt(double T) const {
+        const double u = 1 - T;
+        const double w0 = u * u * u, w1 = 3 * u * u * T, w2 = 3 * u * T * T, w3 = T * T * T;
+        return {w0 * Bezier[0].X + w1 * Bezier[1].X + w2 * Bezier[2].X + w3 * Bezier[3].X,
+                w0 * Bezier[0].Y + w1 * Bezier[1].Y + w2 * Bezier[2].Y + w3 * Bezier[3].Y};
+    }
+
+    TFloatPoint SlopeAt(double T) const {
+        const double u = 1 - T;
+        const double w0 = 3 * u * u, w1 = 6 * u * T, w2 = 3 * T * T;
+        return {w0 * (Bezier[1].X - Bezier[0].X) + w1 * (Bezier[2].X - Bezier[1].X) +
+                    w2 * (Bezier[3].X - Bezier[2].X),
+                w0 * (Bezier[1].Y - Bezier[0].Y) + w1 * (Bezier[2].Y - Bezier[1].Y) +
+                    w2 * (Bezier[3].Y - Bezier[2].Y)};
+    }
+
+    // Steps First..Last, in order.
+    void Walk(int First, int Last) {
+        if (Last - First < 4) {
+            for (int i = First; i <= Last; ++i)
+                Sink.LineTo(StepPoint(i));
+            return;
+        }
+        // The stretch's own control points, in device pixels before the offset.
+        const double t0 = static_cast<double>(First) / Steps, t1 = static_cast<double>(Last) / Steps;
+        const TFloatPoint p0 = BezierAt(t0), p3 = BezierAt(t1), s0 = SlopeAt(t0), s3 = SlopeAt(t1);
+        const double third = (t1 - t0) / 3;
+        const std::array<TFloatPoint, 4> hull{p0, TFloatPoint{p0.X + s0.X * third, p0.Y + s0.Y * third},
+                                              TFloatPoint{p3.X - s3.X * third, p3.Y - s3.Y * third}, p3};
+        double left = std::numeric_limits<double>::infinity(), top = left, right = -left, bottom = -left;
+        for (const TFloatPoint& p : hull) {
+            left = std::min(left, p.X * View.ScaleX);
+            right = std::max(right, p.X * View.ScaleX);
+            top = std::min(top, p.Y * View.ScaleY);
+            bottom = std::max(bottom, p.Y * View.ScaleY);
+        }
+        if (!(left <= right) || !(top <= bottom)) { // a scale that is not a number: step by step
+            for (int i = First; i <= Last; ++i)
+                Sink.LineTo(StepPoint(i));
+            return;
+        }
+        if (Sink.Seen && BoxMisses(left + View.OffsetX - 1, top + View.OffsetY - 1, right + View.OffsetX + 1,
+                                   bottom + View.OffsetY + 1, *Sink.Seen)) {
+            Sink.LineTo(StepPoint(First));
+            Sink.LineTo(StepPoint(Last));
+            return;
+        }
+        // Rounding sends a value to the pixel whose cell [k - 0.5, k + 0.5] holds it.
+        auto oneCell = [&](double Low, double High) {
+            return std::floor(Low - Slack + 0.5) == std::floor(High + Slack + 0.5) && std::abs(Low) < 1e9 &&
+                   std::abs(High) < 1e9;
+        };
+        if (oneCell(left, right) && oneCell(top, bottom)) {
+            const TPoint point = StepPoint(First);
+            Sink.LineTo(point);
+            Sink.LineTo(point);
+            return;
+        }
+        const int middle = First + (Last - First) / 2;
+        Walk(First, middle);
+        Walk(middle + 1, Last);
+    }
+};
 
 } // namespace
 
@@ -373,27 +446,15 @@ void TCurveLineObject::DrawCurve(Canvas& C, const TDrawView& View, Canvas* Hit) 
     }
     if (FCurveType == ctCatmullRom) {
         // A span is split by its length in units, whatever the zoom, so one span can take tens of thousands
-        // of steps: spans that cannot show are passed over whole, and the lines of the rest one by one.
+        // of steps: the walker computes only those that can make a difference.
         const bool closed = IsClosed();
         CurveSink sink{main, Hit, SeenBounds(main, Hit)};
-        std::vector<int> steps(n - 1, 0);
-        double total = 0;
-        for (size_t k = 0; k + 1 < n; ++k) {
-            const std::array<TFloatPoint, 4> span = SpanPoints(P, k, closed);
-            if (!sink.Seen || SpanMayShow(span, View, *sink.Seen))
-                steps[k] = SpanSteps(span[1], span[2]);
-            total += steps[k];
-        }
-        const double share = total > kMaxCurveSteps ? kMaxCurveSteps / total : 1;
         sink.MoveTo(device(P[0]));
         for (size_t k = 0; k + 1 < n; ++k) {
-            const auto [a, b, c, d] = SpanPoints(P, k, closed);
-            const int count = share < 1 ? static_cast<int>(steps[k] * share) : steps[k];
-            for (int i = 1; i < count; ++i) {
-                const double t = static_cast<double>(i) / count;
-                const TFloatPoint q = CatmullRom(a, b, c, d, t);
-                sink.LineTo(FloatToDevice(View, q.X, q.Y));
-            }
+            const std::array<TFloatPoint, 4> span = SpanPoints(P, k, closed);
+            const int steps = SpanSteps(span[1], span[2]);
+            if (steps > 1)
+                SpanWalker(View, sink, span, steps).Walk(1, steps - 1);
             sink.LineTo(device(P[k + 1]));
         }
         sink.Flush();

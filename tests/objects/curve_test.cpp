@@ -93,6 +93,7 @@ TEST(Curve, HugeSpansCostTheirVisiblePixelsNotTheirSteps) {
     };
     const Case cases[] = {
         {"far away", 40.0 / far, 10, 10},
+        {"partly outside, many steps to a pixel", 60.0 / far, -20, -5},
         {"close up", 96.0 / UnitsPerInch, 20, 20},
         {"close up on the second point", 96.0 / UnitsPerInch,
          32 - static_cast<int32_t>(far * 96.0 / UnitsPerInch),
