@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -289,7 +290,12 @@ TEST_F(ManualPictures, WindowAndDialogs) {
                  [tab](TPropertyEditorForm& dialog) { dialog.Tabs()->setCurrentIndex(tab); }),
              tab == 0 ? "properties" : "properties-lines", {300, 200});
 
-    Keep(GrabDialog<TExpressionEvalForm>([&] { Press("F11"); }), "evaluator", {200, 150});
+    Keep(GrabDialog<TExpressionEvalForm>([&] { Press("F11"); },
+                                         [](TExpressionEvalForm& dialog) {
+                                             dialog.ExpressionMemo->setPlainText("25.4 * 2 + sqrt(2)");
+                                             dialog.RunButton->click();
+                                         }),
+         "evaluator", {200, 150});
 
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
