@@ -28,9 +28,13 @@ xdotool key F5
 drag 180 120 220 180
 shows white:48,128,112,172 white:188,128,212,172 || fail "the rectangles are not shown"
 
-# Both in one rubber band from an empty place, then one group.
+# Both in one rubber band from an empty place: each shows its handles (the top right one of A, the top
+# left one of B). Then one group: its handles go round the pair (the top middle one between them).
 drag 20 100 240 200
+shows marked:116,116,124,124 marked:176,116,184,124 same:126,116,134,124 ||
+  fail "the rubber band did not select both rectangles"
 xdotool key ctrl+g
+shows marked:126,116,134,124 || fail "Ctrl+G did not group the rectangles"
 
 # The fill of the group: the toolbar's fill colour button opens the colour dialog; its HTML field takes
 # the colour.
