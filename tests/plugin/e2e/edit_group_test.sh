@@ -10,7 +10,7 @@ set -euo pipefail
 markplate=$1
 probe=$2
 
-# shellcheck source=x_session.sh
+# shellcheck source=SCRIPTDIR/x_session.sh
 source "$(dirname "$0")/x_session.sh" edit_group_test.sh
 
 image="$work/Pair.png"

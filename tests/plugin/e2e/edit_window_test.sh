@@ -8,7 +8,7 @@ markplate=$1
 probe=$2
 source_image=$3
 
-# shellcheck source=x_session.sh
+# shellcheck source=SCRIPTDIR/x_session.sh
 source "$(dirname "$0")/x_session.sh" edit_window_test.sh
 
 image="$work/Holiday photo.png"

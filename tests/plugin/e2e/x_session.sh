@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the end-to-end scripts share, sourced by them after they have read their arguments: the checks for
 # an X server and xdotool, a work folder removed on exit together with a still running editor, failing
 # with the logs, polling, and starting, closing and waiting for `markplate edit`.
@@ -16,7 +17,7 @@ fi
 work=$(mktemp -d)
 editor=""
 cleanup() {
-  [ -n "$editor" ] && kill "$editor" 2>/dev/null || true
+  if [ -n "$editor" ]; then kill "$editor" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -83,6 +84,7 @@ expect_exit() {
 }
 
 # --- Drawing with the pointer; these need $probe (drawing_probe) and $window ---
+# shellcheck disable=SC2154 # $probe is the sourcing script's
 
 # Finds where the pixels of IMAGE (the image the editor was opened on) are in the window; the page shows
 # it at 100 %. Sets $origin_x and $origin_y.
