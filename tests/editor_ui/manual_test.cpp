@@ -158,6 +158,21 @@ TEST_F(Manual, HelpContentsOpensTheManualBesideTheProgramWithF1) {
     EXPECT_TRUE(Form->isVisible());
 }
 
+// Without the manual beside the program there is no "Help Contents", and F1 stays with the online help.
+TEST(ManualHelp, F1BelongsToHelpContentsOnlyWhenTheManualIsThere) {
+    for (bool manualThere : {true, false}) {
+        SCOPED_TRACE(manualThere);
+        TEditorCore core(96);
+        core.PrepareCommands(manualThere);
+        const TCommand& contents = core.FCommands.Get(cmd::HelpContents);
+        const TCommand& online = core.FCommands.Get(cmd::InternetHelpPage);
+        EXPECT_EQ(contents.Visible(), manualThere);
+        const std::vector<std::string> f1{"F1"}, none;
+        EXPECT_EQ(contents.Shortcuts(), manualThere ? f1 : none);
+        EXPECT_EQ(online.Shortcuts(), manualThere ? none : f1);
+    }
+}
+
 TEST(ManualTables, AreTheProgramsOwn) {
     std::string manual = ReadWholeFile(kManual);
     const std::string before = manual;
