@@ -709,7 +709,7 @@ void TMainForm::ConnectWindowCommands() {
     });
     Command(cmd::HelpContents).SetHandler([] {
         const std::string manual = ProgramFolder() + kHelpFileName;
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Cp1252ToQString(manual))))
+        if (!UrlOpener()(QUrl::fromLocalFile(Cp1252ToQString(manual))))
             throw Exception("Cannot open " + manual);
     });
     // Opens the address its hint holds: the "HelpURL" setting, read at start-up.

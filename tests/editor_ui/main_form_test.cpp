@@ -317,6 +317,8 @@ TEST_F(EditorWindow, CommandsCarryTheirHintsAsTipsAndTheirShortcuts) {
     };
     ASSERT_NE(helpMenu(), nullptr);
     EXPECT_TRUE(helpMenu()->isVisible());
+    // "Help Contents" is there when the manual is beside the program, as it is in the build folder.
+    Form->HideCommand(cmd::HelpContents);
     Form->HideCommand(cmd::ExpressionEvaluator);
     EXPECT_FALSE(Form->Action(cmd::ExpressionEvaluator)->isVisible());
     EXPECT_FALSE(helpMenu()->isVisible());

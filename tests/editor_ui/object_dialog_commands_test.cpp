@@ -92,20 +92,38 @@ protected:
     }
 
     // Answers the next modal dialog of class Dialog with Answer once it is open (the input that opens it
-    // may run pending timers first); Opened tells whether one came.
+    // may run pending timers first); Opened tells whether one came. Any other modal dialog is closed
+    // unanswered, so that a wrong dialog fails the test instead of waiting for a person forever.
     template <class Dialog> void WhenDialogOpens(std::function<void(Dialog&)> Answer) {
         Opened = false;
         Watcher = std::make_unique<QTimer>();
         QTimer* watcher = Watcher.get();
         QObject::connect(watcher, &QTimer::timeout, [this, watcher, Answer] {
-            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr)
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dialog = qobject_cast<Dialog*>(modal);
+            if (dialog == nullptr) {
+                if (auto* other = qobject_cast<QDialog*>(modal)) {
+                    ADD_FAILURE() << "unexpected dialog " << other->metaObject()->className();
+                    other->reject();
+                }
                 return;
+            }
             watcher->stop();
             Opened = true;
             Answer(*dialog);
         });
         watcher->start(5);
+    }
+
+    // Types Keys into the window as a person does: after a modal dialog closes the offscreen platform
+    // leaves no window active (a desktop hands activation back to the editor), and window shortcuts only
+    // reach the active window, so the window is activated first, as a click on it would.
+    void Press(const char* Keys) {
+        if (QApplication::activeWindow() != Form.get()) {
+            Form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        }
+        QTest::keySequence(Form.get(), QKeySequence(QString::fromLatin1(Keys)));
     }
 
     TColor FillOfFirst() { return Layer().Object(0)->GetProperty(propFillColor).AsColor(); }
@@ -152,7 +170,7 @@ TEST_F(ObjectDialogCommands, PropertiesWritesTheFillAsOneUndoStepOnlyWhenAccepte
         const int32_t modifiedBefore = core.FModified;
         WhenDialogOpens<TPropertyEditorForm>(
             [&](TPropertyEditorForm& dialog) { ChooseRedFillAndPress(dialog, c.Button); });
-        QTest::keyClick(Form.get(), Qt::Key_Return, Qt::AltModifier);
+        Press("Alt+Return");
         ASSERT_TRUE(Opened);
         EXPECT_EQ(FillOfFirst(), c.Fill);
         EXPECT_EQ(core.FUndo.UndoCount() - undoBefore, c.UndoSteps);
@@ -161,11 +179,41 @@ TEST_F(ObjectDialogCommands, PropertiesWritesTheFillAsOneUndoStepOnlyWhenAccepte
         } else {
             EXPECT_EQ(core.FUndo.UndoHint(), "Undo edit properties");
             QApplication::processEvents();
-            Form->Core().UndoRedo(-1);
+            Press("Ctrl+Z");
             EXPECT_EQ(FillOfFirst(), kOldFill);
         }
         Form.reset();
     }
+}
+
+// A double click with the edit tool opens the text editor for shapes and lines (they are text objects)
+// and the property editor for other objects, here a group.
+TEST_F(ObjectDialogCommands, DoubleClickOpensTheEditorOfTheObjectsKind) {
+    Open();
+    Form->Core().SetScrollPositions(0, 0);
+    TRectangleObject* box = AddBox();
+    auto group = std::make_unique<TGroupObject>();
+    auto member = TBaseObject::CreateNew<TRectangleObject>();
+    member->FRect = UnitRect(200, 140, 300, 200);
+    group->FMembers.Add(std::move(member));
+    group->UpdateGroupRect();
+    Layer().Add(std::move(group));
+    QApplication::processEvents();
+    QWidget* canvas = Form->Canvas();
+
+    WhenDialogOpens<TTextEditorForm>([](TTextEditorForm& dialog) {
+        dialog.RichEdit->setPlainText("Clicked");
+        dialog.OkButton->click();
+    });
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(90, 70));
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(90, 70));
+    ASSERT_TRUE(Opened);
+    EXPECT_EQ(TextOf(box), "Clicked");
+
+    WhenDialogOpens<TPropertyEditorForm>([](TPropertyEditorForm& dialog) { dialog.reject(); });
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(250, 170));
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(250, 170));
+    EXPECT_TRUE(Opened);
 }
 
 TEST_F(ObjectDialogCommands, EditTextWritesEverySelectedTextAndGroupTextMemberAsOneStep) {
@@ -194,7 +242,7 @@ TEST_F(ObjectDialogCommands, EditTextWritesEverySelectedTextAndGroupTextMemberAs
         stored = dialog.EditorToText();
         dialog.OkButton->click();
     });
-    Form->Action(cmd::EditText)->trigger();
+    Press("F2");
     ASSERT_TRUE(Opened);
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(TextOf(loose), stored);
@@ -214,7 +262,7 @@ TEST_F(ObjectDialogCommands, EditTextWritesEverySelectedTextAndGroupTextMemberAs
         dialog.RichEdit->setPlainText("Member");
         dialog.OkButton->click();
     });
-    Form->Action(cmd::EditText)->trigger();
+    Press("F2");
     ASSERT_TRUE(Opened);
     EXPECT_EQ(TextOf(caption), "Member");
     EXPECT_EQ(TextOf(loose), stored);
@@ -246,7 +294,7 @@ TEST_F(ObjectDialogCommands, PrintWritesTheDocumentThroughTheJobsPrinter) {
     Form->Core().FFileName = folder.filePath("Plan.zrd").toStdString();
     Form->Core().FPrintMargins = TRect{};
 
-    QTest::keyClick(Form.get(), Qt::Key_P, Qt::ControlModifier);
+    Press("Ctrl+P");
 
     EXPECT_EQ(offered->Offered, std::make_pair(1, 2));
     EXPECT_EQ(printer->Printer().docName(), "Plan");

@@ -4,12 +4,15 @@
 //   drawing_probe origin WINDOW IMAGE         prints "X Y": where the image's pixel (0, 0) is in the window
 //   drawing_probe button WINDOW COMMAND       prints "X Y": the middle of the toolbar button with that
 //                                             command's icon
+//   drawing_probe attribute WINDOW N          prints "X Y": the middle of attribute button N of the toolbar
+//                                             (0 line width, 1 corner radius, 2 line colour, 3 fill ...)
 //   drawing_probe look WINDOW IMAGE RULE...   the image as the window shows it now, against IMAGE (the
 //                                             window is saved to $DRAWING_PROBE_SHOT when set)
 //   drawing_probe file ORIGINAL WRITTEN RULE...  the written file: same format, size and pixel kind as
 //                                             ORIGINAL, and the rules hold
 // A RULE is KIND:LEFT,TOP,RIGHT,BOTTOM in image pixels, both corners inclusive:
 //   white   every pixel of the box is white
+//   red     every pixel of the box is pure red
 //   marked  at least one pixel of the box differs from the original
 //   same    every pixel of the box is as in the original
 //   drawn   the box holds the drawing: every pixel outside all "drawn" boxes is as in the original
@@ -110,7 +113,7 @@ std::optional<Rule> ParseRule(const QString& Text) {
             return std::nullopt;
     }
     const QString kind = parts[0];
-    if (kind != "white" && kind != "marked" && kind != "same" && kind != "drawn")
+    if (kind != "white" && kind != "red" && kind != "marked" && kind != "same" && kind != "drawn")
         return std::nullopt;
     return Rule{kind, QRect(QPoint(value[0], value[1]), QPoint(value[2], value[3]))};
 }
@@ -129,21 +132,25 @@ int CheckRules(const QImage& Original, const QImage& Shown, const std::vector<Ru
             continue;
         }
         const QRect box = rule.Box.intersected(Original.rect());
-        int differing = 0, notWhite = 0;
+        int differing = 0, notWhite = 0, notRed = 0;
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x) {
                 differing += pixelsDiffer(x, y) ? 1 : 0;
                 notWhite += (Shown.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+                notRed += (Shown.pixel(x, y) & 0xFFFFFFu) != 0xFF0000u ? 1 : 0;
             }
         const bool holds = rule.Kind == "white"  ? notWhite == 0 && !box.isEmpty()
+                           : rule.Kind == "red"  ? notRed == 0 && !box.isEmpty()
                            : rule.Kind == "same" ? differing == 0
                                                  : differing > 0;
         if (!holds) {
             ++failed;
-            std::fprintf(stderr,
-                         "drawing_probe: %s box (%d,%d)-(%d,%d) fails: %d pixels differ, %d not white\n",
-                         qPrintable(rule.Kind), rule.Box.left(), rule.Box.top(), rule.Box.right(),
-                         rule.Box.bottom(), differing, notWhite);
+            std::fprintf(
+                stderr,
+                "drawing_probe: %s box (%d,%d)-(%d,%d) fails: %d pixels differ, %d not white, %d not "
+                "red\n",
+                qPrintable(rule.Kind), rule.Box.left(), rule.Box.top(), rule.Box.right(), rule.Box.bottom(),
+                differing, notWhite, notRed);
         }
     }
     if (!drawn.empty()) {
@@ -224,6 +231,36 @@ int Button(char** Arguments) {
     return 0;
 }
 
+// The attribute buttons follow the drawing tools, one button width apart. The first, the line width,
+// shows a black bar across the whole glyph; it is the first such bar right of "Draw ellipse".
+int Attribute(char** Arguments) {
+    const QImage shot = GrabWindow(Arguments[2]);
+    bool number = false;
+    const int index = QString::fromLatin1(Arguments[3]).toInt(&number);
+    const QIcon rectangle = CommandIcon("Draw rectangle"), ellipse = CommandIcon("Draw ellipse");
+    if (shot.isNull() || !number || index < 0 || rectangle.isNull() || ellipse.isNull())
+        return 2;
+    auto glyph = [](const QIcon& Icon) {
+        return Icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const std::optional<QPoint> left = Find(shot, glyph(rectangle)), right = Find(shot, glyph(ellipse));
+    if (!left || !right || right->y() != left->y() || right->x() <= left->x())
+        return 1;
+    const int step = right->x() - left->x();
+    auto black = [&](int x, int y) { return (shot.pixel(x, y) & 0xFFFFFFu) == 0; };
+    for (int x = right->x() + 16; x + 16 <= shot.width(); ++x)
+        for (int y = right->y(); y < right->y() + 16 && y < shot.height(); ++y) {
+            int run = 0;
+            while (run < 16 && black(x + run, y))
+                ++run;
+            if (run == 16 && (x == 0 || !black(x - 1, y))) {
+                std::printf("%d %d\n", x + 8 + index * step, right->y() + 8);
+                return 0;
+            }
+        }
+    return 1;
+}
+
 int Look(int Count, char** Arguments) {
     const QImage shot = GrabWindow(Arguments[2]);
     const QImage image = ReadImage(Arguments[3]);
@@ -273,10 +310,13 @@ int main(int argc, char** argv) {
         return Origin(argv);
     if (mode == "button" && argc == 4)
         return Button(argv);
+    if (mode == "attribute" && argc == 4)
+        return Attribute(argv);
     if (mode == "look" && argc >= 4)
         return Look(argc, argv);
     if (mode == "file" && argc >= 4)
         return File(argc, argv);
-    std::fprintf(stderr, "usage: drawing_probe origin|button|look|file ... (see the source)\n");
+    std::fprintf(stderr,
+                 "usage: drawing_probe make|origin|button|attribute|look|file ... (see the source)\n");
     return 2;
 }

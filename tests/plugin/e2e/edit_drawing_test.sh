@@ -13,43 +13,8 @@ markplate=$1
 probe=$2
 source_image=${3:-}
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "edit_drawing_test.sh runs on an X server: with_xvfb.sh edit_drawing_test.sh ..." >&2
-  exit 2
-fi
-if ! command -v xdotool >/dev/null; then
-  echo "SKIPPED: xdotool is not installed (scripts/setup-deps.sh installs it)"
-  exit 77
-fi
-
-work=$(mktemp -d)
-editor=""
-cleanup() {
-  [ -n "$editor" ] && kill "$editor" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  if [ -n "${KEEP_FAILED_SHOT:-}" ] && [ -s "$work/shot.png" ]; then
-    cp "$work/shot.png" "$KEEP_FAILED_SHOT"
-    echo "  the window as last seen: $KEEP_FAILED_SHOT" >&2
-  fi
-  [ -s "$work/probe.log" ] && sed 's/^/  probe: /' "$work/probe.log" >&2
-  [ -s "$work/editor.log" ] && sed 's/^/  editor: /' "$work/editor.log" >&2
-  exit 1
-}
-
-# Runs a command until it succeeds, for at most 30 seconds (the machine may be busy); its output is kept
-# in $work/out, its complaints in $work/probe.log.
-poll() {
-  local deadline=$((SECONDS + 30))
-  until "$@" >"$work/out" 2>"$work/probe.log"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
+# shellcheck source=SCRIPTDIR/x_session.sh
+source "$(dirname "$0")/x_session.sh" edit_drawing_test.sh
 
 image="$work/Two boxes.png"
 if [ -n "$source_image" ]; then
@@ -59,48 +24,13 @@ else
 fi
 cp "$image" "$work/original.png"
 
-"$markplate" edit "$image" >"$work/editor.log" 2>&1 &
-editor=$!
-
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Two boxes - ' | head -n 1) ||
-  fail "no editor window named after the image appeared"
-xdotool windowfocus --sync "$window"
-
-# Where the image's pixels are in the window; the page shows it at 100 %.
-poll "$probe" origin "$window" "$work/original.png" || fail "the window does not show the image"
-read -r origin_x origin_y <"$work/out"
-
-# Window coordinates of an image pixel.
-at() { echo "$((origin_x + $1)) $((origin_y + $2))"; }
-
-# Presses the left button on image pixel (X1, Y1), moves in steps to (X2, Y2) and releases it there.
-drag() {
-  local x1=$1 y1=$2 x2=$3 y2=$4 step
-  # shellcheck disable=SC2046
-  xdotool mousemove --window "$window" $(at "$x1" "$y1") mousedown 1
-  for step in 1 2 3 4 5 6; do
-    sleep 0.05
-    # shellcheck disable=SC2046
-    xdotool mousemove --window "$window" $(at $((x1 + (x2 - x1) * step / 6)) $((y1 + (y2 - y1) * step / 6)))
-  done
-  sleep 0.05
-  xdotool mouseup 1
-}
-
-click_toolbar() {
-  poll "$probe" button "$window" "$1" || fail "no toolbar button shows the icon of \"$1\""
-  local x y
-  read -r x y <"$work/out"
-  xdotool mousemove --window "$window" "$x" "$y" click 1
-}
-
-# What the window shows, in image pixels, against the original image (rules: see drawing_probe).
-shows() { DRAWING_PROBE_SHOT="$work/shot.png" poll "$probe" look "$window" "$work/original.png" "$@"; }
+start_editor "$markplate" "$image"
+find_image_origin "$work/original.png"
 
 # The rectangles: about (40, 40)-(120, 100) and (240, 160)-(320, 220) (the dragged corners go to the
 # 1 mm grid), white with a black outline. Their right and left middle link points are near (120, 69) and
 # (240, 189).
-click_toolbar "Draw rectangle"
+click_toolbar button "Draw rectangle"
 drag 40 40 120 100
 shows white:50,50,110,88 || fail "the first rectangle is not shown"
 xdotool key F5
@@ -109,7 +39,7 @@ shows white:250,170,310,208 || fail "F5 did not draw the second rectangle"
 
 # The connector from link point to link point. It is pressed 3 pixels below the first one and snaps to
 # it: it leaves the first rectangle at the height of its middle (69), not at the pointer's (72).
-click_toolbar "Draw connector"
+click_toolbar button "Draw connector"
 drag 122 72 240 190
 shows marked:127,66,134,70 same:127,72,134,76 marked:226,186,236,194 ||
   fail "the connector is not shown or its start did not snap to the link point"
@@ -126,24 +56,9 @@ if [ -n "${MARKPLATE_SCREENSHOT:-}" ]; then
   cp "$work/shot.png" "$MARKPLATE_SCREENSHOT"
 fi
 
-# Close with the File menu's "Close" (by their accelerators), then answer the question with its default
-# button, "Standard". A busy machine may drop the menu's keys: then the menu is closed and it goes again.
-question=""
-for _ in 1 2 3; do
-  xdotool windowfocus --sync "$window"
-  xdotool key --delay 100 alt+f c
-  question=$(timeout 10 xdotool search --sync --onlyvisible --name '^Confirm$' | head -n 1) && break
-  xdotool key Escape
-done
-[ -n "$question" ] || fail "the question \"Apply changes to image?\" did not appear"
-xdotool windowfocus --sync "$question"
-xdotool key Return
-
-status=0
-timeout 30 tail --pid="$editor" -f /dev/null || fail "the editor did not close"
-wait "$editor" || status=$?
-editor=""
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0 (applied and written)"
+# Close, and apply with the question's default button, "Standard".
+close_and_apply Return
+expect_exit 0
 
 # The file: a PNG of the same size and pixel kind; the rectangles where they were before the undone move,
 # the connector between them, nothing at the undone place, and nothing changed outside the drawing.

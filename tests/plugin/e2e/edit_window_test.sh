@@ -8,38 +8,14 @@ markplate=$1
 probe=$2
 source_image=$3
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "edit_window_test.sh runs on an X server: with_xvfb.sh edit_window_test.sh ..." >&2
-  exit 2
-fi
-if ! command -v xdotool >/dev/null; then
-  echo "SKIPPED: xdotool is not installed (scripts/setup-deps.sh installs it)"
-  exit 77
-fi
-
-work=$(mktemp -d)
-editor=""
-cleanup() {
-  [ -n "$editor" ] && kill "$editor" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  [ -s "$work/editor.log" ] && sed 's/^/  editor: /' "$work/editor.log" >&2
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/x_session.sh
+source "$(dirname "$0")/x_session.sh" edit_window_test.sh
 
 image="$work/Holiday photo.png"
 cp "$source_image" "$image"
 cp "$source_image" "$work/original.png"
 
-"$markplate" edit "$image" >"$work/editor.log" 2>&1 &
-editor=$!
-
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Holiday photo - ' | head -n 1) ||
-  fail "no editor window named after the image appeared"
+start_editor "$markplate" "$image"
 caption=$(xdotool getwindowname "$window")
 echo "window $window: $caption"
 [ "$caption" = "Holiday photo - Vector graphics editor" ] || fail "caption '$caption'"
@@ -61,10 +37,6 @@ xdotool key --delay 100 alt+f
 sleep 0.5
 xdotool key c
 
-status=0
-timeout 30 tail --pid="$editor" -f /dev/null || fail "the editor did not close"
-wait "$editor" || status=$?
-editor=""
-[ "$status" -eq 2 ] || fail "exit status $status, expected 2 (closed without applying)"
+expect_exit 2
 cmp -s "$image" "$work/original.png" || fail "the image file changed"
 echo "markplate edit: window shown, closed without applying, exit 2, file unchanged"

@@ -28,7 +28,8 @@ if [ ! -s "$work/display" ]; then
   echo "SKIPPED: Xvfb could not start: $(tr '\n' ' ' <"$work/xvfb.log")"
   exit 77
 fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+export DISPLAY
 export QT_QPA_PLATFORM=xcb
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME"
