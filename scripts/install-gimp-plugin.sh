@@ -78,4 +78,12 @@ else
   place "$build_dir/libMarkplate.so" libMarkplate.so 644
   rm -f -- "$target/markplate-gimp.library"
 fi
+# The manual beside the bridge, where "Help Contents" of the editor looks for it.
+place "$repo/docs/manual.html" Markplate.html 644
+mkdir -p -- "$target/manual"
+for picture in "$repo"/docs/manual/*.png; do
+  cp -- "$picture" "$target/manual/.installing"
+  chmod 644 "$target/manual/.installing"
+  mv -f -- "$target/manual/.installing" "$target/manual/$(basename "$picture")"
+done
 echo "install-gimp-plugin: installed into $target"

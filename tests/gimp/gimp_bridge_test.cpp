@@ -118,8 +118,14 @@ GimpRun RunGimpOnce() {
         run.Failure = "install-gimp-plugin.sh failed: " + output;
         return run;
     }
-    if (!QFile::exists(home + "/.config/GIMP/2.10/plug-ins/markplate-gimp/markplate-gimp")) {
+    const QString installed = home + "/.config/GIMP/2.10/plug-ins/markplate-gimp/";
+    if (!QFile::exists(installed + "markplate-gimp")) {
         run.Failure = "the install script did not install into HOME: " + output;
+        return run;
+    }
+    // Help Contents of the editor looks for the manual beside the bridge.
+    if (!QFile::exists(installed + "Markplate.html") || QDir(installed + "manual").isEmpty()) {
+        run.Failure = "the install script left out the manual: " + output;
         return run;
     }
 
