@@ -35,7 +35,8 @@ TObjectTreePanel::TObjectTreePanel(TEditorCore& Core, QWidget* Parent)
     setColumnCount(1);
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // A click on the selected node edits its name; F2 stays "Edit text...", which reaches the node's object.
+    setEditTriggers(QAbstractItemView::SelectedClicked);
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
