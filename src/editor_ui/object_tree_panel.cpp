@@ -45,6 +45,8 @@ TObjectTreePanel::TObjectTreePanel(TEditorCore& Core, QWidget* Parent)
     // Rows of one height let the view lay out a layer of many thousand objects without measuring each.
     setUniformRowHeights(true);
     setMinimumWidth(1);
+    // Like the canvas, the tree takes the focus only when clicked: the window keeps its keys when it opens.
+    setFocusPolicy(Qt::ClickFocus);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &TObjectTreePanel::UserSelectionChanged);
 }
 
