@@ -237,7 +237,11 @@ void TObjectTreePanel::commitData(QWidget* Editor) {
         return;
     TBaseObject* obj = ObjectOf(FEditedNode);
     const std::string name = QStringToCp1252(FEditedNode->text(0));
-    RunReportingErrors([&] { FRules.Rename(obj, name); });
+    bool renamed = false;
+    RunReportingErrors([&] { renamed = FRules.Rename(obj, name); });
+    // The node shows the name as kept: letters outside the program's code page became '?'.
+    if (renamed)
+        FEditedNode->setText(0, Cp1252ToQString(obj->FName));
 }
 
 void TObjectTreePanel::closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) {

@@ -232,21 +232,23 @@ TEST_F(ObjectTree, RenamingANodeNamesTheObjectAndIsOneUndoStep) {
     QApplication::processEvents();
     EXPECT_TRUE(Core().FCommands.Get(cmd::Paste).Enabled());
 
-    // A member gets a name with letters of the program's code page; Esc keeps the old one.
+    // A member gets a name in the program's code page, where other letters become '?'; Esc keeps the old one.
     Tree->expandItem(Tree->NodeOf(G));
     TBaseObject* member = G->FMembers.Object(1);
     editor = EditName(member);
     ASSERT_NE(editor, nullptr);
-    editor->setText(QString::fromUtf8("Schritt \xc3\xa4"));
+    editor->setText(QString::fromUtf8("Schritt \xc3\xa4 \xe4\xb8\xad"));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(member->FName, "Schritt \xe4");
+    EXPECT_EQ(member->FName, "Schritt \xe4 ?");
+    // The node shows the name as it is kept.
+    EXPECT_EQ(Tree->NodeOf(member)->text(0), QString::fromUtf8("Schritt \xc3\xa4 ?"));
     editor = EditName(member);
     ASSERT_NE(editor, nullptr);
     editor->setText("discarded");
     QTest::keyClick(editor, Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_EQ(member->FName, "Schritt \xe4");
+    EXPECT_EQ(member->FName, "Schritt \xe4 ?");
     EXPECT_EQ(Core().FUndo.UndoCount(), 2);
 }
 
