@@ -753,12 +753,12 @@ void TMainForm::ShowObjectTree(bool Show) {
     sizes[1] = std::max(1, sizes[1] + sizes[0] - tree);
     sizes[0] = tree;
     FSplitter->setSizes(sizes);
-    if (Show)
+    if (Show) {
         FObjectTree->Rebuild();
-    else
-        FObjectTree->RemoveAllNodes();
-    if (Show)
         FCore->InvalidateCanvas();
+    } else {
+        FObjectTree->RemoveAllNodes();
+    }
 }
 
 void TMainForm::BuildToolBar() {
