@@ -7,7 +7,9 @@
 #include "editor_ui/canvas_widget.h"
 #include "editor_ui/command_actions.h"
 #include "editor_ui/drawing_panel.h"
+#include "editor_ui/find_text_form.h"
 #include "editor_ui/icons.h"
+#include "editor_ui/object_tree_panel.h"
 #include "editor_ui/quick_search_form.h"
 #include "editor_ui/status_panels.h"
 #include "expressions/symbols.h"
@@ -147,9 +149,9 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 
     FSplitter = new QSplitter(Qt::Horizontal, this);
     FSplitter->setChildrenCollapsible(false);
-    FTreePanel = new QWidget(FSplitter);
+    FObjectTree = new TObjectTreePanel(*FCore, FSplitter);
+    FTreePanel = FObjectTree;
     FTreePanel->setObjectName("ObjectTreePanel");
-    FTreePanel->setMinimumWidth(1);
     FDrawingPanel = new TDrawingPanel(*FCore, FSplitter);
     FDrawingPanel->setObjectName("DrawingPanel");
     FPalettePanel = new QWidget(FSplitter);
@@ -162,6 +164,15 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     FSplitter->setStretchFactor(1, 1);
     FSplitter->setSizes({kDesignedTreeWidth, 480, kDesignedPaletteWidth});
     setCentralWidget(FSplitter);
+    connect(FSplitter, &QSplitter::splitterMoved, this, [this](int, int index) {
+        if (index == 1)
+            FObjectTree->WidthChanged(FSplitter->sizes().value(0));
+    });
+    FObjectTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FObjectTree, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+        if (QMenu* menu = FActions != nullptr ? FActions->PopupMenu(place::ObjectMenu) : nullptr)
+            menu->popup(FObjectTree->viewport()->mapToGlobal(pos));
+    });
 
     FStatus = new TStatusPanels(this);
     setStatusBar(FStatus);
@@ -561,7 +572,12 @@ void TMainForm::LinkFollowed(const std::string& Target) {
 }
 
 void TMainForm::ActiveObjectChanged() {
+    FObjectTree->ShowActiveObject();
     UpdateAttributeButtons();
+}
+
+void TMainForm::ObjectTreeRebuildRequested() {
+    FObjectTree->Rebuild();
 }
 
 void TMainForm::QuickSearchRequested(const std::string& Text) {
@@ -707,6 +723,11 @@ void TMainForm::ConnectWindowCommands() {
         command.SetChecked(!command.Checked());
         ShowObjectTree(command.Checked());
     });
+    Command(cmd::FindText).SetHandler([this] {
+        if (FFindForm == nullptr)
+            FFindForm = new TFindTextForm(*FCore, this);
+        FFindForm->Open();
+    });
     Command(cmd::HelpContents).SetHandler([] {
         const std::string manual = ProgramFolder() + kHelpFileName;
         if (!UrlOpener()(QUrl::fromLocalFile(Cp1252ToQString(manual))))
@@ -732,8 +753,12 @@ void TMainForm::ShowObjectTree(bool Show) {
     sizes[1] = std::max(1, sizes[1] + sizes[0] - tree);
     sizes[0] = tree;
     FSplitter->setSizes(sizes);
-    if (Show)
+    if (Show) {
+        FObjectTree->Rebuild();
         FCore->InvalidateCanvas();
+    } else {
+        FObjectTree->RemoveAllNodes();
+    }
 }
 
 void TMainForm::BuildToolBar() {

@@ -41,6 +41,8 @@ class TCanvasWidget;
 class TDiagramPrinter;
 class TCommandActions;
 class TDrawingPanel;
+class TFindTextForm;
+class TObjectTreePanel;
 class TStatusPanels;
 
 class TMainForm : public QMainWindow, protected TEditorEvents {
@@ -155,6 +157,7 @@ protected:
     void LinkFollowed(const std::string& Target) override;
     void QuickSearchRequested(const std::string& Text) override;
     void ActiveObjectChanged() override;
+    void ObjectTreeRebuildRequested() override;
 
 private:
     void BuildToolBar();
@@ -185,6 +188,8 @@ private:
     QComboBox* FZoomBox = nullptr;
     QSplitter* FSplitter = nullptr;
     QWidget* FTreePanel = nullptr;
+    TObjectTreePanel* FObjectTree = nullptr;
+    TFindTextForm* FFindForm = nullptr;
     QWidget* FPalettePanel = nullptr;
     QTimer FIdleTimer;
     QEventLoop* FModalLoop = nullptr;

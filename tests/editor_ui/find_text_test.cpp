@@ -1,0 +1,123 @@
+// "Find text..." in a shown window: the find dialog driven by real key presses and clicks.
+#include "dialogs/dialog_provider.h"
+#include "editor/command_table.h"
+#include "editor_ui/find_text_form.h"
+#include "editor_ui/main_form.h"
+#include "model/group_object.h"
+#include "model/text_object.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace markplate {
+namespace {
+
+class FindText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto scripted = std::make_unique<ScriptedDialogProvider>();
+        Script = scripted.get();
+        Previous = SetDialogProvider(std::move(scripted));
+    }
+    void TearDown() override {
+        Form.reset();
+        SetDialogProvider(std::move(Previous));
+    }
+
+    void Open() {
+        Form = TMainForm::Create<TMainForm>();
+        TDiagramPage* page = Form->Document().AppendPage();
+        InitPage(*page, nullptr);
+        Form->resize(900, 640);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Form->ResetView();
+        QApplication::processEvents();
+    }
+
+    static TTextObject* AddText(TBaseObjectList& List, const std::string& Text) {
+        auto text = TBaseObject::CreateNew<TTextObject>();
+        text->SetProperty(propText, Text);
+        TTextObject* result = text.get();
+        List.Add(std::move(text));
+        return result;
+    }
+    static TGroupObject* AddGroup(TBaseObjectList& List) {
+        auto group = TBaseObject::CreateNew<TGroupObject>();
+        TGroupObject* result = group.get();
+        List.Add(std::move(group));
+        return result;
+    }
+
+    void Press(QAbstractButton* Button) { QTest::mouseClick(Button, Qt::LeftButton); }
+
+    std::unique_ptr<TMainForm> Form;
+    ScriptedDialogProvider* Script = nullptr;
+    std::unique_ptr<DialogProvider> Previous;
+};
+
+TEST_F(FindText, FindNextCyclesThroughTheMatchesAndTellsTheEndOnce) {
+    Open();
+    TDiagramPage& page = *Form->Document().Page(0);
+    TTextObject* capitals = AddText(*page.Layer(0), "xyABCxy");
+    TGroupObject* outer = AddGroup(*page.Layer(0));
+    AddText(AddGroup(outer->FMembers)->FMembers, "an abc inside");
+    while (page.Count() < 2)
+        page.AppendLayer();
+    TTextObject* marked = AddText(*page.Layer(1), "a\\Bb\\bc");
+
+    QTest::keyClick(Form.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* dialog = Form->findChild<TFindTextForm*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->FindNextButton()->isEnabled());
+    QTest::keyClicks(dialog->TextField(), "abc");
+    ASSERT_TRUE(dialog->FindNextButton()->isEnabled());
+
+    // Capitals match without "Match case", the outer group stands for its nested text, markup is ignored.
+    Script->AnswerMessageBox(mrOk);
+    for (int round = 0; round < 2; ++round) {
+        Press(dialog->FindNextButton());
+        EXPECT_EQ(Form->Core().FActiveObject, capitals);
+        Press(dialog->FindNextButton());
+        EXPECT_EQ(Form->Core().FActiveObject, outer);
+        Press(dialog->FindNextButton());
+        EXPECT_EQ(Form->Core().FActiveObject, marked);
+        EXPECT_EQ(Form->Core().FActiveLayerIndex, 1);
+        EXPECT_EQ(Script->MessageBoxes.size(), size_t(round));
+        // The end of the document: told once, then the next press starts from the beginning.
+        Press(dialog->FindNextButton());
+        ASSERT_EQ(Script->MessageBoxes.size(), size_t(round + 1));
+        EXPECT_EQ(Script->MessageBoxes.back().Text, "Text not found");
+        EXPECT_EQ(Script->MessageBoxes.back().Kind, mtInformation);
+        Script->AnswerMessageBox(mrOk);
+    }
+
+    // "Match case" starts a new search in which the capitals no longer match.
+    Press(dialog->FindNextButton());
+    EXPECT_EQ(Form->Core().FActiveObject, capitals);
+    // On the box itself: the check box is wider than its box and caption.
+    QTest::mouseClick(dialog->MatchCaseBox(), Qt::LeftButton, {},
+                      QPoint(6, dialog->MatchCaseBox()->height() / 2));
+    ASSERT_TRUE(dialog->MatchCaseBox()->isChecked());
+    Press(dialog->FindNextButton());
+    EXPECT_EQ(Form->Core().FActiveObject, outer);
+
+    // The command again forgets the search: the next press starts from the beginning.
+    Press(dialog->FindNextButton());
+    EXPECT_EQ(Form->Core().FActiveObject, marked);
+    Form->Command(cmd::FindText).Execute();
+    EXPECT_EQ(dialog->Search(), nullptr);
+    QTest::keyClick(dialog->TextField(), Qt::Key_Return);
+    EXPECT_EQ(Form->Core().FActiveObject, outer);
+}
+
+} // namespace
+} // namespace markplate
