@@ -285,6 +285,8 @@ void TEditorCore::PastePicture(const TLinearBitmap& Picture, const TLinearBitmap
     TDiagramLayer* layer = ActiveLayer();
     if (layer == nullptr)
         return;
+    if (int64_t{Picture.Width()} * Picture.Height() > kMaxClipboardPixels)
+        throw Exception("The picture on the clipboard is too large");
     std::unique_ptr<TBitmapObject> object = TBitmapObject::CreateFromImage(Picture, Mask);
     const double dpi = FPixelsPerUnit * UnitsPerInch;
     const TPoint at = PastePosition(*this);
@@ -305,6 +307,10 @@ void TEditorCore::PasteMetafile(const Metafile& Picture) {
     TDiagramLayer* layer = ActiveLayer();
     if (layer == nullptr)
         return;
+    if (!Picture.IsValid() || Picture.Width() <= 0 || Picture.Height() <= 0)
+        throw Exception("The drawing on the clipboard cannot be read");
+    if (Picture.Width() > kMaxVectorPictureSide || Picture.Height() > kMaxVectorPictureSide)
+        throw Exception("The drawing on the clipboard is too large");
     std::unique_ptr<TMetafileObject> object = TMetafileObject::CreateFromMetafile(Picture);
     const TPoint at = PastePosition(*this);
     object->FRect = TRect{at.X, at.Y, at.X + VectorPictureLength(Picture.Width()),

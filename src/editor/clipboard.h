@@ -24,6 +24,8 @@ inline constexpr const char* kTextMimeType = "text/plain";
 
 // The largest clipboard picture, rendered or read, in pixels (8192 x 8192).
 inline constexpr int64_t kMaxClipboardPixels = int64_t{1} << 26;
+// The largest side of a pasted vector picture, in its pixels (about 17 m at 96 per inch).
+inline constexpr int32_t kMaxVectorPictureSide = 65536;
 
 // The selection record inside a diagram block: the N bytes after the 4-byte count, or fewer when the
 // block is cut short. Raises EInvalidDiagram for a block too short to hold the count or a negative count.
