@@ -20,7 +20,8 @@ std::string_view View(const QByteArray& Bytes) {
 
 } // namespace
 
-TDiagramMimeData::TDiagramMimeData(QByteArray Block, TMainForm* Form) : FBlock(std::move(Block)), FForm(Form) {}
+TDiagramMimeData::TDiagramMimeData(QByteArray Block, TMainForm* Form)
+    : FBlock(std::move(Block)), FForm(Form) {}
 
 QStringList TDiagramMimeData::formats() const {
     QStringList result{kDiagramMimeType};
