@@ -11,6 +11,7 @@
 #include "objects/metafile_object.h"
 #include "persistence/mem_block_stream.h"
 #include "persistence/mem_stream.h"
+#include "platform/codepage.h"
 #include "platform/metafile.h"
 #include "platform/qt_canvas.h"
 #include "platform/rounding.h"
@@ -122,6 +123,32 @@ private:
     std::unique_ptr<TDiagramLayer> FKept;
 };
 
+// The SVG document with Creator as the text of its description element.
+std::string WithDescription(std::string Svg, const std::string& Creator) {
+    const size_t start = Svg.find("<desc>");
+    const size_t end = start == std::string::npos ? start : Svg.find("</desc>", start);
+    if (end == std::string::npos)
+        return Svg;
+    std::string text;
+    for (char c : Cp1252ToUtf8(Creator)) {
+        switch (c) {
+        case '&':
+            text += "&amp;";
+            break;
+        case '<':
+            text += "&lt;";
+            break;
+        case '>':
+            text += "&gt;";
+            break;
+        default:
+            text += c;
+        }
+    }
+    Svg.replace(start + 6, end - start - 6, text);
+    return Svg;
+}
+
 } // namespace
 
 std::string_view SelectionRecordOf(std::string_view Block) {
@@ -155,6 +182,7 @@ TClipboardPictureSettings ClipboardPictureSettings(const TEditorCore& Core) {
     settings.CanvasFont = Core.FCanvasFont;
     settings.Container = Core.FContainer.get();
     settings.PageIndex = Core.FActivePageIndex;
+    settings.Creator = Core.FAppTitle;
     return settings;
 }
 
@@ -170,7 +198,7 @@ std::string RenderClipboardSvg(std::string_view Block, const TClipboardPictureSe
         picture.FLayer.DrawAllShadows(canvas, shadow);
     }
     picture.FLayer.DrawAll(canvas, picture.FView);
-    return recorder.Finish().Bytes();
+    return WithDescription(recorder.Finish().Bytes(), Settings.Creator);
 }
 
 QImage RenderClipboardImage(std::string_view Block, const TClipboardPictureSettings& Settings) {

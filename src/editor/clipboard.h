@@ -51,14 +51,16 @@ struct TClipboardPictureSettings {
     // stencil is left out of the pictures.
     TDiagramContainer* Container = nullptr;
     int32_t PageIndex = 0;
+    // The program that made the drawing, named in the SVG document's description (code page text).
+    std::string Creator;
 };
 
 // The settings of a core as they are now.
 TClipboardPictureSettings ClipboardPictureSettings(const TEditorCore& Core);
 
 // The objects of a diagram block drawn as an SVG document at the settings' scale, with room for the
-// shadows when the document casts them. Raises EInvalidDiagram for damaged data, and when the picture
-// would have more than kMaxClipboardPixels pixels.
+// shadows when the document casts them, and the creator as its description. Raises EInvalidDiagram for
+// damaged data, and when the picture would have more than kMaxClipboardPixels pixels.
 std::string RenderClipboardSvg(std::string_view Block, const TClipboardPictureSettings& Settings);
 // The same drawn with the page rasteriser on white, antialiased per the settings, as a 24-bit image.
 QImage RenderClipboardImage(std::string_view Block, const TClipboardPictureSettings& Settings);

@@ -240,7 +240,7 @@ TEST(ClipboardPaste, PictureSizesRoundWhenPastedAndTruncateWhenInserted) {
     EXPECT_EQ(Layer(*core).SelectedCount(), 1);
 }
 
-TEST(ClipboardPictures, SvgGrowsByTheShadowMarginAtEveryScale) {
+TEST(ClipboardPictures, SvgGrowsByTheShadowMarginAtEveryScaleAndNamesItsCreator) {
     auto core = OpenCore();
     TRectangleObject* box = AddBox(Layer(*core), 10, 10, 50, 50, clRed);
     core->SetActiveObject(box);
@@ -261,6 +261,11 @@ TEST(ClipboardPictures, SvgGrowsByTheShadowMarginAtEveryScale) {
         EXPECT_EQ(shadowed.Width(), Round((b.Right - b.Left + 1890) * s) + 2) << scale;
         EXPECT_EQ(shadowed.Height(), Round((b.Bottom - b.Top + 1890) * s) + 2) << scale;
     }
+
+    // The program that made it is named in the description.
+    core->FAppTitle = "Markplate <test> & co";
+    const std::string svg = RenderClipboardSvg(block, ClipboardPictureSettings(*core));
+    EXPECT_NE(svg.find("<desc>Markplate &lt;test&gt; &amp; co</desc>"), std::string::npos);
 }
 
 TEST(ClipboardPictures, PngShowsTheCopiedObjectsOnWhiteWithoutTheStencil) {
