@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   clang libclang-rt-14-dev
   g++-multilib
-  xvfb xauth xdotool
+  xvfb xauth xdotool xclip librsvg2-bin
   gimp libgimp2.0-dev
   poppler-utils
 )

@@ -21,11 +21,15 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace markplate {
 
+class Metafile;
+class TLinearBitmap;
+class TPictureObject;
 class TProgramSetup;
 class TTextObject;
 
@@ -329,6 +333,20 @@ public:
     std::string ExportedCaption() const;
     // The name heads the recent-file list; a new name leaves the 5 newest.
     void AddRecentFile(const std::string& FileName);
+
+    // --- Clipboard (clipboard.cpp); each paste clears the selection, selects what it adds, records "Paste" ---
+    // The diagram clipboard block of the active layer's selection (int32 N, then the selection record), or
+    // empty when there is no active object.
+    std::string CopySelectionBlock();
+    // Appends the objects of a diagram clipboard block. Damaged data raises EInvalidDiagram; the objects
+    // read before the damage stay, selected and recorded.
+    void PasteDiagramBlock(std::string_view Block);
+    // Text in the program's code page; each line break becomes the markup line break.
+    void PasteText(const std::string& Text);
+    void PastePicture(const TLinearBitmap& Picture, const TLinearBitmap* Mask);
+    void PasteMetafile(const Metafile& Picture);
+    // A picture read from FileName joins the active layer at the pointer, recorded as "add NAME".
+    void InsertPictureObject(std::unique_ptr<TPictureObject> Object, const std::string& FileName);
 
     // --- Properties and text editing (the dialogs are the window's) ---
     // The object "Edit text..." opens: the active object, else the object of the tree's selected node.

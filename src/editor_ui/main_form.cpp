@@ -5,6 +5,7 @@
 #include "editor/command_table.h"
 #include "editor/link_target.h"
 #include "editor_ui/canvas_widget.h"
+#include "editor_ui/clipboard_commands.h"
 #include "editor_ui/command_actions.h"
 #include "editor_ui/drawing_panel.h"
 #include "editor_ui/find_text_form.h"
@@ -222,6 +223,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TMainForm::~TMainForm() {
+    LeaveClipboardFormats(*this);
     FormDestroy();
     if (gCurrentEditorWindow == this)
         gCurrentEditorWindow = nullptr;
@@ -741,6 +743,7 @@ void TMainForm::ConnectWindowCommands() {
     });
     ConnectDialogCommands();
     ConnectAttributeCommands();
+    ConnectClipboardCommands(*this);
     Command(cmd::ExpressionEvaluator).SetHandler([this] {
         TExpressionEvalForm form(nullptr, this);
         form.exec();

@@ -104,7 +104,10 @@ TReadPicture ReadPictureFile(const std::string& Path) {
         throw EImageFile(Path + " is damaged: " + reader.errorString().toStdString());
     if (static_cast<int64_t>(image.width()) * image.height() > MaxImagePixels)
         throw EImageFile(Path + ": the picture is too large");
+    return PictureFromImage(image);
+}
 
+TReadPicture PictureFromImage(const QImage& image) {
     TReadPicture result;
     if (image.format() == QImage::Format_Indexed8) {
         result.Picture = std::make_shared<TLinearBitmap>(image);

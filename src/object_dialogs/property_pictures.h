@@ -36,6 +36,8 @@ struct TReadPicture {
 };
 // Raises EImageFile naming the file when it cannot be read.
 TReadPicture ReadPictureFile(const std::string& Path);
+// The same for an image already decoded; Image must not be null.
+TReadPicture PictureFromImage(const QImage& Image);
 
 // The picture edit round trip: the picture (with Mask as its alpha) is written to a temporary PNG file,
 // Program is started with that file as its one argument (no shell; an empty Program opens the file with

@@ -296,7 +296,7 @@ TEST_F(EditorWindow, MenusHoldOnlyCommandsThatDoSomething) {
         }
     }
     EXPECT_TRUE(entries.contains(cmd::Close));
-    EXPECT_FALSE(entries.contains(cmd::Cut));
+    EXPECT_TRUE(entries.contains(cmd::Cut));
 }
 
 TEST_F(EditorWindow, CommandsCarryTheirHintsAsTipsAndTheirShortcuts) {

@@ -1,0 +1,8 @@
+# The clipboard between the editor and programs that are not ours (xclip, rsvg-convert) on a real X server.
+add_executable(clipboard_probe ${CMAKE_SOURCE_DIR}/tests/editor_ui/clipboard_xvfb/clipboard_probe.cpp)
+target_include_directories(clipboard_probe PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(clipboard_probe PRIVATE mp_editor_ui Qt6::Widgets)
+add_test(NAME editor_clipboard_xvfb
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/with_xvfb.sh
+    bash ${CMAKE_SOURCE_DIR}/tests/editor_ui/clipboard_xvfb/clipboard_xvfb_test.sh $<TARGET_FILE:clipboard_probe>)
+set_tests_properties(editor_clipboard_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
