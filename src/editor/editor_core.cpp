@@ -8,10 +8,13 @@
 #include "model/units.h"
 #include "objects/class_table.h"
 #include "objects/curve_line_object.h"
+#include "objects/inherited_layer_object.h"
 #include "platform/qt_canvas.h"
 #include "platform/rounding.h"
 #include "settings/program_setup.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -151,7 +154,7 @@ void TEditorCore::SetActiveObject(TBaseObject* Obj) {
         return;
     FActiveObject = Obj;
     RequestActionUpdate();
-    InvalidateCanvas();
+    InvalidateActiveLayer();
     Events().ActiveObjectChanged();
 }
 
@@ -219,6 +222,15 @@ bool TEditorCore::FirstPageHasObjects() const {
 // --- Lazy updates ---
 
 void TEditorCore::InvalidateCanvas() {
+    FLayerCache.Drop();
+    RequestRepaint();
+}
+
+void TEditorCore::InvalidateActiveLayer() {
+    RequestRepaint();
+}
+
+void TEditorCore::RequestRepaint() {
     FCanvasDirty = true;
     Events().CanvasInvalidated();
 }
@@ -293,7 +305,8 @@ void TEditorCore::SetScrollPositions(int32_t X, int32_t Y) {
     FScrollX = X;
     FScrollY = Y;
     Events().ScrollChanged();
-    InvalidateCanvas();
+    // The kept drawing follows the scroll position by itself.
+    RequestRepaint();
 }
 
 void TEditorCore::SetZoom(double Zoom) {
@@ -367,46 +380,175 @@ bool TEditorCore::PaintCanvas() {
     return true;
 }
 
+namespace {
+
+// The view of the shadow pass: shifted by the shadow distance.
+TDrawView ShadowView(const TDrawView& View) {
+    TDrawView shifted = View;
+    shifted.Mode = dmShadow;
+    const TPoint origin = UnitsToDevice(View, TPoint{ShadowDistance, ShadowDistance});
+    shifted.OffsetX = origin.X;
+    shifted.OffsetY = origin.Y;
+    return shifted;
+}
+
+bool ShowsViews(TBaseObjectList& List) {
+    for (int32_t i = 0; i < List.Count(); ++i) {
+        TBaseObject* obj = List.Object(i);
+        if (dynamic_cast<TInheritedLayerObject*>(obj) != nullptr)
+            return true;
+        if (TBaseObjectList* members = obj->MemberList(); members != nullptr && ShowsViews(*members))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TEditorCore::RenderCanvas() {
     FHitMap.fill(QColor(255, 255, 255));
     FView.OffsetX = -FScrollX;
     FView.OffsetY = -FScrollY;
-    FBackBuffer.fill(QColor(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor)));
     TDiagramPage* page = ActivePage();
     TDiagramLayer* active = ActiveLayer();
-    if (page == nullptr || active == nullptr || FBackBuffer.isNull())
+    if (page == nullptr || active == nullptr || FBackBuffer.isNull()) {
+        FBackBuffer.fill(QColor(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor)));
         return;
-    QtCanvas canvas(FBackBuffer);
-    QtCanvas hitCanvas(FHitMap);
-
+    }
     TDrawView view = FView;
     view.Mode = dmEdit;
     view.HitCanvas = nullptr;
-    DrawPageBackground(*page, canvas, view);
-    if (FSetup.ShowMargins && FPrintMargins.Left < FPrintMargins.Right)
-        DrawMarginLines(*page, canvas, view, FPrintMargins);
-    if (FSetup.ShowGrid)
-        DrawGridDots(canvas, view, FCanvasWidth, FCanvasHeight, FSetup.GridX, FSetup.GridY);
-    if (FContainer->FObjectShadows) {
-        TDrawView shadows = view;
-        shadows.Mode = dmShadow;
-        DrawPageShadows(*page, canvas, shadows);
-    }
-
-    TDrawView activeView = view;
-    activeView.HitCanvas = &hitCanvas;
-    if (FActiveLayerIndex == -1) {
-        active->DrawAll(canvas, activeView);
+    const bool kept = !KeptLayersShowViews(*page) &&
+                      FLayerCache.Update(LayerCacheKey(), view.OffsetX, view.OffsetY,
+                                         [&](Canvas& C, int32_t OffsetX, int32_t OffsetY) {
+                                             TDrawView shifted = view;
+                                             shifted.OffsetX = OffsetX;
+                                             shifted.OffsetY = OffsetY;
+                                             DrawBeneathActive(*page, C, shifted);
+                                         });
+    if (kept) {
+        const QImage& image = FLayerCache.Image();
+        std::memcpy(FBackBuffer.bits(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
     } else {
-        TDrawView inactive = view;
-        inactive.Mode = dmInactive;
-        FContainer->FStencil->DrawAll(canvas, inactive);
-        for (int32_t i = 0; i < FActiveLayerIndex; ++i)
-            page->Layer(i)->DrawAll(canvas, inactive);
-        activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
-        active->DrawAll(canvas, activeView);
+        FLayerCache.Drop();
+        FBackBuffer.fill(QColor(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor)));
     }
-    active->DrawHandlesOfLayer(canvas, activeView, FMovePending ? FActiveObject : nullptr);
+    QtCanvas canvas(FBackBuffer);
+    QtCanvas hitCanvas(FHitMap);
+    if (kept)
+        DrawOverCache(*page, *active, canvas, hitCanvas, view);
+    else
+        DrawWholeCanvas(*page, *active, canvas, hitCanvas, view);
+}
+
+TCanvasCacheKey TEditorCore::LayerCacheKey() const {
+    TCanvasCacheKey key;
+    key.Container = FContainer.get();
+    key.Page = ActivePage();
+    key.ActiveLayer = FActiveLayerIndex;
+    key.ScaleX = FView.ScaleX;
+    key.ScaleY = FView.ScaleY;
+    key.Width = FBackBuffer.width();
+    key.Height = FBackBuffer.height();
+    key.PanelColor = FPanelColor;
+    key.ShowMargins = FSetup.ShowMargins;
+    key.Margins = FPrintMargins;
+    key.ShowGrid = FSetup.ShowGrid;
+    key.GridX = FSetup.GridX;
+    key.GridY = FSetup.GridY;
+    key.Shadows = FContainer->FObjectShadows;
+    return key;
+}
+
+bool TEditorCore::KeptLayersShowViews(const TDiagramPage& Page) const {
+    if (FActiveLayerIndex == -1)
+        return false;
+    if (ShowsViews(*FContainer->FStencil))
+        return true;
+    for (int32_t i = 0; i < FActiveLayerIndex && i < Page.Count(); ++i)
+        if (ShowsViews(*Page.Layer(i)))
+            return true;
+    return false;
+}
+
+void TEditorCore::DrawBeneathActive(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    DrawPageBackground(Page, C, View);
+    if (FSetup.ShowMargins && FPrintMargins.Left < FPrintMargins.Right)
+        DrawMarginLines(Page, C, View, FPrintMargins);
+    if (FSetup.ShowGrid)
+        DrawGridDots(C, View, FCanvasWidth, FCanvasHeight, FSetup.GridX, FSetup.GridY);
+    if (FActiveLayerIndex == -1)
+        return;
+    if (FContainer->FObjectShadows) {
+        // The shadow pass runs over every layer before any object is drawn; the kept part ends where the
+        // active layer's shadows begin.
+        if (View.Container == nullptr)
+            return;
+        const TLayerViewPass pass;
+        const TDrawView shadows = ShadowView(View);
+        FContainer->FStencil->DrawAllShadows(C, shadows);
+        for (int32_t i = 0; i < FActiveLayerIndex; ++i)
+            Page.Layer(i)->DrawAllShadows(C, shadows);
+        return;
+    }
+    TDrawView inactive = View;
+    inactive.Mode = dmInactive;
+    FContainer->FStencil->DrawAll(C, inactive);
+    for (int32_t i = 0; i < FActiveLayerIndex; ++i)
+        Page.Layer(i)->DrawAll(C, inactive);
+}
+
+void TEditorCore::DrawOverCache(const TDiagramPage& Page, TDiagramLayer& Active, Canvas& C, Canvas& Hit,
+                                const TDrawView& View) {
+    if (FContainer->FObjectShadows) {
+        if (View.Container != nullptr) {
+            const TLayerViewPass pass;
+            const TDrawView shadows = ShadowView(View);
+            if (FActiveLayerIndex == -1)
+                FContainer->FStencil->DrawAllShadows(C, shadows);
+            for (int32_t i = std::max(FActiveLayerIndex, 0); i < Page.Count(); ++i)
+                Page.Layer(i)->DrawAllShadows(C, shadows);
+        }
+        if (FActiveLayerIndex != -1) {
+            TDrawView inactive = View;
+            inactive.Mode = dmInactive;
+            FContainer->FStencil->DrawAll(C, inactive);
+            for (int32_t i = 0; i < FActiveLayerIndex; ++i)
+                Page.Layer(i)->DrawAll(C, inactive);
+        }
+    }
+    DrawActiveLayer(Active, C, Hit, View);
+}
+
+void TEditorCore::DrawWholeCanvas(const TDiagramPage& Page, TDiagramLayer& Active, Canvas& C, Canvas& Hit,
+                                  const TDrawView& View) {
+    DrawPageBackground(Page, C, View);
+    if (FSetup.ShowMargins && FPrintMargins.Left < FPrintMargins.Right)
+        DrawMarginLines(Page, C, View, FPrintMargins);
+    if (FSetup.ShowGrid)
+        DrawGridDots(C, View, FCanvasWidth, FCanvasHeight, FSetup.GridX, FSetup.GridY);
+    if (FContainer->FObjectShadows) {
+        TDrawView shadows = View;
+        shadows.Mode = dmShadow;
+        DrawPageShadows(Page, C, shadows);
+    }
+    if (FActiveLayerIndex != -1) {
+        TDrawView inactive = View;
+        inactive.Mode = dmInactive;
+        FContainer->FStencil->DrawAll(C, inactive);
+        for (int32_t i = 0; i < FActiveLayerIndex; ++i)
+            Page.Layer(i)->DrawAll(C, inactive);
+    }
+    DrawActiveLayer(Active, C, Hit, View);
+}
+
+void TEditorCore::DrawActiveLayer(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View) {
+    TDrawView activeView = View;
+    activeView.HitCanvas = &Hit;
+    if (FActiveLayerIndex != -1)
+        activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+    Active.DrawAll(C, activeView);
+    Active.DrawHandlesOfLayer(C, activeView, FMovePending ? FActiveObject : nullptr);
 }
 
 THitResult TEditorCore::HitTest(int32_t X, int32_t Y) {
@@ -506,7 +648,7 @@ void TEditorCore::RecordChange(const std::string& Description, bool RebuildTree)
         int32_t modified = FModified + 1;
         FModified = modified > 0 ? modified : FUndo.UndoCount() + 1;
         RequestActionUpdate();
-        InvalidateCanvas();
+        InvalidateActiveLayer();
         if (RebuildTree)
             Events().ObjectTreeRebuildRequested();
     };
@@ -539,14 +681,14 @@ void TEditorCore::UndoRedo(int Direction) {
         // The layer holds what was read up to the error; the position moved all the same.
         FModified += FUndo.UndoCount() - before;
         UpdateUndoCommands();
-        InvalidateCanvas();
+        InvalidateActiveLayer();
         RequestActionUpdate();
         Events().ObjectTreeRebuildRequested();
         throw;
     }
     FModified += Direction;
     UpdateUndoCommands();
-    InvalidateCanvas();
+    InvalidateActiveLayer();
     RequestActionUpdate();
     Events().ObjectTreeRebuildRequested();
 }

@@ -4,6 +4,7 @@
 // shows what the core reports through TEditorEvents.
 #pragma once
 
+#include "editor/canvas_cache.h"
 #include "editor/commands.h"
 #include "editor/undo_history.h"
 #include "editor/view_math.h"
@@ -149,6 +150,8 @@ public:
     QImage FBackBuffer;
     QImage FHitMap;
     bool FCanvasDirty = false;
+    // The drawing beneath the active layer's objects, kept between frames (see TCanvasLayerCache).
+    TCanvasLayerCache FLayerCache;
     bool FActionsDirty = false;
     bool FPaletteDirty = false;
     int FMouseTool = mtEdit;
@@ -215,7 +218,11 @@ public:
     bool FirstPageHasObjects() const;
 
     // --- Lazy updates ---
+    // The canvas is drawn anew from the page up: for any change that may reach beyond the active layer.
     void InvalidateCanvas();
+    // Only the active layer's objects, their selection or handles changed: the next frame draws them over
+    // the kept drawing beneath them.
+    void InvalidateActiveLayer();
     void RequestActionUpdate();
     void InvalidatePalette();
     // The enabling and checking of the commands; selects the active object again when it lost its selection.
@@ -382,6 +389,23 @@ private:
     void ToggleDocumentOption(bool TDiagramContainer::*Option, const char* Command);
     void UpdateUndoCommands();
     void RenderCanvas();
+    // The kept passes: page, margins, grid, the shadows of the layers before the active one (with shadows
+    // on), else the stencil and the layers below the active one.
+    void DrawBeneathActive(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
+    // The rest of the frame over the kept passes, ending with the active layer, its hit map and handles.
+    void DrawOverCache(const TDiagramPage& Page, TDiagramLayer& Active, Canvas& C, Canvas& Hit,
+                       const TDrawView& View);
+    // The frame in one go, without the kept passes.
+    void DrawWholeCanvas(const TDiagramPage& Page, TDiagramLayer& Active, Canvas& C, Canvas& Hit,
+                         const TDrawView& View);
+    // The active layer's objects and hit map, and the handles.
+    void DrawActiveLayer(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View);
+    TCanvasCacheKey LayerCacheKey() const;
+    // The stencil or a layer beneath the active one shows a layer through a view object: what it shows
+    // may change with the active layer, so nothing beneath it is kept.
+    bool KeptLayersShowViews(const TDiagramPage& Page) const;
+    // FCanvasDirty and the window's repaint.
+    void RequestRepaint();
     void ConnectMouseCommands();
     void ConnectObjectCommands();
     // One pass of the mouse-move algorithm; RealMove is false for the extra passes after a draw press and

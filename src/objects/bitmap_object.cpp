@@ -244,7 +244,8 @@ void TBitmapObject::Draw(Canvas& C, const TDrawView& View, int Index) {
             FDrawCache = PremultiplyAlpha(*FBitmap, *FMask);
         DrawPremultiplied(*FDrawCache, C, r, FAlpha);
     } else if (FAlpha == 255) {
-        FBitmap->DrawStretched(C, r, FHalftone);
+        if (FBitmap->Present())
+            C.StretchDraw(r, FPictureCache.Get(*FBitmap), FHalftone);
     } else {
         if (!FDrawCache) {
             auto cache = std::make_unique<TFastBitmap>();
@@ -295,6 +296,8 @@ void TBitmapObject::ScaleBy(TPoint Origin, double FX, double FY) {
 
 void TBitmapObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) {
     FDrawCache.reset();
+    // The picture's pixels change in place below.
+    FPictureCache.Drop();
     const int32_t oldW = FBitmap->Width();
     const int32_t oldH = FBitmap->Height();
     // An empty picture has nothing to turn; its rectangle still turns below.
