@@ -24,7 +24,7 @@ void TCanvasLayerCache::SetByteCap(size_t Bytes) {
         Drop();
 }
 
-bool TCanvasLayerCache::Update(const TCanvasCacheKey& Key, int32_t OffsetX, int32_t OffsetY,
+bool TCanvasLayerCache::Update(const TCanvasCacheKey& Key, int32_t OffsetX, int32_t OffsetY, bool MayMove,
                                const TDrawPasses& Draw) {
     const auto bytes = static_cast<size_t>(Key.Width) * static_cast<size_t>(Key.Height) * 4;
     if (!FEnabled || Key.Width <= 0 || Key.Height <= 0 || bytes > FByteCap) {
@@ -33,9 +33,9 @@ bool TCanvasLayerCache::Update(const TCanvasCacheKey& Key, int32_t OffsetX, int3
     }
     const int32_t dx = OffsetX - FOffsetX;
     const int32_t dy = OffsetY - FOffsetY;
-    if (!FImage.isNull() && Key == FKey && std::abs(dx) < Key.Width && std::abs(dy) < Key.Height) {
-        if (dx == 0 && dy == 0)
-            return true;
+    if (!FImage.isNull() && Key == FKey && dx == 0 && dy == 0)
+        return true;
+    if (!FImage.isNull() && Key == FKey && MayMove && std::abs(dx) < Key.Width && std::abs(dy) < Key.Height) {
         ShiftPixels(dx, dy);
         FOffsetX = OffsetX;
         FOffsetY = OffsetY;

@@ -16,6 +16,17 @@ namespace markplate {
 
 class Canvas;
 
+// How far kept pixels may stand for what some objects draw.
+enum class TKeepable {
+    // Kept, and moved with the scroll position.
+    Movable,
+    // Kept, but drawn anew for another scroll position: the objects' pixels depend on where they lie on
+    // the canvas (pictures stretched or blended by the canvas itself).
+    Fixed,
+    // Not kept: the objects show another layer, whose edits the kept pixels would miss.
+    Never,
+};
+
 // Everything the kept drawing depends on apart from the content of the layers it shows and the scroll
 // position.
 struct TCanvasCacheKey {
@@ -48,9 +59,11 @@ public:
     // Draws the kept passes onto C with the view's origin at the device offsets.
     using TDrawPasses = std::function<void(Canvas& C, int32_t OffsetX, int32_t OffsetY)>;
 
-    // Brings the kept image up to date for Key at the offsets, drawing through Draw what is missing.
-    // False (nothing kept) when the cache is switched off or the canvas is over the cap.
-    bool Update(const TCanvasCacheKey& Key, int32_t OffsetX, int32_t OffsetY, const TDrawPasses& Draw);
+    // Brings the kept image up to date for Key at the offsets, drawing through Draw what is missing; the
+    // kept pixels are moved for new offsets only when MayMove (else drawn anew). False (nothing kept) when
+    // the cache is switched off or the canvas is over the cap.
+    bool Update(const TCanvasCacheKey& Key, int32_t OffsetX, int32_t OffsetY, bool MayMove,
+                const TDrawPasses& Draw);
     const QImage& Image() const { return FImage; }
     void Drop();
 

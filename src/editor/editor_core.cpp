@@ -6,6 +6,7 @@
 #include "model/page_drawing.h"
 #include "model/text_object.h"
 #include "model/units.h"
+#include "objects/bitmap_object.h"
 #include "objects/class_table.h"
 #include "objects/curve_line_object.h"
 #include "objects/inherited_layer_object.h"
@@ -392,15 +393,23 @@ TDrawView ShadowView(const TDrawView& View) {
     return shifted;
 }
 
-bool ShowsViews(TBaseObjectList& List) {
-    for (int32_t i = 0; i < List.Count(); ++i) {
+// Never for a view of another layer; Fixed for a picture drawn through the canvas's own stretching or
+// blending (a translucent or masked picture, a metafile, a view's page).
+TKeepable KeepableOf(TBaseObjectList& List) {
+    TKeepable result = TKeepable::Movable;
+    for (int32_t i = 0; i < List.Count() && result != TKeepable::Never; ++i) {
         TBaseObject* obj = List.Object(i);
         if (dynamic_cast<TInheritedLayerObject*>(obj) != nullptr)
-            return true;
-        if (TBaseObjectList* members = obj->MemberList(); members != nullptr && ShowsViews(*members))
-            return true;
+            return TKeepable::Never;
+        if (auto* picture = dynamic_cast<TPictureObject*>(obj)) {
+            auto* bitmap = dynamic_cast<TBitmapObject*>(picture);
+            if (bitmap == nullptr || bitmap->HasUsableMask() || bitmap->FAlpha != 255)
+                result = TKeepable::Fixed;
+        }
+        if (TBaseObjectList* members = obj->MemberList())
+            result = std::max(result, KeepableOf(*members));
     }
-    return false;
+    return result;
 }
 
 } // namespace
@@ -418,14 +427,16 @@ void TEditorCore::RenderCanvas() {
     TDrawView view = FView;
     view.Mode = dmEdit;
     view.HitCanvas = nullptr;
-    const bool kept = !KeptLayersShowViews(*page) &&
-                      FLayerCache.Update(LayerCacheKey(), view.OffsetX, view.OffsetY,
-                                         [&](Canvas& C, int32_t OffsetX, int32_t OffsetY) {
-                                             TDrawView shifted = view;
-                                             shifted.OffsetX = OffsetX;
-                                             shifted.OffsetY = OffsetY;
-                                             DrawBeneathActive(*page, C, shifted);
-                                         });
+    const TKeepable keepable = KeepableBeneathActive(*page);
+    const bool kept =
+        keepable != TKeepable::Never &&
+        FLayerCache.Update(LayerCacheKey(), view.OffsetX, view.OffsetY, keepable == TKeepable::Movable,
+                           [&](Canvas& C, int32_t OffsetX, int32_t OffsetY) {
+                               TDrawView shifted = view;
+                               shifted.OffsetX = OffsetX;
+                               shifted.OffsetY = OffsetY;
+                               DrawBeneathActive(*page, C, shifted);
+                           });
     if (kept) {
         const QImage& image = FLayerCache.Image();
         std::memcpy(FBackBuffer.bits(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
@@ -460,15 +471,13 @@ TCanvasCacheKey TEditorCore::LayerCacheKey() const {
     return key;
 }
 
-bool TEditorCore::KeptLayersShowViews(const TDiagramPage& Page) const {
+TKeepable TEditorCore::KeepableBeneathActive(const TDiagramPage& Page) const {
     if (FActiveLayerIndex == -1)
-        return false;
-    if (ShowsViews(*FContainer->FStencil))
-        return true;
+        return TKeepable::Movable;
+    TKeepable result = KeepableOf(*FContainer->FStencil);
     for (int32_t i = 0; i < FActiveLayerIndex && i < Page.Count(); ++i)
-        if (ShowsViews(*Page.Layer(i)))
-            return true;
-    return false;
+        result = std::max(result, KeepableOf(*Page.Layer(i)));
+    return result;
 }
 
 void TEditorCore::DrawBeneathActive(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {

@@ -401,9 +401,8 @@ private:
     // The active layer's objects and hit map, and the handles.
     void DrawActiveLayer(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View);
     TCanvasCacheKey LayerCacheKey() const;
-    // The stencil or a layer beneath the active one shows a layer through a view object: what it shows
-    // may change with the active layer, so nothing beneath it is kept.
-    bool KeptLayersShowViews(const TDiagramPage& Page) const;
+    // Whether the drawing beneath the active layer may be kept, and moved while scrolling.
+    TKeepable KeepableBeneathActive(const TDiagramPage& Page) const;
     // FCanvasDirty and the window's repaint.
     void RequestRepaint();
     void ConnectMouseCommands();

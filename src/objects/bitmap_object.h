@@ -49,6 +49,10 @@ public:
 
     // True when FMask is present and has the picture's size.
     bool HasUsableMask() const;
+
+private:
+    // The picture without mask and opacity onto the device rectangle R.
+    void DrawOpaque(Canvas& C, const TDrawView& View, const TRect& R);
 };
 
 // A copy of Image as an 8-bit opacity image with the grey ramp palette.

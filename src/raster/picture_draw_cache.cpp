@@ -1,7 +1,10 @@
 #include "raster/picture_draw_cache.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace markplate {
 
@@ -68,6 +71,74 @@ QImage ConvertForDrawing(const TLinearBitmap& Picture) {
     return image;
 }
 
+namespace {
+
+// Where each pixel of a stretched row or column samples its source: the two neighbours and the weight
+// (0 to 256) of the second, from the pixel's centre mapped into the source.
+struct TSample {
+    int32_t First;
+    int32_t Second;
+    uint32_t Weight;
+};
+
+std::vector<TSample> SamplesAlong(int32_t Source, int32_t Stretched, int32_t From, int32_t Count,
+                                  bool Smooth) {
+    std::vector<TSample> samples(static_cast<size_t>(std::max(Count, 0)));
+    const double step = static_cast<double>(Source) / Stretched;
+    for (int32_t i = 0; i < Count; ++i) {
+        const double centre = (From + i + 0.5) * step;
+        TSample& sample = samples[static_cast<size_t>(i)];
+        if (!Smooth) {
+            sample.First = sample.Second =
+                std::clamp(static_cast<int32_t>(std::floor(centre)), 0, Source - 1);
+            sample.Weight = 0;
+            continue;
+        }
+        const double position = centre - 0.5;
+        const double first = std::floor(position);
+        sample.First = std::clamp(static_cast<int32_t>(first), 0, Source - 1);
+        sample.Second = std::clamp(static_cast<int32_t>(first) + 1, 0, Source - 1);
+        sample.Weight = static_cast<uint32_t>(std::lround((position - first) * 256));
+    }
+    return samples;
+}
+
+// (A * (256 - W) + B * W) / 256 for each of the four bytes.
+inline QRgb Mix(QRgb A, QRgb B, uint32_t W) {
+    if (W == 0)
+        return A;
+    const uint32_t v = 256 - W;
+    const uint32_t redBlue = (((A & 0xFF00FF) * v + (B & 0xFF00FF) * W) >> 8) & 0xFF00FF;
+    const uint32_t alphaGreen = ((((A >> 8) & 0xFF00FF) * v + ((B >> 8) & 0xFF00FF) * W) >> 8) & 0xFF00FF;
+    return redBlue | (alphaGreen << 8);
+}
+
+} // namespace
+
+QImage StretchPart(const QImage& Image, int32_t Width, int32_t Height, const QRect& Part, bool Smooth) {
+    if (Image.isNull() || Width <= 0 || Height <= 0 || Part.isEmpty() || Image.depth() != 32)
+        return QImage();
+    QImage part(Part.width(), Part.height(), Image.format());
+    if (part.isNull())
+        throw ELinearBitmap(OutOfMemoryText);
+    const std::vector<TSample> columns =
+        SamplesAlong(Image.width(), Width, Part.left(), Part.width(), Smooth);
+    const std::vector<TSample> rows = SamplesAlong(Image.height(), Height, Part.top(), Part.height(), Smooth);
+    for (int32_t y = 0; y < Part.height(); ++y) {
+        const TSample& row = rows[static_cast<size_t>(y)];
+        const auto* upper = reinterpret_cast<const QRgb*>(Image.constScanLine(row.First));
+        const auto* lower = reinterpret_cast<const QRgb*>(Image.constScanLine(row.Second));
+        auto* target = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int32_t x = 0; x < Part.width(); ++x) {
+            const TSample& column = columns[static_cast<size_t>(x)];
+            const QRgb top = Mix(upper[column.First], upper[column.Second], column.Weight);
+            const QRgb bottom = Mix(lower[column.First], lower[column.Second], column.Weight);
+            target[x] = Mix(top, bottom, row.Weight);
+        }
+    }
+    return part;
+}
+
 TPictureDrawCache::~TPictureDrawCache() {
     Drop();
 }
@@ -106,12 +177,28 @@ QImage TPictureDrawCache::Get(const TLinearBitmap& Picture) {
     return image;
 }
 
+QImage TPictureDrawCache::Shrunk(const TLinearBitmap& Picture, int32_t Width, int32_t Height) {
+    QImage picture = Get(Picture);
+    if (!FShrunk.isNull() && FShrunk.width() == Width && FShrunk.height() == Height && !FImage.isNull())
+        return FShrunk;
+    HeldTotal -= FShrunkBytes;
+    FShrunkBytes = 0;
+    FShrunk = QImage();
+    QImage shrunk = picture.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const auto bytes = static_cast<size_t>(shrunk.sizeInBytes());
+    // Kept only beside a kept conversion, so that its key stands for both.
+    if (!FImage.isNull() && !shrunk.isNull() && Reserve(bytes)) {
+        FShrunk = shrunk;
+        FShrunkBytes = bytes;
+    }
+    return shrunk;
+}
+
 void TPictureDrawCache::Drop() {
-    if (FImage.isNull())
-        return;
-    HeldTotal -= FBytes;
-    FBytes = 0;
+    HeldTotal -= FBytes + FShrunkBytes;
+    FBytes = FShrunkBytes = 0;
     FImage = QImage();
+    FShrunk = QImage();
 }
 
 size_t TPictureDrawCache::HeldBytes() {

@@ -16,6 +16,13 @@ namespace markplate {
 // a picture without pixels. Raises on an unknown pixel format or when memory runs out.
 QImage ConvertForDrawing(const TLinearBitmap& Picture);
 
+// The pixels of Image stretched to Width x Height that fall into Part (a rectangle of the stretched
+// picture), each computed from its own position in the stretched picture only: a part comes out the same
+// wherever it is drawn, so a picture drawn band by band, or at another scroll position, matches one drawn
+// whole. Smooth interpolates between the four nearest pixels, else the nearest pixel is taken. Image is a
+// 32-bit image; so is the result.
+QImage StretchPart(const QImage& Image, int32_t Width, int32_t Height, const QRect& Part, bool Smooth);
+
 // One object's converted picture.
 //
 // Invalidation: the kept image is used only while its key matches the picture being drawn: the same
@@ -35,8 +42,11 @@ public:
 
     // The converted picture, from the kept image when its key matches.
     QImage Get(const TLinearBitmap& Picture);
+    // The converted picture shrunk smoothly to Width x Height (as QImage::scaled does), kept for the
+    // current key and size: a picture shown smaller than it is is scaled once per zoom, not per frame.
+    QImage Shrunk(const TLinearBitmap& Picture, int32_t Width, int32_t Height);
     void Drop();
-    bool Holds() const { return !FImage.isNull(); }
+    bool Holds() const { return !FImage.isNull() || !FShrunk.isNull(); }
 
     // Bytes held by all kept conversions, and their cap (the default, or what SetByteCap set).
     static size_t HeldBytes();
@@ -59,6 +69,8 @@ private:
     TKey FKey;
     QImage FImage;
     size_t FBytes = 0;
+    QImage FShrunk;
+    size_t FShrunkBytes = 0;
 };
 
 } // namespace markplate
