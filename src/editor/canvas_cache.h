@@ -44,6 +44,9 @@ struct TCanvasCacheKey {
     int32_t GridX = 0;
     int32_t GridY = 0;
     bool Shadows = false;
+    // With shadows on: the kept drawing holds the stencil and the layers below the active one too, as an
+    // opaque picture drawn first by the stencil hides the shadows beneath it.
+    bool StencilCovers = false;
     bool operator==(const TCanvasCacheKey&) const = default;
 };
 

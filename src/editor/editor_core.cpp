@@ -14,9 +14,13 @@
 #include "platform/rounding.h"
 #include "settings/program_setup.h"
 
+#include <QPainter>
+#include <QRegion>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace markplate {
@@ -418,38 +422,57 @@ void TEditorCore::RenderCanvas() {
     FHitMap.fill(QColor(255, 255, 255));
     FView.OffsetX = -FScrollX;
     FView.OffsetY = -FScrollY;
+    const QColor panel(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor));
     TDiagramPage* page = ActivePage();
     TDiagramLayer* active = ActiveLayer();
     if (page == nullptr || active == nullptr || FBackBuffer.isNull()) {
-        FBackBuffer.fill(QColor(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor)));
+        FBackBuffer.fill(panel);
         return;
     }
     TDrawView view = FView;
     view.Mode = dmEdit;
     view.HitCanvas = nullptr;
     const TKeepable keepable = KeepableBeneathActive(*page);
-    const bool kept =
-        keepable != TKeepable::Never &&
-        FLayerCache.Update(LayerCacheKey(), view.OffsetX, view.OffsetY, keepable == TKeepable::Movable,
-                           [&](Canvas& C, int32_t OffsetX, int32_t OffsetY) {
-                               TDrawView shifted = view;
-                               shifted.OffsetX = OffsetX;
-                               shifted.OffsetY = OffsetY;
-                               DrawBeneathActive(*page, C, shifted);
-                           });
-    if (kept) {
+    const std::optional<TRect> cover = StencilCover(view);
+    TCanvasCacheKey key = LayerCacheKey();
+    key.StencilCovers = cover.has_value();
+    const bool kept = keepable != TKeepable::Never &&
+                      FLayerCache.Update(key, view.OffsetX, view.OffsetY, keepable == TKeepable::Movable,
+                                         [&](Canvas& C, int32_t OffsetX, int32_t OffsetY) {
+                                             TDrawView shifted = view;
+                                             shifted.OffsetX = OffsetX;
+                                             shifted.OffsetY = OffsetY;
+                                             DrawKeptPasses(*page, C, shifted, key.StencilCovers);
+                                         });
+    if (!kept) {
+        FLayerCache.Drop();
+        FBackBuffer.fill(panel);
+        QtCanvas canvas(FBackBuffer);
+        DrawPassesBeneath(*page, canvas, view);
+    } else {
         const QImage& image = FLayerCache.Image();
         std::memcpy(FBackBuffer.bits(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
-    } else {
-        FLayerCache.Drop();
-        FBackBuffer.fill(QColor(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor)));
+        if (cover) {
+            // The kept pixels lack the shadows of the active layer and those above it; they are hidden
+            // beneath the stencil's picture, and around it everything is drawn anew.
+            const QRect inside =
+                QRect(cover->Left, cover->Top, cover->Right - cover->Left, cover->Bottom - cover->Top)
+                    .intersected(FBackBuffer.rect());
+            for (const QRect& around : QRegion(FBackBuffer.rect()).subtracted(QRegion(inside))) {
+                QPainter painter(&FBackBuffer);
+                painter.fillRect(around, panel);
+                painter.setClipRect(around);
+                QtCanvas canvas(painter);
+                DrawPassesBeneath(*page, canvas, view);
+            }
+        } else if (FContainer->FObjectShadows) {
+            QtCanvas canvas(FBackBuffer);
+            DrawPassesOverKept(*page, canvas, view);
+        }
     }
     QtCanvas canvas(FBackBuffer);
     QtCanvas hitCanvas(FHitMap);
-    if (kept)
-        DrawOverCache(*page, *active, canvas, hitCanvas, view);
-    else
-        DrawWholeCanvas(*page, *active, canvas, hitCanvas, view);
+    DrawActiveLayer(*active, canvas, hitCanvas, view);
 }
 
 TCanvasCacheKey TEditorCore::LayerCacheKey() const {
@@ -480,7 +503,22 @@ TKeepable TEditorCore::KeepableBeneathActive(const TDiagramPage& Page) const {
     return result;
 }
 
-void TEditorCore::DrawBeneathActive(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+std::optional<TRect> TEditorCore::StencilCover(const TDrawView& View) const {
+    if (FActiveLayerIndex == -1 || !FContainer->FObjectShadows || View.Container == nullptr ||
+        FContainer->FStencil->Count() == 0)
+        return std::nullopt;
+    const auto* picture = dynamic_cast<const TBitmapObject*>(FContainer->FStencil->Object(0));
+    if (picture == nullptr || !picture->FBitmap->Present() || picture->HasUsableMask() ||
+        picture->FAlpha != 255)
+        return std::nullopt;
+    const TRect r = RectToDeviceInclusive(View, picture->FRect);
+    if (r.Right <= r.Left || r.Bottom <= r.Top)
+        return std::nullopt;
+    return r;
+}
+
+void TEditorCore::DrawKeptPasses(const TDiagramPage& Page, Canvas& C, const TDrawView& View,
+                                 bool StencilCovers) {
     DrawPageBackground(Page, C, View);
     if (FSetup.ShowMargins && FPrintMargins.Left < FPrintMargins.Right)
         DrawMarginLines(Page, C, View, FPrintMargins);
@@ -489,48 +527,36 @@ void TEditorCore::DrawBeneathActive(const TDiagramPage& Page, Canvas& C, const T
     if (FActiveLayerIndex == -1)
         return;
     if (FContainer->FObjectShadows) {
-        // The shadow pass runs over every layer before any object is drawn; the kept part ends where the
-        // active layer's shadows begin.
+        // The shadow pass runs over every layer before any object is drawn; the kept part holds the
+        // shadows up to where the active layer's begin.
         if (View.Container == nullptr)
             return;
-        const TLayerViewPass pass;
-        const TDrawView shadows = ShadowView(View);
-        FContainer->FStencil->DrawAllShadows(C, shadows);
-        for (int32_t i = 0; i < FActiveLayerIndex; ++i)
-            Page.Layer(i)->DrawAllShadows(C, shadows);
-        return;
-    }
-    TDrawView inactive = View;
-    inactive.Mode = dmInactive;
-    FContainer->FStencil->DrawAll(C, inactive);
-    for (int32_t i = 0; i < FActiveLayerIndex; ++i)
-        Page.Layer(i)->DrawAll(C, inactive);
-}
-
-void TEditorCore::DrawOverCache(const TDiagramPage& Page, TDiagramLayer& Active, Canvas& C, Canvas& Hit,
-                                const TDrawView& View) {
-    if (FContainer->FObjectShadows) {
-        if (View.Container != nullptr) {
+        {
             const TLayerViewPass pass;
             const TDrawView shadows = ShadowView(View);
-            if (FActiveLayerIndex == -1)
-                FContainer->FStencil->DrawAllShadows(C, shadows);
-            for (int32_t i = std::max(FActiveLayerIndex, 0); i < Page.Count(); ++i)
+            FContainer->FStencil->DrawAllShadows(C, shadows);
+            for (int32_t i = 0; i < FActiveLayerIndex; ++i)
                 Page.Layer(i)->DrawAllShadows(C, shadows);
         }
-        if (FActiveLayerIndex != -1) {
-            TDrawView inactive = View;
-            inactive.Mode = dmInactive;
-            FContainer->FStencil->DrawAll(C, inactive);
-            for (int32_t i = 0; i < FActiveLayerIndex; ++i)
-                Page.Layer(i)->DrawAll(C, inactive);
-        }
+        if (!StencilCovers)
+            return;
     }
-    DrawActiveLayer(Active, C, Hit, View);
+    DrawInactiveLayers(Page, C, View);
 }
 
-void TEditorCore::DrawWholeCanvas(const TDiagramPage& Page, TDiagramLayer& Active, Canvas& C, Canvas& Hit,
-                                  const TDrawView& View) {
+void TEditorCore::DrawPassesOverKept(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    if (View.Container != nullptr) {
+        const TLayerViewPass pass;
+        const TDrawView shadows = ShadowView(View);
+        if (FActiveLayerIndex == -1)
+            FContainer->FStencil->DrawAllShadows(C, shadows);
+        for (int32_t i = std::max(FActiveLayerIndex, 0); i < Page.Count(); ++i)
+            Page.Layer(i)->DrawAllShadows(C, shadows);
+    }
+    DrawInactiveLayers(Page, C, View);
+}
+
+void TEditorCore::DrawPassesBeneath(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
     DrawPageBackground(Page, C, View);
     if (FSetup.ShowMargins && FPrintMargins.Left < FPrintMargins.Right)
         DrawMarginLines(Page, C, View, FPrintMargins);
@@ -541,14 +567,17 @@ void TEditorCore::DrawWholeCanvas(const TDiagramPage& Page, TDiagramLayer& Activ
         shadows.Mode = dmShadow;
         DrawPageShadows(Page, C, shadows);
     }
-    if (FActiveLayerIndex != -1) {
-        TDrawView inactive = View;
-        inactive.Mode = dmInactive;
-        FContainer->FStencil->DrawAll(C, inactive);
-        for (int32_t i = 0; i < FActiveLayerIndex; ++i)
-            Page.Layer(i)->DrawAll(C, inactive);
-    }
-    DrawActiveLayer(Active, C, Hit, View);
+    DrawInactiveLayers(Page, C, View);
+}
+
+void TEditorCore::DrawInactiveLayers(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    if (FActiveLayerIndex == -1)
+        return;
+    TDrawView inactive = View;
+    inactive.Mode = dmInactive;
+    FContainer->FStencil->DrawAll(C, inactive);
+    for (int32_t i = 0; i < FActiveLayerIndex; ++i)
+        Page.Layer(i)->DrawAll(C, inactive);
 }
 
 void TEditorCore::DrawActiveLayer(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View) {

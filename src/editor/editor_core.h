@@ -21,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -389,17 +390,22 @@ private:
     void ToggleDocumentOption(bool TDiagramContainer::*Option, const char* Command);
     void UpdateUndoCommands();
     void RenderCanvas();
-    // The kept passes: page, margins, grid, the shadows of the layers before the active one (with shadows
-    // on), else the stencil and the layers below the active one.
-    void DrawBeneathActive(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
-    // The rest of the frame over the kept passes, ending with the active layer, its hit map and handles.
-    void DrawOverCache(const TDiagramPage& Page, TDiagramLayer& Active, Canvas& C, Canvas& Hit,
-                       const TDrawView& View);
-    // The frame in one go, without the kept passes.
-    void DrawWholeCanvas(const TDiagramPage& Page, TDiagramLayer& Active, Canvas& C, Canvas& Hit,
-                         const TDrawView& View);
+    // The passes kept between frames: page, margins, grid; with shadows on, the shadows of the stencil
+    // and the layers below the active one, and the objects of those when StencilCovers; without shadows,
+    // the stencil and the layers below the active one.
+    void DrawKeptPasses(const TDiagramPage& Page, Canvas& C, const TDrawView& View, bool StencilCovers);
+    // With shadows on and a kept drawing that ends before the active layer's shadows: those shadows and
+    // the ones above, then the stencil and the layers below the active one.
+    void DrawPassesOverKept(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
+    // Everything beneath the active layer's objects in paint order, in one go.
+    void DrawPassesBeneath(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
+    // The stencil and the layers below the active one, drawn inactive (nothing while the stencil is active).
+    void DrawInactiveLayers(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
     // The active layer's objects and hit map, and the handles.
     void DrawActiveLayer(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View);
+    // With shadows on: the device rectangle of an opaque picture that the stencil draws first, over which
+    // nothing of the shadow pass stays visible; none otherwise.
+    std::optional<TRect> StencilCover(const TDrawView& View) const;
     TCanvasCacheKey LayerCacheKey() const;
     // Whether the drawing beneath the active layer may be kept, and moved while scrolling.
     TKeepable KeepableBeneathActive(const TDiagramPage& Page) const;

@@ -76,7 +76,7 @@ TBaseObject* FillLayer(TBaseObjectList& Layer, int Shift, TColor Fill) {
 }
 
 // How the drawing beneath the active layer is made up.
-enum class Beneath { Plain, Shadows, TranslucentPicture };
+enum class Beneath { Plain, Shadows, ShadowsWithoutHostPicture, TranslucentPicture };
 
 // The same drawing in two editors, one of them drawing every frame in full.
 struct TwinEditors {
@@ -86,13 +86,15 @@ struct TwinEditors {
     explicit TwinEditors(Beneath Kind) {
         Full->FLayerCache.SetEnabled(false);
         Each([&](TEditorCore& core) {
-            core.FContainer->FObjectShadows = Kind == Beneath::Shadows;
+            core.FContainer->FObjectShadows =
+                Kind == Beneath::Shadows || Kind == Beneath::ShadowsWithoutHostPicture;
             core.FSetup.ShowGrid = true;
             core.FSetup.GridX = core.FSetup.GridY = Pixels(20);
             TDiagramPage& page = *core.ActivePage();
             while (page.Count() < 3)
                 page.AppendLayer();
-            core.FContainer->FStencil->Add(HostPicture());
+            if (Kind != Beneath::ShadowsWithoutHostPicture)
+                core.FContainer->FStencil->Add(HostPicture());
             FillLayer(*page.Layer(0), 0, clRed);
             if (Kind == Beneath::TranslucentPicture) {
                 auto picture = HostPicture();
@@ -204,7 +206,8 @@ std::vector<Step> EditingSession() {
 }
 
 TEST(CanvasCache, KeptAndFullFramesAgreeThroughAnEditingSession) {
-    for (Beneath kind : {Beneath::Plain, Beneath::Shadows, Beneath::TranslucentPicture}) {
+    for (Beneath kind : {Beneath::Plain, Beneath::Shadows, Beneath::ShadowsWithoutHostPicture,
+                         Beneath::TranslucentPicture}) {
         SCOPED_TRACE(static_cast<int>(kind));
         TwinEditors twins(kind);
         for (const Step& step : EditingSession()) {
