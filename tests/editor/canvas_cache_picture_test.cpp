@@ -81,15 +81,16 @@ TEST(PictureDrawCache, AStretchedPartMatchesTheWholeStretchedPicture) {
         EXPECT_EQ(doubled.pixel(p), source.pixel(p.x() / 2, p.y() / 2));
 }
 
-// A picture object drawn in the editor (inactive, as the stencil), Scale device pixels per picture pixel.
-QImage DrawnInEditor(TBitmapObject& Object, double Scale) {
+// A picture object drawn in the editor (inactive, as the stencil) or in Mode, Scale device pixels per
+// picture pixel.
+QImage DrawnInEditor(TBitmapObject& Object, double Scale, TDrawMode Mode = dmInactive) {
     test::EnsureGuiApplication();
     QImage canvas(120, 90, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QtCanvas c(canvas);
     TDrawView view;
     view.ScaleX = view.ScaleY = 96.0 / UnitsPerInch;
-    view.Mode = dmInactive;
+    view.Mode = Mode;
     Object.FRect =
         TRect{0, 0, static_cast<int32_t>(std::lround(Object.FBitmap->Width() * Scale * UnitsPerInch / 96)),
               static_cast<int32_t>(std::lround(Object.FBitmap->Height() * Scale * UnitsPerInch / 96))};
@@ -134,6 +135,22 @@ TEST(PictureDrawCache, APictureObjectNeverDrawsAnOldConversion) {
             inverted[i] = static_cast<uint8_t>(255 - DefaultGreyPalette()[i]);
         grey->SetPalette(inverted.data());
         EXPECT_EQ(DrawnInEditor(*object, scale), DrawnFresh(*grey, object->FHalftone, scale));
+    }
+}
+
+// Shown smaller and smooth, the editor's picture is the one output draws; plain or enlarged, the
+// editor samples it itself, so only the size of the stretched picture decides each pixel.
+TEST(PictureDrawCache, TheEditorShrinksPicturesAsOutputDoes) {
+    for (bool smooth : {true, false}) {
+        auto object = TBitmapObject::CreateFromImage(TLinearBitmap(Pattern(100, 80, 5)));
+        object->FHalftone = smooth;
+        const QImage editor = DrawnInEditor(*object, 0.7);
+        const QImage output = DrawnInEditor(*object, 0.7, dmOutput);
+        if (smooth) {
+            EXPECT_EQ(editor, output);
+        }
+        // Drawn again from what the object keeps.
+        EXPECT_EQ(DrawnInEditor(*object, 0.7), editor) << smooth;
     }
 }
 
