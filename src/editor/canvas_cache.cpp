@@ -3,7 +3,6 @@
 #include "platform/qt_canvas.h"
 
 #include <QPainter>
-#include <QRegion>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,13 +39,15 @@ bool TCanvasLayerCache::Update(const TCanvasCacheKey& Key, int32_t OffsetX, int3
         ShiftPixels(dx, dy);
         FOffsetX = OffsetX;
         FOffsetY = OffsetY;
-        // The columns and rows that came into view, drawn in one pass clipped to them.
-        QRegion bands;
+        // The columns and rows that came into view; a diagonal step draws two bands, each clipped to
+        // one rectangle.
         if (dx != 0)
-            bands += dx > 0 ? QRect(0, 0, dx, Key.Height) : QRect(Key.Width + dx, 0, -dx, Key.Height);
-        if (dy != 0)
-            bands += dy > 0 ? QRect(0, 0, Key.Width, dy) : QRect(0, Key.Height + dy, Key.Width, -dy);
-        DrawBands(bands, Draw);
+            DrawBand(dx > 0 ? QRect(0, 0, dx, Key.Height) : QRect(Key.Width + dx, 0, -dx, Key.Height), Draw);
+        if (dy != 0) {
+            const int32_t left = dx > 0 ? dx : 0;
+            const int32_t width = Key.Width - std::abs(dx);
+            DrawBand(dy > 0 ? QRect(left, 0, width, dy) : QRect(left, Key.Height + dy, width, -dy), Draw);
+        }
         return true;
     }
     if (FImage.width() != Key.Width || FImage.height() != Key.Height) {
@@ -57,21 +58,20 @@ bool TCanvasLayerCache::Update(const TCanvasCacheKey& Key, int32_t OffsetX, int3
     FKey = Key;
     FOffsetX = OffsetX;
     FOffsetY = OffsetY;
-    DrawBands(QRegion(FImage.rect()), Draw);
+    DrawBand(FImage.rect(), Draw);
     return true;
 }
 
-void TCanvasLayerCache::DrawBands(const QRegion& Bands, const TDrawPasses& Draw) {
+void TCanvasLayerCache::DrawBand(const QRect& Band, const TDrawPasses& Draw) {
     const QRgb panel =
         qRgb(GetRValue(FKey.PanelColor), GetGValue(FKey.PanelColor), GetBValue(FKey.PanelColor));
-    for (const QRect& band : Bands)
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(FImage.scanLine(y));
-            std::fill(row + band.left(), row + band.left() + band.width(), panel);
-        }
+    for (int y = Band.top(); y <= Band.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(FImage.scanLine(y));
+        std::fill(row + Band.left(), row + Band.left() + Band.width(), panel);
+    }
     QPainter painter(&FImage);
-    if (Bands != QRegion(FImage.rect()))
-        painter.setClipRegion(Bands);
+    if (Band != FImage.rect())
+        painter.setClipRect(Band);
     QtCanvas canvas(painter);
     Draw(canvas, FOffsetX, FOffsetY);
 }

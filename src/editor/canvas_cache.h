@@ -7,7 +7,6 @@
 #include "platform/geometry.h"
 
 #include <QImage>
-#include <QRegion>
 
 #include <cstddef>
 #include <cstdint>
@@ -82,9 +81,9 @@ public:
     static constexpr size_t kDefaultByteCap = size_t{48} << 20;
 
 private:
-    // Fills canvas rectangles with the panel colour and draws the passes clipped to them.
-    void DrawBands(const QRegion& Bands, const TDrawPasses& Draw);
-    // Moves the kept pixels by DX, DY; what moves in from outside is left for DrawBands.
+    // Fills a canvas rectangle with the panel colour and draws the passes clipped to it.
+    void DrawBand(const QRect& Band, const TDrawPasses& Draw);
+    // Moves the kept pixels by DX, DY; what moves in from outside is left for DrawBand.
     void ShiftPixels(int32_t DX, int32_t DY);
 
     bool FEnabled = true;
