@@ -6,13 +6,21 @@
 #include "model/page_drawing.h"
 #include "model/text_object.h"
 #include "model/units.h"
+#include "objects/bitmap_object.h"
 #include "objects/class_table.h"
 #include "objects/curve_line_object.h"
+#include "objects/inherited_layer_object.h"
 #include "platform/qt_canvas.h"
 #include "platform/rounding.h"
 #include "settings/program_setup.h"
 
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace markplate {
@@ -151,7 +159,7 @@ void TEditorCore::SetActiveObject(TBaseObject* Obj) {
         return;
     FActiveObject = Obj;
     RequestActionUpdate();
-    InvalidateCanvas();
+    InvalidateActiveLayer();
     Events().ActiveObjectChanged();
 }
 
@@ -219,6 +227,15 @@ bool TEditorCore::FirstPageHasObjects() const {
 // --- Lazy updates ---
 
 void TEditorCore::InvalidateCanvas() {
+    FLayerCache.Drop();
+    RequestRepaint();
+}
+
+void TEditorCore::InvalidateActiveLayer() {
+    RequestRepaint();
+}
+
+void TEditorCore::RequestRepaint() {
     FCanvasDirty = true;
     Events().CanvasInvalidated();
 }
@@ -293,7 +310,8 @@ void TEditorCore::SetScrollPositions(int32_t X, int32_t Y) {
     FScrollX = X;
     FScrollY = Y;
     Events().ScrollChanged();
-    InvalidateCanvas();
+    // The kept drawing follows the scroll position by itself.
+    RequestRepaint();
 }
 
 void TEditorCore::SetZoom(double Zoom) {
@@ -367,46 +385,208 @@ bool TEditorCore::PaintCanvas() {
     return true;
 }
 
+namespace {
+
+// The view of the shadow pass: shifted by the shadow distance.
+TDrawView ShadowView(const TDrawView& View) {
+    TDrawView shifted = View;
+    shifted.Mode = dmShadow;
+    const TPoint origin = UnitsToDevice(View, TPoint{ShadowDistance, ShadowDistance});
+    shifted.OffsetX = origin.X;
+    shifted.OffsetY = origin.Y;
+    return shifted;
+}
+
+// Never for a view of another layer; Fixed for a picture drawn through the canvas's own stretching or
+// blending (a translucent or masked picture, a metafile, a view's page).
+TKeepable KeepableOf(TBaseObjectList& List) {
+    TKeepable result = TKeepable::Movable;
+    for (int32_t i = 0; i < List.Count() && result != TKeepable::Never; ++i) {
+        TBaseObject* obj = List.Object(i);
+        if (dynamic_cast<TInheritedLayerObject*>(obj) != nullptr)
+            return TKeepable::Never;
+        if (auto* picture = dynamic_cast<TPictureObject*>(obj)) {
+            auto* bitmap = dynamic_cast<TBitmapObject*>(picture);
+            if (bitmap == nullptr || bitmap->HasUsableMask() || bitmap->FAlpha != 255)
+                result = TKeepable::Fixed;
+        }
+        if (TBaseObjectList* members = obj->MemberList())
+            result = std::max(result, KeepableOf(*members));
+    }
+    return result;
+}
+
+} // namespace
+
 void TEditorCore::RenderCanvas() {
     FHitMap.fill(QColor(255, 255, 255));
     FView.OffsetX = -FScrollX;
     FView.OffsetY = -FScrollY;
-    FBackBuffer.fill(QColor(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor)));
+    const QColor panel(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor));
     TDiagramPage* page = ActivePage();
     TDiagramLayer* active = ActiveLayer();
-    if (page == nullptr || active == nullptr || FBackBuffer.isNull())
+    if (page == nullptr || active == nullptr || FBackBuffer.isNull()) {
+        FBackBuffer.fill(panel);
         return;
-    QtCanvas canvas(FBackBuffer);
-    QtCanvas hitCanvas(FHitMap);
-
+    }
     TDrawView view = FView;
     view.Mode = dmEdit;
     view.HitCanvas = nullptr;
-    DrawPageBackground(*page, canvas, view);
-    if (FSetup.ShowMargins && FPrintMargins.Left < FPrintMargins.Right)
-        DrawMarginLines(*page, canvas, view, FPrintMargins);
-    if (FSetup.ShowGrid)
-        DrawGridDots(canvas, view, FCanvasWidth, FCanvasHeight, FSetup.GridX, FSetup.GridY);
-    if (FContainer->FObjectShadows) {
-        TDrawView shadows = view;
-        shadows.Mode = dmShadow;
-        DrawPageShadows(*page, canvas, shadows);
-    }
-
-    TDrawView activeView = view;
-    activeView.HitCanvas = &hitCanvas;
-    if (FActiveLayerIndex == -1) {
-        active->DrawAll(canvas, activeView);
+    const TKeepable keepable = KeepableBeneathActive(*page);
+    const std::optional<TRect> cover = StencilCover(view);
+    TCanvasCacheKey key = LayerCacheKey();
+    key.StencilCovers = cover.has_value();
+    const bool kept = keepable != TKeepable::Never &&
+                      FLayerCache.Update(key, view.OffsetX, view.OffsetY, keepable == TKeepable::Movable,
+                                         [&](Canvas& C, int32_t OffsetX, int32_t OffsetY) {
+                                             TDrawView shifted = view;
+                                             shifted.OffsetX = OffsetX;
+                                             shifted.OffsetY = OffsetY;
+                                             DrawKeptPasses(*page, C, shifted, key.StencilCovers);
+                                         });
+    if (!kept) {
+        FLayerCache.Drop();
+        FBackBuffer.fill(panel);
+        QtCanvas canvas(FBackBuffer);
+        DrawPassesBeneath(*page, canvas, view);
     } else {
-        TDrawView inactive = view;
-        inactive.Mode = dmInactive;
-        FContainer->FStencil->DrawAll(canvas, inactive);
-        for (int32_t i = 0; i < FActiveLayerIndex; ++i)
-            page->Layer(i)->DrawAll(canvas, inactive);
-        activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
-        active->DrawAll(canvas, activeView);
+        const QImage& image = FLayerCache.Image();
+        std::memcpy(FBackBuffer.bits(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
+        if (cover) {
+            // The kept pixels lack the shadows of the active layer and those above it; they are hidden
+            // beneath the stencil's picture, and around it everything is drawn anew.
+            const QRect inside =
+                QRect(cover->Left, cover->Top, cover->Right - cover->Left, cover->Bottom - cover->Top)
+                    .intersected(FBackBuffer.rect());
+            for (const QRect& around : QRegion(FBackBuffer.rect()).subtracted(QRegion(inside))) {
+                QPainter painter(&FBackBuffer);
+                painter.fillRect(around, panel);
+                painter.setClipRect(around);
+                QtCanvas canvas(painter);
+                DrawPassesBeneath(*page, canvas, view);
+            }
+        } else if (FContainer->FObjectShadows) {
+            QtCanvas canvas(FBackBuffer);
+            DrawPassesOverKept(*page, canvas, view);
+        }
     }
-    active->DrawHandlesOfLayer(canvas, activeView, FMovePending ? FActiveObject : nullptr);
+    QtCanvas canvas(FBackBuffer);
+    QtCanvas hitCanvas(FHitMap);
+    DrawActiveLayer(*active, canvas, hitCanvas, view);
+}
+
+TCanvasCacheKey TEditorCore::LayerCacheKey() const {
+    TCanvasCacheKey key;
+    key.Container = FContainer.get();
+    key.Page = ActivePage();
+    key.ActiveLayer = FActiveLayerIndex;
+    key.ScaleX = FView.ScaleX;
+    key.ScaleY = FView.ScaleY;
+    key.Width = FBackBuffer.width();
+    key.Height = FBackBuffer.height();
+    key.PanelColor = FPanelColor;
+    key.ShowMargins = FSetup.ShowMargins;
+    key.Margins = FPrintMargins;
+    key.ShowGrid = FSetup.ShowGrid;
+    key.GridX = FSetup.GridX;
+    key.GridY = FSetup.GridY;
+    key.Shadows = FContainer->FObjectShadows;
+    return key;
+}
+
+TKeepable TEditorCore::KeepableBeneathActive(const TDiagramPage& Page) const {
+    if (FActiveLayerIndex == -1)
+        return TKeepable::Movable;
+    TKeepable result = KeepableOf(*FContainer->FStencil);
+    for (int32_t i = 0; i < FActiveLayerIndex && i < Page.Count(); ++i)
+        result = std::max(result, KeepableOf(*Page.Layer(i)));
+    return result;
+}
+
+std::optional<TRect> TEditorCore::StencilCover(const TDrawView& View) const {
+    if (FActiveLayerIndex == -1 || !FContainer->FObjectShadows || View.Container == nullptr ||
+        FContainer->FStencil->Count() == 0)
+        return std::nullopt;
+    const auto* picture = dynamic_cast<const TBitmapObject*>(FContainer->FStencil->Object(0));
+    if (picture == nullptr || !picture->FBitmap->Present() || picture->HasUsableMask() ||
+        picture->FAlpha != 255)
+        return std::nullopt;
+    const TRect r = RectToDeviceInclusive(View, picture->FRect);
+    if (r.Right <= r.Left || r.Bottom <= r.Top)
+        return std::nullopt;
+    return r;
+}
+
+void TEditorCore::DrawKeptPasses(const TDiagramPage& Page, Canvas& C, const TDrawView& View,
+                                 bool StencilCovers) {
+    DrawPageBackground(Page, C, View);
+    if (FSetup.ShowMargins && FPrintMargins.Left < FPrintMargins.Right)
+        DrawMarginLines(Page, C, View, FPrintMargins);
+    if (FSetup.ShowGrid)
+        DrawGridDots(C, View, FCanvasWidth, FCanvasHeight, FSetup.GridX, FSetup.GridY);
+    if (FActiveLayerIndex == -1)
+        return;
+    if (FContainer->FObjectShadows) {
+        // The shadow pass runs over every layer before any object is drawn; the kept part holds the
+        // shadows up to where the active layer's begin.
+        if (View.Container == nullptr)
+            return;
+        {
+            const TLayerViewPass pass;
+            const TDrawView shadows = ShadowView(View);
+            FContainer->FStencil->DrawAllShadows(C, shadows);
+            for (int32_t i = 0; i < FActiveLayerIndex; ++i)
+                Page.Layer(i)->DrawAllShadows(C, shadows);
+        }
+        if (!StencilCovers)
+            return;
+    }
+    DrawInactiveLayers(Page, C, View);
+}
+
+void TEditorCore::DrawPassesOverKept(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    if (View.Container != nullptr) {
+        const TLayerViewPass pass;
+        const TDrawView shadows = ShadowView(View);
+        if (FActiveLayerIndex == -1)
+            FContainer->FStencil->DrawAllShadows(C, shadows);
+        for (int32_t i = std::max(FActiveLayerIndex, 0); i < Page.Count(); ++i)
+            Page.Layer(i)->DrawAllShadows(C, shadows);
+    }
+    DrawInactiveLayers(Page, C, View);
+}
+
+void TEditorCore::DrawPassesBeneath(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    DrawPageBackground(Page, C, View);
+    if (FSetup.ShowMargins && FPrintMargins.Left < FPrintMargins.Right)
+        DrawMarginLines(Page, C, View, FPrintMargins);
+    if (FSetup.ShowGrid)
+        DrawGridDots(C, View, FCanvasWidth, FCanvasHeight, FSetup.GridX, FSetup.GridY);
+    if (FContainer->FObjectShadows) {
+        TDrawView shadows = View;
+        shadows.Mode = dmShadow;
+        DrawPageShadows(Page, C, shadows);
+    }
+    DrawInactiveLayers(Page, C, View);
+}
+
+void TEditorCore::DrawInactiveLayers(const TDiagramPage& Page, Canvas& C, const TDrawView& View) {
+    if (FActiveLayerIndex == -1)
+        return;
+    TDrawView inactive = View;
+    inactive.Mode = dmInactive;
+    FContainer->FStencil->DrawAll(C, inactive);
+    for (int32_t i = 0; i < FActiveLayerIndex; ++i)
+        Page.Layer(i)->DrawAll(C, inactive);
+}
+
+void TEditorCore::DrawActiveLayer(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View) {
+    TDrawView activeView = View;
+    activeView.HitCanvas = &Hit;
+    if (FActiveLayerIndex != -1)
+        activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+    Active.DrawAll(C, activeView);
+    Active.DrawHandlesOfLayer(C, activeView, FMovePending ? FActiveObject : nullptr);
 }
 
 THitResult TEditorCore::HitTest(int32_t X, int32_t Y) {
@@ -506,7 +686,7 @@ void TEditorCore::RecordChange(const std::string& Description, bool RebuildTree)
         int32_t modified = FModified + 1;
         FModified = modified > 0 ? modified : FUndo.UndoCount() + 1;
         RequestActionUpdate();
-        InvalidateCanvas();
+        InvalidateActiveLayer();
         if (RebuildTree)
             Events().ObjectTreeRebuildRequested();
     };
@@ -539,14 +719,14 @@ void TEditorCore::UndoRedo(int Direction) {
         // The layer holds what was read up to the error; the position moved all the same.
         FModified += FUndo.UndoCount() - before;
         UpdateUndoCommands();
-        InvalidateCanvas();
+        InvalidateActiveLayer();
         RequestActionUpdate();
         Events().ObjectTreeRebuildRequested();
         throw;
     }
     FModified += Direction;
     UpdateUndoCommands();
-    InvalidateCanvas();
+    InvalidateActiveLayer();
     RequestActionUpdate();
     Events().ObjectTreeRebuildRequested();
 }

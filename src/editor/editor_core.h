@@ -4,6 +4,7 @@
 // shows what the core reports through TEditorEvents.
 #pragma once
 
+#include "editor/canvas_cache.h"
 #include "editor/commands.h"
 #include "editor/undo_history.h"
 #include "editor/view_math.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,6 +155,8 @@ public:
     QImage FBackBuffer;
     QImage FHitMap;
     bool FCanvasDirty = false;
+    // The drawing beneath the active layer's objects, kept between frames (see TCanvasLayerCache).
+    TCanvasLayerCache FLayerCache;
     bool FActionsDirty = false;
     bool FPaletteDirty = false;
     int FMouseTool = mtEdit;
@@ -219,7 +223,11 @@ public:
     bool FirstPageHasObjects() const;
 
     // --- Lazy updates ---
+    // The canvas is drawn anew from the page up: for any change that may reach beyond the active layer.
     void InvalidateCanvas();
+    // Only the active layer's objects, their selection or handles changed: the next frame draws them over
+    // the kept drawing beneath them.
+    void InvalidateActiveLayer();
     void RequestActionUpdate();
     void InvalidatePalette();
     // The enabling and checking of the commands; selects the active object again when it lost its selection.
@@ -400,6 +408,27 @@ private:
     void ToggleDocumentOption(bool TDiagramContainer::*Option, const char* Command);
     void UpdateUndoCommands();
     void RenderCanvas();
+    // The passes kept between frames: page, margins, grid; with shadows on, the shadows of the stencil
+    // and the layers below the active one, and the objects of those when StencilCovers; without shadows,
+    // the stencil and the layers below the active one.
+    void DrawKeptPasses(const TDiagramPage& Page, Canvas& C, const TDrawView& View, bool StencilCovers);
+    // With shadows on and a kept drawing that ends before the active layer's shadows: those shadows and
+    // the ones above, then the stencil and the layers below the active one.
+    void DrawPassesOverKept(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
+    // Everything beneath the active layer's objects in paint order, in one go.
+    void DrawPassesBeneath(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
+    // The stencil and the layers below the active one, drawn inactive (nothing while the stencil is active).
+    void DrawInactiveLayers(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
+    // The active layer's objects and hit map, and the handles.
+    void DrawActiveLayer(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View);
+    // With shadows on: the device rectangle of an opaque picture that the stencil draws first, over which
+    // nothing of the shadow pass stays visible; none otherwise.
+    std::optional<TRect> StencilCover(const TDrawView& View) const;
+    TCanvasCacheKey LayerCacheKey() const;
+    // Whether the drawing beneath the active layer may be kept, and moved while scrolling.
+    TKeepable KeepableBeneathActive(const TDiagramPage& Page) const;
+    // FCanvasDirty and the window's repaint.
+    void RequestRepaint();
     void ConnectMouseCommands();
     void ConnectObjectCommands();
     // One pass of the mouse-move algorithm; RealMove is false for the extra passes after a draw press and

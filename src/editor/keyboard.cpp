@@ -28,7 +28,7 @@ void TEditorCore::NudgeSelection(int DX, int DY, bool Alt) {
     const int32_t stepY = Alt || FSetup.GridY <= 1 ? pixel : FSetup.GridY;
     TPoint moved;
     layer->MoveSelected(DX * stepX, DY * stepY, moved, 0, TPoint{1, 1}, hBody);
-    InvalidateCanvas();
+    InvalidateActiveLayer();
 }
 
 bool TEditorCore::KeyDown(int Key, TShiftState Shift) {

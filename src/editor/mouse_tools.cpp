@@ -320,7 +320,7 @@ void TEditorCore::DragStep(TShiftState Shift, TPoint CanvasPoint, bool RealMove)
     FDragAnchor.Y += applied.Y;
     FLinkPointsVisible = true;
     FMovePending = true;
-    InvalidateCanvas();
+    InvalidateActiveLayer();
 }
 
 void TEditorCore::CopySelectionForDrag() {

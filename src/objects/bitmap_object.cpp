@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace markplate {
@@ -22,6 +23,9 @@ namespace markplate {
 namespace {
 
 constexpr TColor kShadowColor = 0x505050;
+
+// The largest picture a smooth shrink makes at once, as the canvas's own smooth stretching allows.
+constexpr int64_t kMaxShrunkPixels = int64_t{64} * 1024 * 1024;
 
 // The largest picture a record may announce: the pixel block must fit the raster image's 32-bit size.
 constexpr int64_t kMaxRecordBytes = int64_t{1} << 30;
@@ -244,7 +248,8 @@ void TBitmapObject::Draw(Canvas& C, const TDrawView& View, int Index) {
             FDrawCache = PremultiplyAlpha(*FBitmap, *FMask);
         DrawPremultiplied(*FDrawCache, C, r, FAlpha);
     } else if (FAlpha == 255) {
-        FBitmap->DrawStretched(C, r, FHalftone);
+        if (FBitmap->Present())
+            DrawOpaque(C, View, r);
     } else {
         if (!FDrawCache) {
             auto cache = std::make_unique<TFastBitmap>();
@@ -259,6 +264,34 @@ void TBitmapObject::Draw(Canvas& C, const TDrawView& View, int Index) {
         View.HitCanvas->FillRect(r);
     }
     TPictureObject::Draw(C, View, Index);
+}
+
+void TBitmapObject::DrawOpaque(Canvas& C, const TDrawView& View, const TRect& R) {
+    const QImage picture = FPictureCache.Get(*FBitmap);
+    const std::optional<TRect> visible = C.VisibleBounds();
+    const int32_t width = R.Right - R.Left;
+    const int32_t height = R.Bottom - R.Top;
+    // Output keeps the canvas's own stretching; so does a turned or mirrored placement.
+    if (View.Mode > dmInactive || !visible || width <= 0 || height <= 0 ||
+        (width == picture.width() && height == picture.height())) {
+        C.StretchDraw(R, picture, FHalftone);
+        return;
+    }
+    // The editor shows a picture the same wherever it lies on the canvas, so that the kept canvas can be
+    // moved while scrolling: a smooth shrink is the canvas's own (a picture of its own, scaled as a whole),
+    // anything else is sampled pixel by pixel from the position within the stretched picture.
+    const bool shrinking = width < picture.width() || height < picture.height();
+    if (FHalftone && shrinking && int64_t{width} * height <= kMaxShrunkPixels) {
+        C.StretchDraw(R, FPictureCache.Shrunk(*FBitmap, width, height), FHalftone);
+        return;
+    }
+    const TRect shown{std::max(R.Left, visible->Left), std::max(R.Top, visible->Top),
+                      std::min(R.Right, visible->Right), std::min(R.Bottom, visible->Bottom)};
+    if (shown.Right <= shown.Left || shown.Bottom <= shown.Top)
+        return;
+    const QRect part(shown.Left - R.Left, shown.Top - R.Top, shown.Right - shown.Left,
+                     shown.Bottom - shown.Top);
+    C.StretchDraw(shown, StretchPart(picture, width, height, part, FHalftone), false);
 }
 
 void TBitmapObject::DrawAntialiased(Canvas& C, const TDrawView& View) {
@@ -295,6 +328,8 @@ void TBitmapObject::ScaleBy(TPoint Origin, double FX, double FY) {
 
 void TBitmapObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) {
     FDrawCache.reset();
+    // The picture's pixels change in place below.
+    FPictureCache.Drop();
     const int32_t oldW = FBitmap->Width();
     const int32_t oldH = FBitmap->Height();
     // An empty picture has nothing to turn; its rectangle still turns below.

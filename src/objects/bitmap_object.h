@@ -4,6 +4,7 @@
 #include "objects/picture_object.h"
 #include "raster/fast_bitmap.h"
 #include "raster/linear_bitmap.h"
+#include "raster/picture_draw_cache.h"
 
 #include <memory>
 
@@ -19,6 +20,8 @@ public:
     // Derived from FBitmap, FMask and FAlpha for drawing; dropped by every change of them or of the
     // geometry.
     std::unique_ptr<TFastBitmap> FDrawCache;
+    // FBitmap converted for drawing when it is drawn opaque without a mask (see TPictureDrawCache).
+    TPictureDrawCache FPictureCache;
     uint8_t FAlpha = 255;
     bool FHalftone = false;
 
@@ -46,6 +49,10 @@ public:
 
     // True when FMask is present and has the picture's size.
     bool HasUsableMask() const;
+
+private:
+    // The picture without mask and opacity onto the device rectangle R.
+    void DrawOpaque(Canvas& C, const TDrawView& View, const TRect& R);
 };
 
 // A copy of Image as an 8-bit opacity image with the grey ramp palette.

@@ -5,6 +5,7 @@
 #include "platform/qt_canvas.h"
 #include "platform/rounding.h"
 #include "raster/fast_bitmap.h"
+#include "raster/picture_draw_cache.h"
 
 #include <QImage>
 
@@ -625,35 +626,7 @@ bool TLinearBitmap::IsGrayScale() const {
 void TLinearBitmap::DrawStretched(Canvas& Target, const TRect& Rect, bool Smooth) const {
     if (!FPresent)
         return;
-    QImage image(FWidth, FHeight, QImage::Format_RGB32);
-    if (image.isNull())
-        Raise(OutOfMemoryText);
-    const uint8_t* palette = FPixelFormat == pf8bit ? FPalette : DefaultGreyPalette();
-    for (int32_t y = 0; y < FHeight; ++y) {
-        const uint8_t* source = ScanLine(y);
-        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int32_t x = 0; x < FWidth; ++x) {
-            const uint8_t* pixel = nullptr;
-            switch (FPixelFormat) {
-            case pf8bit:
-                pixel = palette + 3 * source[x];
-                break;
-            case pf16bit:
-                pixel = palette + 3 * source[2 * x + 1];
-                break;
-            case pf24bit:
-                pixel = source + 3 * x;
-                break;
-            case pf32bit:
-                pixel = source + 4 * x;
-                break;
-            default:
-                Raise(UnsupportedPixelFormatText);
-            }
-            target[x] = qRgb(pixel[2], pixel[1], pixel[0]);
-        }
-    }
-    Target.StretchDraw(Rect, image, Smooth);
+    Target.StretchDraw(Rect, ConvertForDrawing(*this), Smooth);
 }
 
 } // namespace markplate

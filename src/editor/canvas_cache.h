@@ -1,0 +1,97 @@
+// The part of the editor canvas that stays the same while the user works on the active layer: the page
+// background with the host picture, margins, grid and everything painted before the active layer's objects,
+// kept between frames so that a frame draws only the active layer, its hit map and the handles.
+#pragma once
+
+#include "platform/colors.h"
+#include "platform/geometry.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace markplate {
+
+class Canvas;
+
+// How far kept pixels may stand for what some objects draw.
+enum class TKeepable {
+    // Kept, and moved with the scroll position.
+    Movable,
+    // Kept, but drawn anew for another scroll position: the objects' pixels depend on where they lie on
+    // the canvas (pictures stretched or blended by the canvas itself).
+    Fixed,
+    // Not kept: the objects show another layer, whose edits the kept pixels would miss.
+    Never,
+};
+
+// Everything the kept drawing depends on apart from the content of the layers it shows and the scroll
+// position.
+struct TCanvasCacheKey {
+    const void* Container = nullptr;
+    const void* Page = nullptr;
+    int32_t ActiveLayer = 0;
+    double ScaleX = 0;
+    double ScaleY = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    TColor PanelColor = 0;
+    bool ShowMargins = false;
+    TRect Margins;
+    bool ShowGrid = false;
+    int32_t GridX = 0;
+    int32_t GridY = 0;
+    bool Shadows = false;
+    // With shadows on: the kept drawing holds the stencil and the layers below the active one too, as an
+    // opaque picture drawn first by the stencil hides the shadows beneath it.
+    bool StencilCovers = false;
+    bool operator==(const TCanvasCacheKey&) const = default;
+};
+
+// The kept drawing beneath the active layer's objects.
+//
+// Owner: TEditorCore::FLayerCache; only its canvas rendering writes it.
+// Invalidation: Drop, which TEditorCore::InvalidateCanvas calls for any change that may reach beyond the
+// active layer. Otherwise the pixels are used while the key is unchanged; a new scroll position alone
+// moves them and draws only the uncovered bands.
+// Cap: at most ByteCap() bytes (one canvas-sized RGB32 image); a larger canvas is drawn without it.
+class TCanvasLayerCache {
+public:
+    // Draws the kept passes onto C with the view's origin at the device offsets.
+    using TDrawPasses = std::function<void(Canvas& C, int32_t OffsetX, int32_t OffsetY)>;
+
+    // Brings the kept image up to date for Key at the offsets, drawing through Draw what is missing; the
+    // kept pixels are moved for new offsets only when MayMove (else drawn anew). False (nothing kept) when
+    // the cache is switched off or the canvas is over the cap.
+    bool Update(const TCanvasCacheKey& Key, int32_t OffsetX, int32_t OffsetY, bool MayMove,
+                const TDrawPasses& Draw);
+    const QImage& Image() const { return FImage; }
+    void Drop();
+
+    // Off: every frame is drawn in full (the reference the kept drawing is checked against).
+    void SetEnabled(bool Enabled);
+    bool Enabled() const { return FEnabled; }
+    size_t HeldBytes() const { return static_cast<size_t>(FImage.sizeInBytes()); }
+    size_t ByteCap() const { return FByteCap; }
+    void SetByteCap(size_t Bytes);
+
+    // Room for a 4K canvas (3840 x 2160 x 4 bytes = 33 MB) and some more.
+    static constexpr size_t kDefaultByteCap = size_t{48} << 20;
+
+private:
+    // Fills a canvas rectangle with the panel colour and draws the passes clipped to it.
+    void DrawBand(const QRect& Band, const TDrawPasses& Draw);
+    // Moves the kept pixels by DX, DY; what moves in from outside is left for DrawBand.
+    void ShiftPixels(int32_t DX, int32_t DY);
+
+    bool FEnabled = true;
+    size_t FByteCap = kDefaultByteCap;
+    TCanvasCacheKey FKey;
+    int32_t FOffsetX = 0;
+    int32_t FOffsetY = 0;
+    QImage FImage;
+};
+
+} // namespace markplate
