@@ -77,13 +77,17 @@ constexpr size_t kMaxResolvedFonts = 1024;
 
 } // namespace
 
-// A font as Qt draws and measures it.
+// A font as Qt draws and measures it. Ascent and descent are read once: QFontMetrics looks the font's
+// engine up again on every question.
 struct QtCanvas::ResolvedFont {
     QFont font;
     QFontMetrics metrics;
     QFontMetricsF fineMetrics; // unrounded advances
+    int ascent;
+    int descent;
 
-    explicit ResolvedFont(const QFont& qfont) : font(qfont), metrics(qfont), fineMetrics(qfont) {}
+    explicit ResolvedFont(const QFont& qfont)
+        : font(qfont), metrics(qfont), fineMetrics(qfont), ascent(metrics.ascent()), descent(metrics.descent()) {}
 };
 
 struct QtCanvas::Impl {
@@ -101,6 +105,9 @@ struct QtCanvas::Impl {
     // count; past it the cache starts afresh.
     std::unordered_map<FontKey, std::unique_ptr<ResolvedFont>, FontKeyHash> fonts;
     const ResolvedFont* font = nullptr; // the current font's entry, found on first use
+    // The entry whose font the painter holds, so that a run of texts in one font sets it once. Only an
+    // owned painter is trusted to keep it: a borrowed one may be given other fonts between calls.
+    const ResolvedFont* painterFont = nullptr;
 
     QPainter* Active() { return painter && painter->isActive() ? painter : nullptr; }
 
@@ -779,7 +786,10 @@ const QtCanvas::ResolvedFont& QtCanvas::CurrentFont() {
     auto found = impl_->fonts.find(key);
     if (found == impl_->fonts.end()) {
         if (impl_->fonts.size() >= kMaxResolvedFonts)
+        {
             impl_->fonts.clear();
+            impl_->painterFont = nullptr;
+        }
         found = impl_->fonts.emplace(std::move(key), std::make_unique<ResolvedFont>(ToQFont(font_))).first;
     }
     impl_->font = found->second.get();
@@ -1006,15 +1016,28 @@ private:
     ShapedText* FEntry = nullptr;
 };
 
+// Moves and turns only: no scaling, shearing or mirroring.
+static bool IsRigid(const QTransform& transform) {
+    switch (transform.type()) {
+    case QTransform::TxNone:
+    case QTransform::TxTranslate:
+        return true;
+    case QTransform::TxRotate:
+        return std::abs(transform.m11() - transform.m22()) < 1e-12 &&
+               std::abs(transform.m12() + transform.m21()) < 1e-12 && std::abs(transform.determinant() - 1) < 1e-9;
+    default:
+        return false;
+    }
+}
+
 void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     QPainter* p = impl_->Active();
     if (!p || text.empty())
         return;
     const ResolvedFont& resolved = CurrentFont();
-    const QFontMetrics& metrics = resolved.metrics;
-    const int baseline = textAlign_ == TextAlign::Baseline ? y : y + metrics.ascent();
-    const double cellTop = static_cast<double>(baseline) - metrics.ascent();
-    const double cellHeight = metrics.ascent() + metrics.descent();
+    const int baseline = textAlign_ == TextAlign::Baseline ? y : y + resolved.ascent;
+    const double cellTop = static_cast<double>(baseline) - resolved.ascent;
+    const double cellHeight = resolved.ascent + resolved.descent;
 
     // Text that cannot reach the surface is not shaped or drawn at all: markup lays out every line of a
     // text, however far below or beside the surface it runs. The margin covers glyphs that reach out of
@@ -1032,14 +1055,16 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     if (untransformed && !reachesSurface(x, std::max(0.0, bounds.right() - x)))
         return;
     // Kept glyphs are drawn only where they give what drawText gives: on pixels (a recording device
-    // such as SVG keeps the characters of drawText but not of glyphs), moved but not turned or scaled,
+    // such as SVG keeps the characters of drawText but not of glyphs), moved or turned but not scaled,
     // without lines under or through the text (Qt places those differently for a glyph run).
-    const bool keptGlyphsMatch = !impl_->vector && transform.type() <= QTransform::TxTranslate &&
-                                 !font_.Underline() && !font_.StrikeOut();
+    const bool keptGlyphsMatch = !impl_->vector && IsRigid(transform) && !font_.Underline() && !font_.StrikeOut();
 
     Prepare(p, impl_->baseClip, impl_->clip, transform_);
     p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
-    p->setFont(resolved.font);
+    if (impl_->painterFont != &resolved || impl_->borrowed) {
+        p->setFont(resolved.font);
+        impl_->painterFont = &resolved;
+    }
     const QColor background = ToQColor(brush_.Color);
     const QPen textPen(ToQColor(font_.Color));
     auto draw = [&](double left, double width, Shaper& shaper) {
@@ -1092,17 +1117,16 @@ int32_t QtCanvas::TextWidth(std::string_view text) {
 }
 
 int32_t QtCanvas::TextHeight(std::string_view) {
-    const QFontMetrics& metrics = CurrentFont().metrics;
-    return metrics.ascent() + metrics.descent();
+    const ResolvedFont& resolved = CurrentFont();
+    return resolved.ascent + resolved.descent;
 }
 
 TextMetrics QtCanvas::GetTextMetrics() {
     const ResolvedFont& resolved = CurrentFont();
-    const QFontMetrics& m = resolved.metrics;
     TextMetrics result;
-    result.Ascent = m.ascent();
-    result.Descent = m.descent();
-    result.Height = m.ascent() + m.descent();
+    result.Ascent = resolved.ascent;
+    result.Descent = resolved.descent;
+    result.Height = resolved.ascent + resolved.descent;
     result.InternalLeading = std::max(0, result.Height - resolved.font.pixelSize());
     return result;
 }
@@ -1182,6 +1206,7 @@ void QtCanvas::DrawMetafile(const TRect& dest, const Metafile& metafile) {
     if (!p || metafile.IsEmpty())
         return;
     Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->painterFont = nullptr; // a metafile sets fonts of its own
     metafile.Render(*p, QRectF(dest.Left, dest.Top, static_cast<double>(dest.Right) - dest.Left,
                                static_cast<double>(dest.Bottom) - dest.Top));
 }

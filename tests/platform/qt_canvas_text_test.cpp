@@ -421,6 +421,11 @@ TEST_F(QtCanvasText, KeptShapesDrawAndMeasureAsFreshShaping) {
         {"On a cell \xB0\xD7\xB1", -18, 0, false, true, {}},
         {"Moved by the transform", -15, fsItalic, false, false, XForm{1, 0, 0, 1, -17, 9}},
         {"Turned text", -16, fsUnderline, false, false, XForm::Rotation(0.4, 40, 10)},
+        {"Turned plain text", -16, 0, false, false, XForm::Rotation(0.4, 40, 10)},
+        {"Turned plain text aliased", -16, 0, true, false, XForm::Rotation(0.5, 40, 10)},
+        {"Quarter", -13, 0, false, false, XForm::Rotation(std::numbers::pi / 2, 120, -4)},
+        {"Huge turned", -60, fsItalic, false, false, XForm::Rotation(0.2, 0, 10)},
+        {"Turned bold", -11, fsBold, false, false, XForm::Rotation(-0.3, 40, 10)},
         {"Tab\tand line\nend", -16, 0, false, false, {}},
         {LongText(true), -12, 0, false, false, XForm{1, 0, 0, 1, -4500, 0}},
     };
