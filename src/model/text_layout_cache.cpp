@@ -42,13 +42,13 @@ struct LayoutInputs {
 
     LayoutInputs(const Canvas& canvas, const TextBox& box)
         : CanvasClass(typeid(canvas)), LineLength(int64_t{box.LineEnd} - box.LineStart),
-          BlockLength(int64_t{box.BlockEnd} - box.BlockStart), RuleStart(int64_t{box.RuleStart} - box.LineStart),
-          RuleEnd(int64_t{box.RuleEnd} - box.LineStart), AlignMargin(box.AlignMargin),
-          PlaceMargin(box.PlaceMargin), BreakMargin(box.BreakMargin), PenExtent(box.PenExtent),
-          XAlign(box.XAlign), YAlign(box.YAlign), Color(box.Color), BaseFont(box.BaseFont), ScaleY(box.ScaleY),
-          AutoLineBreak(box.AutoLineBreak), NoFontSmoothing(box.NoFontSmoothing),
-          SeparatorWidth(box.SeparatorWidth), SeparatorColor(box.SeparatorColor), PageNumber(box.PageNumber),
-          PageCount(box.PageCount) {}
+          BlockLength(int64_t{box.BlockEnd} - box.BlockStart),
+          RuleStart(int64_t{box.RuleStart} - box.LineStart), RuleEnd(int64_t{box.RuleEnd} - box.LineStart),
+          AlignMargin(box.AlignMargin), PlaceMargin(box.PlaceMargin), BreakMargin(box.BreakMargin),
+          PenExtent(box.PenExtent), XAlign(box.XAlign), YAlign(box.YAlign), Color(box.Color),
+          BaseFont(box.BaseFont), ScaleY(box.ScaleY), AutoLineBreak(box.AutoLineBreak),
+          NoFontSmoothing(box.NoFontSmoothing), SeparatorWidth(box.SeparatorWidth),
+          SeparatorColor(box.SeparatorColor), PageNumber(box.PageNumber), PageCount(box.PageCount) {}
 
     friend bool operator==(const LayoutInputs&, const LayoutInputs&) = default;
 };
@@ -176,7 +176,8 @@ TextLayout TextLayoutCache::Draw(Canvas& canvas, std::string_view text, const Te
     LayoutStore& store = LayoutStore::Instance();
     const LayoutInputs inputs(canvas, box);
     std::string title = PageTitleFor(text, box);
-    if (const std::shared_ptr<const KeptLayout> kept = store.Find(id_); kept && kept->Serves(inputs, text, title))
+    if (const std::shared_ptr<const KeptLayout> kept = store.Find(id_);
+        kept && kept->Serves(inputs, text, title))
         return DrawLaidOutText(canvas, kept->Laid, box);
 
     LaidOutText laid = LayOutMarkupText(canvas, text, box);
@@ -184,8 +185,9 @@ TextLayout TextLayoutCache::Draw(Canvas& canvas, std::string_view text, const Te
     if (store.Keeps()) {
         auto keep = std::make_shared<KeptLayout>(
             KeptLayout{inputs, std::string(text), std::move(title), std::move(laid), 0});
-        keep->Bytes = sizeof(KeptLayout) + kSlotOverhead + keep->Text.capacity() + keep->PageTitle.capacity() +
-                      keep->Inputs.BaseFont.Name.capacity() + keep->Laid.MemoryBytes() - sizeof(LaidOutText);
+        keep->Bytes = sizeof(KeptLayout) + kSlotOverhead + keep->Text.capacity() +
+                      keep->PageTitle.capacity() + keep->Inputs.BaseFont.Name.capacity() +
+                      keep->Laid.MemoryBytes() - sizeof(LaidOutText);
         store.Keep(id_, std::move(keep));
     }
     return layout;

@@ -727,8 +727,8 @@ TextLayout DrawMarkupText(Canvas& canvas, std::string_view text, const TextBox& 
 }
 
 size_t LaidOutText::MemoryBytes() const {
-    size_t bytes = sizeof(LaidOutText) + Outputs.capacity() * sizeof(Output) + Fonts.capacity() * sizeof(Font) +
-                   Bytes.capacity() + FinalFont.Name.capacity();
+    size_t bytes = sizeof(LaidOutText) + Outputs.capacity() * sizeof(Output) +
+                   Fonts.capacity() * sizeof(Font) + Bytes.capacity() + FinalFont.Name.capacity();
     for (const Font& font : Fonts)
         bytes += font.Name.capacity();
     return bytes;
