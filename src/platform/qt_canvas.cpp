@@ -87,7 +87,8 @@ struct QtCanvas::ResolvedFont {
     int descent;
 
     explicit ResolvedFont(const QFont& qfont)
-        : font(qfont), metrics(qfont), fineMetrics(qfont), ascent(metrics.ascent()), descent(metrics.descent()) {}
+        : font(qfont), metrics(qfont), fineMetrics(qfont), ascent(metrics.ascent()),
+          descent(metrics.descent()) {}
 };
 
 struct QtCanvas::Impl {
@@ -785,8 +786,7 @@ const QtCanvas::ResolvedFont& QtCanvas::CurrentFont() {
     FontKey key(font_);
     auto found = impl_->fonts.find(key);
     if (found == impl_->fonts.end()) {
-        if (impl_->fonts.size() >= kMaxResolvedFonts)
-        {
+        if (impl_->fonts.size() >= kMaxResolvedFonts) {
             impl_->fonts.clear();
             impl_->painterFont = nullptr;
         }
@@ -826,6 +826,9 @@ struct ShapedText {
     std::optional<int32_t> Width;    // as QFontMetrics rounds it
     std::optional<double> FineWidth; // unrounded
     std::optional<QList<QGlyphRun>> Glyphs;
+    // For underlined or struck-out text: the whole line, which draws its lines as drawText does.
+    std::shared_ptr<const QTextLayout> Decorated;
+    double DecoratedAscent = 0;
     size_t Bytes = 0; // what the entry holds, as counted against the cache's limit
 };
 
@@ -920,19 +923,27 @@ std::string_view ShapingKey(const Font& font, std::string_view text) {
     return key;
 }
 
+// A string laid out as drawText lays it out: one line, its top at y = 0.
+std::unique_ptr<QTextLayout> LayOutLine(const QFont& font, const QString& string) {
+    auto layout = std::make_unique<QTextLayout>(string, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    layout->endLayout();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    return layout;
+}
+
 // The glyphs drawText draws for a string, from a one-line layout, moved so that the baseline lies at
 // y = 0.
 QList<QGlyphRun> ShapeGlyphs(const QFont& font, const QString& string) {
-    QTextLayout layout(string, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    const std::unique_ptr<QTextLayout> layout = LayOutLine(font, string);
+    const QTextLine line = layout->lineAt(0);
     if (!line.isValid())
         return {};
-    line.setPosition(QPointF(0, 0));
     QList<QGlyphRun> runs = line.glyphRuns();
     const double ascent = line.ascent();
     for (QGlyphRun& run : runs) {
@@ -999,6 +1010,22 @@ public:
         return *FEntry->FineWidth;
     }
 
+    // Only when CanKeepGlyphs: the kept line of decorated text, and the baseline's distance from its top.
+    const QTextLayout& Decorated(double& ascent) {
+        if (!FEntry->Decorated) {
+            std::unique_ptr<QTextLayout> layout = LayOutLine(FResolved.font, String());
+            const QTextLine line = layout->lineAt(0);
+            FEntry->DecoratedAscent = line.isValid() ? line.ascent() : 0;
+            // What a line holds: its string and, per character, about one glyph with its advance,
+            // offset, attributes and cluster.
+            const size_t bytes = 1024 + static_cast<size_t>(String().size()) * 64;
+            FEntry->Decorated = std::move(layout);
+            ShapedTextCache::ForThisThread().Grew(*FEntry, bytes);
+        }
+        ascent = FEntry->DecoratedAscent;
+        return *FEntry->Decorated;
+    }
+
     // Only when CanKeepGlyphs.
     const QList<QGlyphRun>& Glyphs() {
         if (!FEntry->Glyphs) {
@@ -1024,7 +1051,8 @@ static bool IsRigid(const QTransform& transform) {
         return true;
     case QTransform::TxRotate:
         return std::abs(transform.m11() - transform.m22()) < 1e-12 &&
-               std::abs(transform.m12() + transform.m21()) < 1e-12 && std::abs(transform.determinant() - 1) < 1e-9;
+               std::abs(transform.m12() + transform.m21()) < 1e-12 &&
+               std::abs(transform.determinant() - 1) < 1e-9;
     default:
         return false;
     }
@@ -1056,8 +1084,11 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
         return;
     // Kept glyphs are drawn only where they give what drawText gives: on pixels (a recording device
     // such as SVG keeps the characters of drawText but not of glyphs), moved or turned but not scaled,
-    // without lines under or through the text (Qt places those differently for a glyph run).
-    const bool keptGlyphsMatch = !impl_->vector && IsRigid(transform) && !font_.Underline() && !font_.StrikeOut();
+    // without lines under or through the text (Qt places those differently for a glyph run). Such lines
+    // come out right from a kept line of text, but only while the text is not turned.
+    const bool decorated = font_.Underline() || font_.StrikeOut();
+    const bool keptGlyphsMatch = !impl_->vector && IsRigid(transform) && !decorated;
+    const bool keptLineMatches = !impl_->vector && transform.type() <= QTransform::TxTranslate && decorated;
 
     Prepare(p, impl_->baseClip, impl_->clip, transform_);
     p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
@@ -1074,6 +1105,12 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
             p->fillRect(QRectF(left, cellTop, width, cellHeight), background);
         p->setPen(textPen);
         p->setBrush(Qt::NoBrush);
+        if (keptLineMatches && shaper.CanKeepGlyphs()) {
+            double ascent = 0;
+            const QTextLayout& line = shaper.Decorated(ascent);
+            line.draw(p, QPointF(left, baseline - ascent));
+            return;
+        }
         if (!keptGlyphsMatch || !shaper.CanKeepGlyphs()) {
             p->drawText(QPointF(left, baseline), shaper.String());
             return;
