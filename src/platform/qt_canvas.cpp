@@ -923,9 +923,11 @@ std::string_view ShapingKey(const Font& font, std::string_view text) {
     return key;
 }
 
-// A string laid out as drawText lays it out: one line, its top at y = 0.
-std::unique_ptr<QTextLayout> LayOutLine(const QFont& font, const QString& string) {
+// A string laid out as drawText lays it out: one line, its top at y = 0. A layout that is to be drawn
+// keeps its shaped glyphs (Qt otherwise shapes the text again on every draw).
+std::unique_ptr<QTextLayout> LayOutLine(const QFont& font, const QString& string, bool toBeDrawn) {
     auto layout = std::make_unique<QTextLayout>(string, font);
+    layout->setCacheEnabled(toBeDrawn);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);
@@ -940,7 +942,7 @@ std::unique_ptr<QTextLayout> LayOutLine(const QFont& font, const QString& string
 // The glyphs drawText draws for a string, from a one-line layout, moved so that the baseline lies at
 // y = 0.
 QList<QGlyphRun> ShapeGlyphs(const QFont& font, const QString& string) {
-    const std::unique_ptr<QTextLayout> layout = LayOutLine(font, string);
+    const std::unique_ptr<QTextLayout> layout = LayOutLine(font, string, false);
     const QTextLine line = layout->lineAt(0);
     if (!line.isValid())
         return {};
@@ -1013,7 +1015,7 @@ public:
     // Only when CanKeepGlyphs: the kept line of decorated text, and the baseline's distance from its top.
     const QTextLayout& Decorated(double& ascent) {
         if (!FEntry->Decorated) {
-            std::unique_ptr<QTextLayout> layout = LayOutLine(FResolved.font, String());
+            std::unique_ptr<QTextLayout> layout = LayOutLine(FResolved.font, String(), true);
             const QTextLine line = layout->lineAt(0);
             FEntry->DecoratedAscent = line.isValid() ? line.ascent() : 0;
             // What a line holds: its string and, per character, about one glyph with its advance,
