@@ -109,6 +109,18 @@ struct QtCanvas::Impl {
     // The entry whose font the painter holds, so that a run of texts in one font sets it once. Only an
     // owned painter is trusted to keep it: a borrowed one may be given other fonts between calls.
     const ResolvedFont* painterFont = nullptr;
+    // The painter as TextOut last set it up (transform, clipping, pen, brush, smoothing), so that a
+    // run of texts sets it up once. Anything else drawn, a clipping change or a borrowed painter
+    // makes the next text set it up again.
+    struct TextSetUp {
+        bool ready = false;
+        XForm transform;
+        bool smooth = false;
+        std::optional<TColor> penColor;
+    } text;
+
+    // Sets the painter up for drawing in device coordinates through the transform.
+    QPainter* Prepare(QPainter* p, const XForm& transform);
 
     QPainter* Active() { return painter && painter->isActive() ? painter : nullptr; }
 
@@ -197,10 +209,12 @@ void QtCanvas::SetClipRect(const TRect& rect) {
     int32_t left = std::clamp(r.Left, -kLimit, kLimit), right = std::clamp(r.Right, -kLimit, kLimit);
     int32_t top = std::clamp(r.Top, -kLimit, kLimit), bottom = std::clamp(r.Bottom, -kLimit, kLimit);
     impl_->clip = QRect(left, top, right - left, bottom - top);
+    impl_->text.ready = false;
 }
 
 void QtCanvas::ResetClip() {
     impl_->clip.reset();
+    impl_->text.ready = false;
 }
 
 std::optional<TRect> QtCanvas::VisibleBounds() const {
@@ -232,6 +246,11 @@ static QPainter* Prepare(QPainter* p, const std::optional<QRegion>& baseClip,
     p->setWorldTransform(ToQTransform(transform));
     p->setBrushOrigin(0, 0);
     return p;
+}
+
+QPainter* QtCanvas::Impl::Prepare(QPainter* p, const XForm& transform) {
+    text.ready = false;
+    return markplate::Prepare(p, baseClip, clip, transform);
 }
 
 namespace {
@@ -480,7 +499,7 @@ void QtCanvas::LineTo(int32_t x, int32_t y) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), {Centre(from), Centre({x, y})}, false,
                    impl_->vector);
 }
@@ -489,7 +508,7 @@ void QtCanvas::Polyline(std::span<const TPoint> points) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear || points.size() < 2)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     std::vector<QPointF> centres;
     for (const TPoint& pt : points)
         centres.push_back(Centre(pt));
@@ -500,7 +519,7 @@ void QtCanvas::PolyBezier(std::span<const TPoint> points) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear || points.size() < 4)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     std::vector<QPointF> centres = {Centre(points[0])};
     for (size_t i = 0; i + 3 < points.size(); i += 3) {
         QPointF p0 = Centre(points[i]), p1 = Centre(points[i + 1]), p2 = Centre(points[i + 2]),
@@ -548,7 +567,7 @@ void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int
         double a = a0 + sweep * s / steps;
         centres.emplace_back(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, true, impl_->vector);
 }
 
@@ -622,7 +641,7 @@ void QtCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t botto
     QPainter* p = impl_->Active();
     if (!p)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::Rectangle, {left, top, right, bottom}, 0, 0, pen_,
                MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
 }
@@ -632,7 +651,7 @@ void QtCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t botto
     QPainter* p = impl_->Active();
     if (!p)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::RoundRect, {left, top, right, bottom}, std::abs(static_cast<double>(cornerWidth)),
                std::abs(static_cast<double>(cornerHeight)), pen_, MakeBrush(brush_, brushOrigin_, transform_),
                impl_->DeviceBounds());
@@ -642,7 +661,7 @@ void QtCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
     QPainter* p = impl_->Active();
     if (!p)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::Ellipse, {left, top, right, bottom}, 0, 0, pen_,
                MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
 }
@@ -651,7 +670,7 @@ void QtCanvas::Polygon(std::span<const TPoint> points) {
     QPainter* p = impl_->Active();
     if (!p || points.size() < 2)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
     if (brush.style() != Qt::NoBrush && points.size() >= 3) {
         QPolygonF corners;
@@ -688,7 +707,7 @@ void QtCanvas::FillRect(const TRect& rect) {
     QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
     if (brush.style() == Qt::NoBrush)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     FillRectF(p,
               QRectF(rect.Left, rect.Top, static_cast<double>(rect.Right) - rect.Left,
                      static_cast<double>(rect.Bottom) - rect.Top),
@@ -702,7 +721,7 @@ void QtCanvas::FrameRect(const TRect& rect) {
     QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
     if (brush.style() == Qt::NoBrush)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     double width = static_cast<double>(rect.Right) - rect.Left;
     double height = static_cast<double>(rect.Bottom) - rect.Top;
     QRect bounds = impl_->DeviceBounds();
@@ -721,7 +740,7 @@ void QtCanvas::DrawFocusRect(const TRect& rect) {
     TRect r = rect.Normalized();
     if (!p || r.IsEmpty())
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, XForm{});
+    impl_->Prepare(p, XForm{});
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     QRect bounds = impl_->DeviceBounds();
     QColor white(255, 255, 255);
@@ -756,7 +775,7 @@ void QtCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
     TPoint d = TransformPoint(transform_, x, y);
     if (!impl_->DeviceBounds().contains(d.X, d.Y))
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, XForm{});
+    impl_->Prepare(p, XForm{});
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->fillRect(QRect(d.X, d.Y, 1, 1), ToQColor(color));
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -1092,29 +1111,42 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     const bool keptGlyphsMatch = !impl_->vector && IsRigid(transform) && !decorated;
     const bool keptLineMatches = !impl_->vector && transform.type() <= QTransform::TxTranslate && decorated;
 
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
-    p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
+    Impl::TextSetUp& setUp = impl_->text;
+    if (!setUp.ready || impl_->borrowed || !(setUp.transform == transform_)) {
+        impl_->Prepare(p, transform_);
+        p->setBrush(Qt::NoBrush);
+        p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
+        setUp = Impl::TextSetUp{true, transform_, !font_.NoAntialias, std::nullopt};
+    } else if (setUp.smooth != !font_.NoAntialias) {
+        p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
+        setUp.smooth = !font_.NoAntialias;
+    }
     if (impl_->painterFont != &resolved || impl_->borrowed) {
         p->setFont(resolved.font);
         impl_->painterFont = &resolved;
     }
+    if (setUp.penColor != font_.Color) {
+        p->setPen(QPen(ToQColor(font_.Color)));
+        setUp.penColor = font_.Color;
+    }
     const QColor background = ToQColor(brush_.Color);
-    const QPen textPen(ToQColor(font_.Color));
     auto draw = [&](double left, double width, Shaper& shaper) {
         if (!reachesSurface(left, width))
             return;
         if (brush_.Style == BrushStyle::Solid) // an opaque text background, as the platform draws it
             p->fillRect(QRectF(left, cellTop, width, cellHeight), background);
-        p->setPen(textPen);
-        p->setBrush(Qt::NoBrush);
         if (keptLineMatches && shaper.CanKeepGlyphs()) {
             double ascent = 0;
             const QTextLayout& line = shaper.Decorated(ascent);
             line.draw(p, QPointF(left, baseline - ascent));
+            // The line may set pens and fonts of its own for what it draws.
+            setUp.ready = false;
+            impl_->painterFont = nullptr;
             return;
         }
         if (!keptGlyphsMatch || !shaper.CanKeepGlyphs()) {
             p->drawText(QPointF(left, baseline), shaper.String());
+            setUp.ready = false;
             return;
         }
         for (const QGlyphRun& run : shaper.Glyphs())
@@ -1208,7 +1240,7 @@ void QtCanvas::StretchDraw(const TRect& dest, const QImage& image, bool smooth) 
     if (placement.rect.isEmpty())
         return;
     QImage source = Mirrored(View32(image, QImage::Format_RGB32), placement);
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     p->setCompositionMode(QPainter::CompositionMode_Source);
     const QRectF& r = placement.rect;
     bool shrinking = r.width() < source.width() || r.height() < source.height();
@@ -1234,7 +1266,7 @@ void QtCanvas::AlphaBlend(const TRect& dest, const QImage& image, uint8_t opacit
         return;
     QImage source = Mirrored(
         View32(image, perPixelAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32), placement);
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     p->setOpacity(opacity / 255.0);
     p->drawImage(placement.rect, source);
     p->setOpacity(1.0);
@@ -1244,7 +1276,7 @@ void QtCanvas::DrawMetafile(const TRect& dest, const Metafile& metafile) {
     QPainter* p = impl_->Active();
     if (!p || metafile.IsEmpty())
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     impl_->painterFont = nullptr; // a metafile sets fonts of its own
     metafile.Render(*p, QRectF(dest.Left, dest.Top, static_cast<double>(dest.Right) - dest.Left,
                                static_cast<double>(dest.Bottom) - dest.Top));
