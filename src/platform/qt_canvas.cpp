@@ -1121,10 +1121,6 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
         p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
         setUp.smooth = !font_.NoAntialias;
     }
-    if (impl_->painterFont != &resolved || impl_->borrowed) {
-        p->setFont(resolved.font);
-        impl_->painterFont = &resolved;
-    }
     if (setUp.penColor != font_.Color) {
         p->setPen(QPen(ToQColor(font_.Color)));
         setUp.penColor = font_.Color;
@@ -1145,6 +1141,11 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
             return;
         }
         if (!keptGlyphsMatch || !shaper.CanKeepGlyphs()) {
+            // Only drawText takes the painter's font; glyphs and kept lines carry their own.
+            if (impl_->painterFont != &resolved || impl_->borrowed) {
+                p->setFont(resolved.font);
+                impl_->painterFont = &resolved;
+            }
             p->drawText(QPointF(left, baseline), shaper.String());
             setUp.ready = false;
             return;
