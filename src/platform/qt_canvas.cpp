@@ -1131,6 +1131,10 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
             return;
         if (brush_.Style == BrushStyle::Solid) // an opaque text background, as the platform draws it
             p->fillRect(QRectF(left, cellTop, width, cellHeight), background);
+        if (!setUp.ready) { // an earlier piece of this text was drawn by Qt's text layout
+            p->setPen(QPen(ToQColor(font_.Color)));
+            p->setBrush(Qt::NoBrush);
+        }
         if (keptLineMatches && shaper.CanKeepGlyphs()) {
             double ascent = 0;
             const QTextLayout& line = shaper.Decorated(ascent);

@@ -434,6 +434,7 @@ TEST_F(QtCanvasText, KeptShapesDrawAndMeasureAsFreshShaping) {
         {"Turned bold", -11, fsBold, false, false, XForm::Rotation(-0.3, 40, 10)},
         {"Tab\tand line\nend", -16, 0, false, false, {}},
         {LongText(true), -12, 0, false, false, XForm{1, 0, 0, 1, -4500, 0}},
+        {LongText(true) + "\tand a tab", -12, fsUnderline, false, false, XForm{1, 0, 0, 1, -4470, 0}},
     };
     auto render = [](const Case& c, int32_t& width) {
         QImage image = WhiteImage(160, 50);
