@@ -1,11 +1,13 @@
 // Drawing a page of 10,000 text objects with mixed markup onto a 2000 x 2000 surface, per object.
 // Peer, run side by side: the same texts without markup drawn with one plain TextOut each, in the same
 // font, on the same surface. The ratio of the two is the cost of the markup engine and the object.
-// Each runs with shaped texts kept between paints (/1, as the editor draws) and with nothing kept (/0,
-// every run shaped where it is drawn).
+// The first argument keeps shaped texts between paints (1, as the editor draws) or nothing (0, every
+// run shaped where it is drawn); for text objects the second keeps their laid-out texts (1) or lays
+// every text out on every draw (0).
 #include "gui_benchmark_main.h"
 #include "model/diagram.h"
 #include "model/draw_view.h"
+#include "model/text_layout_cache.h"
 #include "model/text_markup.h"
 #include "model/text_object.h"
 #include "model/units.h"
@@ -83,7 +85,7 @@ Page& SharedPage() {
     return page;
 }
 
-// Sets the shaped-text cache for one benchmark from its argument: 1 keeps shapes, 0 keeps nothing.
+// Sets the shaped-text cache for one benchmark from its first argument: 1 keeps shapes, 0 keeps nothing.
 class KeptShapes {
 public:
     explicit KeptShapes(const benchmark::State& state) {
@@ -92,6 +94,17 @@ public:
     ~KeptShapes() { QtCanvas::SetShapedTextCacheLimit(QtCanvas::kDefaultShapedTextBytes); }
     KeptShapes(const KeptShapes&) = delete;
     KeptShapes& operator=(const KeptShapes&) = delete;
+};
+
+// Sets the text layout cache from a text object benchmark's second argument: 1 keeps layouts, 0 none.
+class KeptLayouts {
+public:
+    explicit KeptLayouts(const benchmark::State& state) {
+        TextLayoutCache::SetLimit(state.range(1) ? TextLayoutCache::kDefaultLimitBytes : 0);
+    }
+    ~KeptLayouts() { TextLayoutCache::SetLimit(TextLayoutCache::kDefaultLimitBytes); }
+    KeptLayouts(const KeptLayouts&) = delete;
+    KeptLayouts& operator=(const KeptLayouts&) = delete;
 };
 
 void PerObject(benchmark::State& state) {
@@ -104,6 +117,7 @@ void PerObject(benchmark::State& state) {
 void BM_TextObjectsWithMarkup(benchmark::State& state) {
     Page& page = SharedPage();
     const KeptShapes kept(state);
+    const KeptLayouts keptLayouts(state);
     QImage surface(kSurface, kSurface, QImage::Format_RGB32);
     for (auto _ : state) {
         surface.fill(Qt::white);
@@ -115,11 +129,12 @@ void BM_TextObjectsWithMarkup(benchmark::State& state) {
     }
     PerObject(state);
 }
-BENCHMARK(BM_TextObjectsWithMarkup)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextObjectsWithMarkup)->Args({1, 1})->Args({1, 0})->Args({0, 0})->Unit(benchmark::kMillisecond);
 
 void BM_TextObjectsWithMarkupAndHitMap(benchmark::State& state) {
     Page& page = SharedPage();
     const KeptShapes kept(state);
+    const KeptLayouts keptLayouts(state);
     QImage surface(kSurface, kSurface, QImage::Format_RGB32);
     QImage hitMap(kSurface, kSurface, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -138,7 +153,11 @@ void BM_TextObjectsWithMarkupAndHitMap(benchmark::State& state) {
     }
     PerObject(state);
 }
-BENCHMARK(BM_TextObjectsWithMarkupAndHitMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextObjectsWithMarkupAndHitMap)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // The peer: the plain characters of each text, one TextOut at the box's corner.
 void BM_PlainTextOut(benchmark::State& state) {

@@ -124,20 +124,20 @@ enum class CodeEffect {
 };
 
 // One scan of the text: measuring (nothing drawn, lines start at 0) or drawing (lines placed by the
-// alignment, using the widths a measuring pass found).
+// alignment, using the widths a measuring pass found). The drawing pass draws nothing either: it
+// writes what it would draw into a LaidOutText, which DrawLaidOutText then puts on the canvas.
 class LayoutPass {
 public:
-    LayoutPass(Canvas& canvas, const TextBox& box, const Measurements* measured, int64_t blockTop)
-        : canvas_(canvas), box_(box), measured_(measured), drawing_(measured != nullptr) {
+    LayoutPass(Canvas& canvas, const TextBox& box, const Measurements* measured, int64_t blockTop,
+               LaidOutText* out = nullptr)
+        : canvas_(canvas), box_(box), measured_(measured), out_(out), drawing_(measured != nullptr) {
         size_ = box.BaseFont.Size();
         font_ = box.BaseFont;
         font_.Height = FullHeight();
         if (box.NoFontSmoothing)
             font_.NoAntialias = true;
-        if (drawing_) {
+        if (drawing_)
             font_.Color = box.Color;
-            canvas_.SetTextAlign(TextAlign::Baseline);
-        }
         ApplyFont();
         lineHeight_ = canvas_.TextHeight("A");
         totalHeight_ = lineHeight_;
@@ -161,6 +161,7 @@ public:
         return m;
     }
     int64_t LastLineStartX() const { return lineStartX_; }
+    const Font& CurrentFont() const { return font_; }
 
 private:
     // Font heights in pixels for the size in points: the full size, and 0.6 of it for scripts.
@@ -176,12 +177,9 @@ private:
         charWidthsKnown_.reset();
     }
     // Positions are kept in 64 bits so that far-away rectangles cannot overflow; the canvas gets them
-    // saturated to its 32-bit coordinates.
-    void TextOutAt(int64_t x, int64_t y, std::string_view text) {
-        canvas_.TextOut(Saturate(x), Saturate(y), text);
-    }
-    void MoveToAt(int64_t x, int64_t y) { canvas_.MoveTo(Saturate(x), Saturate(y)); }
-    void LineToAt(int64_t x, int64_t y) { canvas_.LineTo(Saturate(x), Saturate(y)); }
+    // saturated to its 32-bit coordinates when the laid-out text is drawn.
+    void TextOutAt(int64_t x, int64_t y, std::string_view text);
+    void RuleAt(const Pen& pen, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY);
     int64_t RunWidth(std::string_view run);
     int64_t CharWidth(char ch);
 
@@ -207,6 +205,7 @@ private:
     Canvas& canvas_;
     const TextBox& box_;
     const Measurements* measured_;
+    LaidOutText* out_;
     bool drawing_;
 
     Font font_;
@@ -238,6 +237,30 @@ private:
     int64_t overlineY_ = 0;
     Pen overlinePen_;
 };
+
+void LayoutPass::TextOutAt(int64_t x, int64_t y, std::string_view text) {
+    if (out_->Fonts.empty() || !(out_->Fonts.back() == font_))
+        out_->Fonts.push_back(font_);
+    LaidOutText::Output output;
+    output.X = x - box_.LineStart;
+    output.Y = y - box_.BlockStart;
+    output.Offset = out_->Bytes.size();
+    output.Length = text.size();
+    output.FontIndex = static_cast<uint32_t>(out_->Fonts.size() - 1);
+    out_->Bytes.append(text);
+    out_->Outputs.push_back(output);
+}
+
+void LayoutPass::RuleAt(const Pen& pen, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) {
+    LaidOutText::Output output;
+    output.IsRule = true;
+    output.RulePen = pen;
+    output.X = fromX - box_.LineStart;
+    output.Y = fromY - box_.BlockStart;
+    output.ToX = toX - box_.LineStart;
+    output.ToY = toY - box_.BlockStart;
+    out_->Outputs.push_back(output);
+}
 
 int64_t LayoutPass::RunWidth(std::string_view run) {
     if (!drawing_) {
@@ -349,11 +372,8 @@ void LayoutPass::BeginOverline() {
 }
 
 void LayoutPass::EndOverline() {
-    if (drawing_) {
-        canvas_.SetPen(overlinePen_);
-        MoveToAt(overlineStart_, overlineY_);
-        LineToAt(x_, overlineY_);
-    }
+    if (drawing_)
+        RuleAt(overlinePen_, overlineStart_, overlineY_, x_, overlineY_);
     overline_ = false;
 }
 
@@ -366,10 +386,8 @@ void LayoutPass::Separator() {
         pen.Color = box_.SeparatorColor ? *box_.SeparatorColor : font_.Color;
         if (pen.Color == clNone)
             pen.Style = PenStyle::Clear; // an owner without an outline shows no rule
-        canvas_.SetPen(pen);
         const int64_t y = afterText ? baseline_ + lineHeight_ / 4 : baseline_ + (lineHeight_ * -2) / 4;
-        MoveToAt(box_.RuleStart, y);
-        LineToAt(box_.RuleEnd, y);
+        RuleAt(pen, box_.RuleStart, y, box_.RuleEnd, y);
     }
     NewLine(afterText ? lineHeight_ * 6 / 4 : lineHeight_ * 3 / 4);
 }
@@ -640,7 +658,7 @@ TextLayout MeasureMarkupText(Canvas& canvas, std::string_view text, const TextBo
     return layout;
 }
 
-TextLayout DrawMarkupText(Canvas& canvas, std::string_view text, const TextBox& box) {
+LaidOutText LayOutMarkupText(Canvas& canvas, std::string_view text, const TextBox& box) {
     Measurements measured;
     if (box.XAlign != taLeft || box.YAlign != tvTop) {
         LayoutPass measuring(canvas, box, nullptr, 0);
@@ -648,7 +666,8 @@ TextLayout DrawMarkupText(Canvas& canvas, std::string_view text, const TextBox& 
         measured = measuring.Result();
     }
     const int64_t top = BlockTop(box, measured.TotalHeight);
-    LayoutPass drawing(canvas, box, &measured, top);
+    LaidOutText laid;
+    LayoutPass drawing(canvas, box, &measured, top, &laid);
     drawing.Run(text);
     const Measurements drawn = drawing.Result();
 
@@ -666,13 +685,53 @@ TextLayout DrawMarkupText(Canvas& canvas, std::string_view text, const TextBox& 
         left = lineStart + (lineEnd - lineStart - drawn.Widest) / 2;
         break;
     }
+    laid.FinalFont = drawing.CurrentFont();
+    laid.Widest = drawn.Widest;
+    laid.TotalHeight = drawn.TotalHeight;
+    laid.BlockTop = top - box.BlockStart;
+    laid.TextLeft = left - lineStart;
+    return laid;
+}
+
+TextLayout DrawLaidOutText(Canvas& canvas, const LaidOutText& laid, const TextBox& box) {
+    const int64_t dx = box.LineStart;
+    const int64_t dy = box.BlockStart;
+    canvas.SetTextAlign(TextAlign::Baseline);
+    const std::string_view bytes = laid.Bytes;
+    for (const LaidOutText::Output& output : laid.Outputs) {
+        if (output.IsRule) {
+            canvas.SetPen(output.RulePen);
+            canvas.MoveTo(Saturate(output.X + dx), Saturate(output.Y + dy));
+            canvas.LineTo(Saturate(output.ToX + dx), Saturate(output.ToY + dy));
+        } else {
+            canvas.SetFont(laid.Fonts[output.FontIndex]);
+            canvas.TextOut(Saturate(output.X + dx), Saturate(output.Y + dy),
+                           bytes.substr(output.Offset, output.Length));
+        }
+    }
+    canvas.SetFont(laid.FinalFont);
+
+    const int64_t left = laid.TextLeft + dx;
+    const int64_t top = laid.BlockTop + dy;
     TextLayout layout;
-    layout.WidestLine = Saturate(drawn.Widest);
-    layout.TotalHeight = Saturate(drawn.TotalHeight);
+    layout.WidestLine = Saturate(laid.Widest);
+    layout.TotalHeight = Saturate(laid.TotalHeight);
     layout.BlockTop = Saturate(top);
-    layout.TextRect = TRect{Saturate(left), Saturate(top), Saturate(left + drawn.Widest + 1),
-                            Saturate(top + drawn.TotalHeight + 1)};
+    layout.TextRect = TRect{Saturate(left), Saturate(top), Saturate(left + laid.Widest + 1),
+                            Saturate(top + laid.TotalHeight + 1)};
     return layout;
+}
+
+TextLayout DrawMarkupText(Canvas& canvas, std::string_view text, const TextBox& box) {
+    return DrawLaidOutText(canvas, LayOutMarkupText(canvas, text, box), box);
+}
+
+size_t LaidOutText::MemoryBytes() const {
+    size_t bytes = sizeof(LaidOutText) + Outputs.capacity() * sizeof(Output) +
+                   Fonts.capacity() * sizeof(Font) + Bytes.capacity() + FinalFont.Name.capacity();
+    for (const Font& font : Fonts)
+        bytes += font.Name.capacity();
+    return bytes;
 }
 
 std::string StripMarkup(std::string_view text, bool keepNotes) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace markplate {
 
@@ -69,6 +70,42 @@ struct TextLayout {
 // Runs the measuring pass when the alignment needs it, then the drawing pass. The canvas's font, text
 // alignment and pen are left changed; the brush is not touched.
 TextLayout DrawMarkupText(Canvas& canvas, std::string_view text, const TextBox& box);
+
+// A text laid out for drawing but not drawn: what the drawing pass puts on the canvas, in order. Positions
+// are relative to the box's LineStart (x) and BlockStart (y): layout depends only on differences of the
+// box's edges, so the same text in a box of the same size anywhere else draws from it too, on any canvas
+// of the class it was measured on.
+struct LaidOutText {
+    // A run of text at its baseline start, or a rule (overline, separator) from (X, Y) to (ToX, ToY).
+    struct Output {
+        int64_t X = 0;
+        int64_t Y = 0;
+        int64_t ToX = 0;
+        int64_t ToY = 0;
+        size_t Offset = 0; // a run's bytes in Bytes
+        size_t Length = 0;
+        uint32_t FontIndex = 0; // a run's font in Fonts
+        bool IsRule = false;
+        Pen RulePen;
+    };
+    std::vector<Output> Outputs;
+    std::vector<Font> Fonts;
+    std::string Bytes;
+    Font FinalFont; // the canvas's font once the text is drawn
+    int64_t Widest = 0;
+    int64_t TotalHeight = 0;
+    int64_t BlockTop = 0;
+    int64_t TextLeft = 0; // left edge of the text's rectangle
+
+    // What the laid-out text holds in memory, for caches that keep it.
+    size_t MemoryBytes() const;
+};
+
+// Both passes of DrawMarkupText, measuring on the canvas but drawing nothing.
+LaidOutText LayOutMarkupText(Canvas& canvas, std::string_view text, const TextBox& box);
+// Draws a laid-out text in a box of the size it was laid out for, placed at box.LineStart and
+// box.BlockStart: the same calls, in the same order, as DrawMarkupText makes for the text in that box.
+TextLayout DrawLaidOutText(Canvas& canvas, const LaidOutText& laid, const TextBox& box);
 
 // The measuring pass alone: widest line and total height (BlockTop and TextRect stay zero).
 TextLayout MeasureMarkupText(Canvas& canvas, std::string_view text, const TextBox& box);

@@ -265,7 +265,7 @@ void TTextObject::Draw(Canvas& C, const TDrawView& View, int Index) {
         std::optional<TransformScope> rotation;
         if (angle != 0)
             rotation.emplace(C, transform);
-        FTextRect = DrawMarkupText(C, FText, box).TextRect;
+        FTextRect = FLayoutCache.Draw(C, FText, box).TextRect;
     }
 
     if (View.HitCanvas) {

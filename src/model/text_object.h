@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/base_object.h"
+#include "model/text_layout_cache.h"
 #include "model/text_markup.h"
 #include "platform/colors.h"
 #include "platform/geometry.h"
@@ -67,6 +68,10 @@ protected:
     void InitWithText(const std::string& Text);
     // The view's document fields, line-break switch and fonts for a text laid out in View.
     TextBox MakeTextBox(const TDrawView& View) const;
+
+private:
+    // The text as last laid out; used by Draw only while its inputs are unchanged (see the cache).
+    TextLayoutCache FLayoutCache;
 };
 
 } // namespace markplate

@@ -77,13 +77,18 @@ constexpr size_t kMaxResolvedFonts = 1024;
 
 } // namespace
 
-// A font as Qt draws and measures it.
+// A font as Qt draws and measures it. Ascent and descent are read once: QFontMetrics looks the font's
+// engine up again on every question.
 struct QtCanvas::ResolvedFont {
     QFont font;
     QFontMetrics metrics;
     QFontMetricsF fineMetrics; // unrounded advances
+    int ascent;
+    int descent;
 
-    explicit ResolvedFont(const QFont& qfont) : font(qfont), metrics(qfont), fineMetrics(qfont) {}
+    explicit ResolvedFont(const QFont& qfont)
+        : font(qfont), metrics(qfont), fineMetrics(qfont), ascent(metrics.ascent()),
+          descent(metrics.descent()) {}
 };
 
 struct QtCanvas::Impl {
@@ -101,6 +106,21 @@ struct QtCanvas::Impl {
     // count; past it the cache starts afresh.
     std::unordered_map<FontKey, std::unique_ptr<ResolvedFont>, FontKeyHash> fonts;
     const ResolvedFont* font = nullptr; // the current font's entry, found on first use
+    // The entry whose font the painter holds, so that a run of texts in one font sets it once. Only an
+    // owned painter is trusted to keep it: a borrowed one may be given other fonts between calls.
+    const ResolvedFont* painterFont = nullptr;
+    // The painter as TextOut last set it up (transform, clipping, pen, brush, smoothing), so that a
+    // run of texts sets it up once. Anything else drawn, a clipping change or a borrowed painter
+    // makes the next text set it up again.
+    struct TextSetUp {
+        bool ready = false;
+        XForm transform;
+        bool smooth = false;
+        std::optional<TColor> penColor;
+    } text;
+
+    // Sets the painter up for drawing in device coordinates through the transform.
+    QPainter* Prepare(QPainter* p, const XForm& transform);
 
     QPainter* Active() { return painter && painter->isActive() ? painter : nullptr; }
 
@@ -189,10 +209,12 @@ void QtCanvas::SetClipRect(const TRect& rect) {
     int32_t left = std::clamp(r.Left, -kLimit, kLimit), right = std::clamp(r.Right, -kLimit, kLimit);
     int32_t top = std::clamp(r.Top, -kLimit, kLimit), bottom = std::clamp(r.Bottom, -kLimit, kLimit);
     impl_->clip = QRect(left, top, right - left, bottom - top);
+    impl_->text.ready = false;
 }
 
 void QtCanvas::ResetClip() {
     impl_->clip.reset();
+    impl_->text.ready = false;
 }
 
 std::optional<TRect> QtCanvas::VisibleBounds() const {
@@ -224,6 +246,11 @@ static QPainter* Prepare(QPainter* p, const std::optional<QRegion>& baseClip,
     p->setWorldTransform(ToQTransform(transform));
     p->setBrushOrigin(0, 0);
     return p;
+}
+
+QPainter* QtCanvas::Impl::Prepare(QPainter* p, const XForm& transform) {
+    text.ready = false;
+    return markplate::Prepare(p, baseClip, clip, transform);
 }
 
 namespace {
@@ -472,7 +499,7 @@ void QtCanvas::LineTo(int32_t x, int32_t y) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), {Centre(from), Centre({x, y})}, false,
                    impl_->vector);
 }
@@ -481,7 +508,7 @@ void QtCanvas::Polyline(std::span<const TPoint> points) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear || points.size() < 2)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     std::vector<QPointF> centres;
     for (const TPoint& pt : points)
         centres.push_back(Centre(pt));
@@ -492,7 +519,7 @@ void QtCanvas::PolyBezier(std::span<const TPoint> points) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear || points.size() < 4)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     std::vector<QPointF> centres = {Centre(points[0])};
     for (size_t i = 0; i + 3 < points.size(); i += 3) {
         QPointF p0 = Centre(points[i]), p1 = Centre(points[i + 1]), p2 = Centre(points[i + 2]),
@@ -540,7 +567,7 @@ void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int
         double a = a0 + sweep * s / steps;
         centres.emplace_back(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, true, impl_->vector);
 }
 
@@ -614,7 +641,7 @@ void QtCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t botto
     QPainter* p = impl_->Active();
     if (!p)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::Rectangle, {left, top, right, bottom}, 0, 0, pen_,
                MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
 }
@@ -624,7 +651,7 @@ void QtCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t botto
     QPainter* p = impl_->Active();
     if (!p)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::RoundRect, {left, top, right, bottom}, std::abs(static_cast<double>(cornerWidth)),
                std::abs(static_cast<double>(cornerHeight)), pen_, MakeBrush(brush_, brushOrigin_, transform_),
                impl_->DeviceBounds());
@@ -634,7 +661,7 @@ void QtCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
     QPainter* p = impl_->Active();
     if (!p)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::Ellipse, {left, top, right, bottom}, 0, 0, pen_,
                MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
 }
@@ -643,7 +670,7 @@ void QtCanvas::Polygon(std::span<const TPoint> points) {
     QPainter* p = impl_->Active();
     if (!p || points.size() < 2)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
     if (brush.style() != Qt::NoBrush && points.size() >= 3) {
         QPolygonF corners;
@@ -680,7 +707,7 @@ void QtCanvas::FillRect(const TRect& rect) {
     QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
     if (brush.style() == Qt::NoBrush)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     FillRectF(p,
               QRectF(rect.Left, rect.Top, static_cast<double>(rect.Right) - rect.Left,
                      static_cast<double>(rect.Bottom) - rect.Top),
@@ -694,7 +721,7 @@ void QtCanvas::FrameRect(const TRect& rect) {
     QBrush brush = MakeBrush(brush_, brushOrigin_, transform_);
     if (brush.style() == Qt::NoBrush)
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     double width = static_cast<double>(rect.Right) - rect.Left;
     double height = static_cast<double>(rect.Bottom) - rect.Top;
     QRect bounds = impl_->DeviceBounds();
@@ -713,7 +740,7 @@ void QtCanvas::DrawFocusRect(const TRect& rect) {
     TRect r = rect.Normalized();
     if (!p || r.IsEmpty())
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, XForm{});
+    impl_->Prepare(p, XForm{});
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     QRect bounds = impl_->DeviceBounds();
     QColor white(255, 255, 255);
@@ -748,7 +775,7 @@ void QtCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
     TPoint d = TransformPoint(transform_, x, y);
     if (!impl_->DeviceBounds().contains(d.X, d.Y))
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, XForm{});
+    impl_->Prepare(p, XForm{});
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->fillRect(QRect(d.X, d.Y, 1, 1), ToQColor(color));
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -778,8 +805,10 @@ const QtCanvas::ResolvedFont& QtCanvas::CurrentFont() {
     FontKey key(font_);
     auto found = impl_->fonts.find(key);
     if (found == impl_->fonts.end()) {
-        if (impl_->fonts.size() >= kMaxResolvedFonts)
+        if (impl_->fonts.size() >= kMaxResolvedFonts) {
             impl_->fonts.clear();
+            impl_->painterFont = nullptr;
+        }
         found = impl_->fonts.emplace(std::move(key), std::make_unique<ResolvedFont>(ToQFont(font_))).first;
     }
     impl_->font = found->second.get();
@@ -816,6 +845,9 @@ struct ShapedText {
     std::optional<int32_t> Width;    // as QFontMetrics rounds it
     std::optional<double> FineWidth; // unrounded
     std::optional<QList<QGlyphRun>> Glyphs;
+    // For underlined or struck-out text: the whole line, which draws its lines as drawText does.
+    std::shared_ptr<const QTextLayout> Decorated;
+    double DecoratedAscent = 0;
     size_t Bytes = 0; // what the entry holds, as counted against the cache's limit
 };
 
@@ -910,19 +942,29 @@ std::string_view ShapingKey(const Font& font, std::string_view text) {
     return key;
 }
 
+// A string laid out as drawText lays it out: one line, its top at y = 0. A layout that is to be drawn
+// keeps its shaped glyphs (Qt otherwise shapes the text again on every draw).
+std::unique_ptr<QTextLayout> LayOutLine(const QFont& font, const QString& string, bool toBeDrawn) {
+    auto layout = std::make_unique<QTextLayout>(string, font);
+    layout->setCacheEnabled(toBeDrawn);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    layout->endLayout();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    return layout;
+}
+
 // The glyphs drawText draws for a string, from a one-line layout, moved so that the baseline lies at
 // y = 0.
 QList<QGlyphRun> ShapeGlyphs(const QFont& font, const QString& string) {
-    QTextLayout layout(string, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    const std::unique_ptr<QTextLayout> layout = LayOutLine(font, string, false);
+    const QTextLine line = layout->lineAt(0);
     if (!line.isValid())
         return {};
-    line.setPosition(QPointF(0, 0));
     QList<QGlyphRun> runs = line.glyphRuns();
     const double ascent = line.ascent();
     for (QGlyphRun& run : runs) {
@@ -989,6 +1031,22 @@ public:
         return *FEntry->FineWidth;
     }
 
+    // Only when CanKeepGlyphs: the kept line of decorated text, and the baseline's distance from its top.
+    const QTextLayout& Decorated(double& ascent) {
+        if (!FEntry->Decorated) {
+            std::unique_ptr<QTextLayout> layout = LayOutLine(FResolved.font, String(), true);
+            const QTextLine line = layout->lineAt(0);
+            FEntry->DecoratedAscent = line.isValid() ? line.ascent() : 0;
+            // What a line holds: its string and, per character, about one glyph with its advance,
+            // offset, attributes and cluster.
+            const size_t bytes = 1024 + static_cast<size_t>(String().size()) * 64;
+            FEntry->Decorated = std::move(layout);
+            ShapedTextCache::ForThisThread().Grew(*FEntry, bytes);
+        }
+        ascent = FEntry->DecoratedAscent;
+        return *FEntry->Decorated;
+    }
+
     // Only when CanKeepGlyphs.
     const QList<QGlyphRun>& Glyphs() {
         if (!FEntry->Glyphs) {
@@ -1006,15 +1064,29 @@ private:
     ShapedText* FEntry = nullptr;
 };
 
+// Moves and turns only: no scaling, shearing or mirroring.
+static bool IsRigid(const QTransform& transform) {
+    switch (transform.type()) {
+    case QTransform::TxNone:
+    case QTransform::TxTranslate:
+        return true;
+    case QTransform::TxRotate:
+        return std::abs(transform.m11() - transform.m22()) < 1e-12 &&
+               std::abs(transform.m12() + transform.m21()) < 1e-12 &&
+               std::abs(transform.determinant() - 1) < 1e-9;
+    default:
+        return false;
+    }
+}
+
 void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     QPainter* p = impl_->Active();
     if (!p || text.empty())
         return;
     const ResolvedFont& resolved = CurrentFont();
-    const QFontMetrics& metrics = resolved.metrics;
-    const int baseline = textAlign_ == TextAlign::Baseline ? y : y + metrics.ascent();
-    const double cellTop = static_cast<double>(baseline) - metrics.ascent();
-    const double cellHeight = metrics.ascent() + metrics.descent();
+    const int baseline = textAlign_ == TextAlign::Baseline ? y : y + resolved.ascent;
+    const double cellTop = static_cast<double>(baseline) - resolved.ascent;
+    const double cellHeight = resolved.ascent + resolved.descent;
 
     // Text that cannot reach the surface is not shaped or drawn at all: markup lays out every line of a
     // text, however far below or beside the surface it runs. The margin covers glyphs that reach out of
@@ -1032,25 +1104,54 @@ void QtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     if (untransformed && !reachesSurface(x, std::max(0.0, bounds.right() - x)))
         return;
     // Kept glyphs are drawn only where they give what drawText gives: on pixels (a recording device
-    // such as SVG keeps the characters of drawText but not of glyphs), moved but not turned or scaled,
-    // without lines under or through the text (Qt places those differently for a glyph run).
-    const bool keptGlyphsMatch = !impl_->vector && transform.type() <= QTransform::TxTranslate &&
-                                 !font_.Underline() && !font_.StrikeOut();
+    // such as SVG keeps the characters of drawText but not of glyphs), moved or turned but not scaled,
+    // without lines under or through the text (Qt places those differently for a glyph run). Such lines
+    // come out right from a kept line of text, but only while the text is not turned.
+    const bool decorated = font_.Underline() || font_.StrikeOut();
+    const bool keptGlyphsMatch = !impl_->vector && IsRigid(transform) && !decorated;
+    const bool keptLineMatches = !impl_->vector && transform.type() <= QTransform::TxTranslate && decorated;
 
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
-    p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
-    p->setFont(resolved.font);
+    Impl::TextSetUp& setUp = impl_->text;
+    if (!setUp.ready || impl_->borrowed || !(setUp.transform == transform_)) {
+        impl_->Prepare(p, transform_);
+        p->setBrush(Qt::NoBrush);
+        p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
+        setUp = Impl::TextSetUp{true, transform_, !font_.NoAntialias, std::nullopt};
+    } else if (setUp.smooth != !font_.NoAntialias) {
+        p->setRenderHint(QPainter::TextAntialiasing, !font_.NoAntialias);
+        setUp.smooth = !font_.NoAntialias;
+    }
+    if (setUp.penColor != font_.Color) {
+        p->setPen(QPen(ToQColor(font_.Color)));
+        setUp.penColor = font_.Color;
+    }
     const QColor background = ToQColor(brush_.Color);
-    const QPen textPen(ToQColor(font_.Color));
     auto draw = [&](double left, double width, Shaper& shaper) {
         if (!reachesSurface(left, width))
             return;
         if (brush_.Style == BrushStyle::Solid) // an opaque text background, as the platform draws it
             p->fillRect(QRectF(left, cellTop, width, cellHeight), background);
-        p->setPen(textPen);
-        p->setBrush(Qt::NoBrush);
+        if (!setUp.ready) { // an earlier piece of this text was drawn by Qt's text layout
+            p->setPen(QPen(ToQColor(font_.Color)));
+            p->setBrush(Qt::NoBrush);
+        }
+        if (keptLineMatches && shaper.CanKeepGlyphs()) {
+            double ascent = 0;
+            const QTextLayout& line = shaper.Decorated(ascent);
+            line.draw(p, QPointF(left, baseline - ascent));
+            // The line may set pens and fonts of its own for what it draws.
+            setUp.ready = false;
+            impl_->painterFont = nullptr;
+            return;
+        }
         if (!keptGlyphsMatch || !shaper.CanKeepGlyphs()) {
+            // Only drawText takes the painter's font; glyphs and kept lines carry their own.
+            if (impl_->painterFont != &resolved || impl_->borrowed) {
+                p->setFont(resolved.font);
+                impl_->painterFont = &resolved;
+            }
             p->drawText(QPointF(left, baseline), shaper.String());
+            setUp.ready = false;
             return;
         }
         for (const QGlyphRun& run : shaper.Glyphs())
@@ -1092,17 +1193,16 @@ int32_t QtCanvas::TextWidth(std::string_view text) {
 }
 
 int32_t QtCanvas::TextHeight(std::string_view) {
-    const QFontMetrics& metrics = CurrentFont().metrics;
-    return metrics.ascent() + metrics.descent();
+    const ResolvedFont& resolved = CurrentFont();
+    return resolved.ascent + resolved.descent;
 }
 
 TextMetrics QtCanvas::GetTextMetrics() {
     const ResolvedFont& resolved = CurrentFont();
-    const QFontMetrics& m = resolved.metrics;
     TextMetrics result;
-    result.Ascent = m.ascent();
-    result.Descent = m.descent();
-    result.Height = m.ascent() + m.descent();
+    result.Ascent = resolved.ascent;
+    result.Descent = resolved.descent;
+    result.Height = resolved.ascent + resolved.descent;
     result.InternalLeading = std::max(0, result.Height - resolved.font.pixelSize());
     return result;
 }
@@ -1145,7 +1245,7 @@ void QtCanvas::StretchDraw(const TRect& dest, const QImage& image, bool smooth) 
     if (placement.rect.isEmpty())
         return;
     QImage source = Mirrored(View32(image, QImage::Format_RGB32), placement);
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     p->setCompositionMode(QPainter::CompositionMode_Source);
     const QRectF& r = placement.rect;
     bool shrinking = r.width() < source.width() || r.height() < source.height();
@@ -1171,7 +1271,7 @@ void QtCanvas::AlphaBlend(const TRect& dest, const QImage& image, uint8_t opacit
         return;
     QImage source = Mirrored(
         View32(image, perPixelAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32), placement);
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
     p->setOpacity(opacity / 255.0);
     p->drawImage(placement.rect, source);
     p->setOpacity(1.0);
@@ -1181,7 +1281,8 @@ void QtCanvas::DrawMetafile(const TRect& dest, const Metafile& metafile) {
     QPainter* p = impl_->Active();
     if (!p || metafile.IsEmpty())
         return;
-    Prepare(p, impl_->baseClip, impl_->clip, transform_);
+    impl_->Prepare(p, transform_);
+    impl_->painterFont = nullptr; // a metafile sets fonts of its own
     metafile.Render(*p, QRectF(dest.Left, dest.Top, static_cast<double>(dest.Right) - dest.Left,
                                static_cast<double>(dest.Bottom) - dest.Top));
 }

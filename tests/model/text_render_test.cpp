@@ -1,6 +1,7 @@
 // Real renders of text objects through QtCanvas: the text lands inside its box in the default font, a
 // quarter turn puts it where the transform says, and the hit map is filled where the text is.
 #include "model/draw_view.h"
+#include "model/text_layout_cache.h"
 #include "model/text_object.h"
 #include "model/units.h"
 #include "platform/qt_canvas.h"
@@ -151,18 +152,24 @@ TEST_F(TextRenderTest, HitMapMarksTheTextRectangle) {
     EXPECT_EQ(PixelToColor(hitMap.pixel((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2)), 9u);
 }
 
-// Sets the limit of the shaped-text cache for one test and puts the default back afterwards.
-class ShapedTextLimit {
+// Keeps neither shaped texts nor text layouts for one scope and puts the defaults back afterwards.
+class NothingKept {
 public:
-    explicit ShapedTextLimit(size_t bytes) { QtCanvas::SetShapedTextCacheLimit(bytes); }
-    ~ShapedTextLimit() { QtCanvas::SetShapedTextCacheLimit(QtCanvas::kDefaultShapedTextBytes); }
-    ShapedTextLimit(const ShapedTextLimit&) = delete;
-    ShapedTextLimit& operator=(const ShapedTextLimit&) = delete;
+    NothingKept() {
+        QtCanvas::SetShapedTextCacheLimit(0);
+        TextLayoutCache::SetLimit(0);
+    }
+    ~NothingKept() {
+        QtCanvas::SetShapedTextCacheLimit(QtCanvas::kDefaultShapedTextBytes);
+        TextLayoutCache::SetLimit(TextLayoutCache::kDefaultLimitBytes);
+    }
+    NothingKept(const NothingKept&) = delete;
+    NothingKept& operator=(const NothingKept&) = delete;
 };
 
-TEST_F(TextRenderTest, KeptShapesGiveTheSamePixelsAsFreshShaping) {
-    // Marked-up texts at several zooms and turns: drawn with nothing kept, and twice with the shaped-text
-    // cache, text and hit map come out the same.
+TEST_F(TextRenderTest, KeptShapesAndLayoutsGiveTheSamePixelsAsFreshDrawing) {
+    // Marked-up texts at several zooms and turns: drawn with nothing kept, and twice with shaped texts
+    // and layouts kept, text and hit map come out the same.
     const char* const texts[] = {
         "a\\Bb\\bc \\Iitalic\\i \\Uunder\\u \\Tstruck\\t",
         "x\\H2\\L3\\h y and \\Oover\\o \\o bullet",
@@ -183,7 +190,7 @@ TEST_F(TextRenderTest, KeptShapesGiveTheSamePixelsAsFreshShaping) {
                 QImage freshHits, firstHits, keptHits;
                 QImage fresh;
                 {
-                    ShapedTextLimit nothingKept(0);
+                    const NothingKept nothingKept;
                     fresh = Render(*text, &freshHits);
                 }
                 const QImage first = Render(*text, &firstHits);
@@ -199,8 +206,8 @@ TEST_F(TextRenderTest, KeptShapesGiveTheSamePixelsAsFreshShaping) {
     }
 }
 
-TEST_F(TextRenderTest, EditsShowOnTheNextDrawWithShapesKept) {
-    // After a draw has filled the cache, a change of the text, the rectangle, the default font or the
+TEST_F(TextRenderTest, EditsShowOnTheNextDrawWithShapesAndLayoutsKept) {
+    // After a draw has filled the caches, a change of the text, the rectangle, the default font or the
     // zoom draws exactly what a fresh object draws with nothing kept.
     auto original = [this] {
         auto text = TTextObject::CreateWithText("Edit \\Bme\\b please");
@@ -214,6 +221,9 @@ TEST_F(TextRenderTest, EditsShowOnTheNextDrawWithShapesKept) {
     const Edit edits[] = {
         {"text", [](TTextObject& t, Font&, TDrawView&) { t.SetText("Edit \\Bhim\\b please"); }},
         {"rectangle", [this](TTextObject& t, Font&, TDrawView&) { t.FRect = UnitsFor(10, 80, 330, 180); }},
+        {"narrower", [this](TTextObject& t, Font&, TDrawView&) { t.FRect = UnitsFor(40, 40, 200, 140); }},
+        {"angle", [](TTextObject& t, Font&, TDrawView&) { t.FAngle = 0.4f; }},
+        {"alignment", [](TTextObject& t, Font&, TDrawView&) { t.FTextXAlign = taRight; }},
         {"font size", [](TTextObject&, Font& f, TDrawView&) { f.SetSize(14); }},
         {"font name", [](TTextObject&, Font& f, TDrawView&) { f.Name = "Times New Roman"; }},
         {"zoom", [](TTextObject&, Font&, TDrawView& v) { v.ScaleX = v.ScaleY = v.ScaleX * 1.5; }},
@@ -230,7 +240,7 @@ TEST_F(TextRenderTest, EditsShowOnTheNextDrawWithShapesKept) {
         const QImage after = Render(*text);
         QImage expected;
         {
-            ShapedTextLimit nothingKept(0);
+            const NothingKept nothingKept;
             font = savedFont;
             view = savedView;
             auto fresh = original();

@@ -16,8 +16,10 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace markplate {
 namespace {
@@ -421,8 +423,18 @@ TEST_F(QtCanvasText, KeptShapesDrawAndMeasureAsFreshShaping) {
         {"On a cell \xB0\xD7\xB1", -18, 0, false, true, {}},
         {"Moved by the transform", -15, fsItalic, false, false, XForm{1, 0, 0, 1, -17, 9}},
         {"Turned text", -16, fsUnderline, false, false, XForm::Rotation(0.4, 40, 10)},
+        {"Turned plain text", -16, 0, false, false, XForm::Rotation(0.4, 40, 10)},
+        {"Turned plain text aliased", -16, 0, true, false, XForm::Rotation(0.5, 40, 10)},
+        {"Quarter", -13, 0, false, false, XForm::Rotation(std::numbers::pi / 2, 120, -4)},
+        {"Huge turned", -60, fsItalic, false, false, XForm::Rotation(0.2, 0, 10)},
+        {"Under turned", -13, fsUnderline | fsStrikeOut, true, false, XForm::Rotation(-0.7, 10, 30)},
+        {"Big under", -40, fsUnderline | fsBold, false, true, XForm{1, 0, 0, 1, 3, 7}},
+        {"Small struck", -9, fsStrikeOut, false, false, {}},
+        {"Struck italic", -27, fsStrikeOut | fsItalic, false, false, XForm::Rotation(2.5, 100, 40)},
+        {"Turned bold", -11, fsBold, false, false, XForm::Rotation(-0.3, 40, 10)},
         {"Tab\tand line\nend", -16, 0, false, false, {}},
         {LongText(true), -12, 0, false, false, XForm{1, 0, 0, 1, -4500, 0}},
+        {LongText(true) + "\tand a tab", -12, fsUnderline, false, false, XForm{1, 0, 0, 1, -4470, 0}},
     };
     auto render = [](const Case& c, int32_t& width) {
         QImage image = WhiteImage(160, 50);
@@ -456,6 +468,80 @@ TEST_F(QtCanvasText, KeptShapesDrawAndMeasureAsFreshShaping) {
         EXPECT_EQ(keptWidth, freshWidth) << label;
     }
     EXPECT_GT(QtCanvas::ShapedTextCacheEntries(), 0u);
+}
+
+TEST_F(QtCanvasText, TextsInARowDrawAsEachOnAFreshCanvas) {
+    // One canvas keeps the painter set up from one text to the next; every change between them (font,
+    // colour, smoothing, clipping, transform, brush, a figure, underlined text) must show as it does on
+    // a canvas that sets everything up afresh for each text.
+    struct Step {
+        int32_t height;
+        uint8_t style;
+        TColor color;
+        bool noAntialias;
+        std::optional<TRect> clip;
+        XForm transform;
+        bool solidBrush;
+        bool figureFirst;
+        TPoint at;
+        std::string text;
+    };
+    const XForm none;
+    const XForm turn = XForm::Rotation(-0.3, 150, 120);
+    const std::vector<Step> steps = {
+        {-16, 0, RGB(200, 0, 0), false, {}, none, false, false, {4, 20}, "Red words"},
+        {-16, 0, RGB(200, 0, 0), false, {}, none, false, true, {90, 20}, "after a figure"},
+        {-14, fsBold, RGB(0, 0, 200), true, {}, none, false, false, {4, 40}, "unsmoothed bold"},
+        {-14, 0, RGB(0, 120, 0), false, {}, none, false, false, {120, 40}, "smooth again"},
+        {-15, fsUnderline, RGB(100, 0, 100), false, {}, none, false, true, {70, 64}, "underlined"},
+        {-15, 0, RGB(100, 0, 100), false, {}, none, false, false, {160, 64}, "plain after"},
+        {-18, fsItalic, 0, false, TRect{0, 70, 100, 90}, none, false, false, {4, 86}, "clipped on the right"},
+        {-18, fsItalic, 0, false, {}, none, false, false, {4, 106}, "unclipped again"},
+        {-13, 0, RGB(0, 90, 160), false, {}, turn, false, false, {0, 0}, "turned"},
+        {-13, 0, RGB(0, 90, 160), false, {}, turn, false, true, {0, 16}, "turned below"},
+        {-13, 0, RGB(0, 90, 160), false, {}, none, false, false, {4, 124}, "straight"},
+        {-13, fsStrikeOut, 0, false, {}, none, true, false, {120, 140}, "on a cell"},
+        {-13, 0, 0, false, {}, none, true, false, {20, 140}, "cell"},
+    };
+    auto draw = [](QtCanvas& canvas, const Step& step) {
+        if (step.figureFirst) {
+            canvas.SetPen(Pen{PenStyle::Solid, RGB(90, 90, 90), 3});
+            canvas.SetBrush(Brush::SolidBrush(RGB(240, 200, 100)));
+            canvas.Rectangle(100, 50, 140, 70);
+            canvas.SetPixel(0, 0, RGB(0, 0, 0)); // set in device pixels, whatever the transform
+        }
+        canvas.SetBrush(step.solidBrush ? Brush::SolidBrush(RGB(180, 240, 255)) : Brush::ClearBrush());
+        Font font = Arial(step.height, step.noAntialias);
+        font.Style = step.style;
+        font.Color = step.color;
+        canvas.SetFont(font);
+        canvas.TextOut(step.at.X, step.at.Y, step.text);
+    };
+    QImage kept = WhiteImage(240, 150);
+    {
+        QtCanvas canvas(kept);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& step = steps[i];
+            if (i == 0 || step.clip != steps[i - 1].clip) {
+                if (step.clip)
+                    canvas.SetClipRect(*step.clip);
+                else
+                    canvas.ResetClip();
+            }
+            canvas.SetWorldTransform(step.transform);
+            draw(canvas, step);
+        }
+    }
+    QImage fresh = WhiteImage(240, 150);
+    for (const Step& step : steps) {
+        QtCanvas canvas(fresh);
+        if (step.clip)
+            canvas.SetClipRect(*step.clip);
+        canvas.SetWorldTransform(step.transform);
+        draw(canvas, step);
+    }
+    EXPECT_GT(InkOf(kept).count, 500);
+    EXPECT_EQ(kept, fresh);
 }
 
 TEST_F(QtCanvasText, RecordedTextKeepsItsCharactersWhenShapesAreKept) {
