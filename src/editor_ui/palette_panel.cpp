@@ -11,11 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDrag>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -56,7 +54,7 @@ void TPalettePicture::mousePressEvent(QMouseEvent* Event) {
     const QPoint pos = Event->position().toPoint();
     const bool right = Event->button() == Qt::RightButton;
     TBaseObject* pressed = FPanel.Palette().Press(pos.x(), pos.y(), !right);
-    FDragStart.reset();
+    CancelDrag();
     if (right)
         FPanel.ShowPopupMenu(Event->globalPosition().toPoint());
     else if (pressed != nullptr)
@@ -68,8 +66,12 @@ void TPalettePicture::mouseMoveEvent(QMouseEvent* Event) {
     const QPoint pos = Event->position().toPoint();
     if (FDragStart && (Event->buttons() & (Qt::LeftButton | Qt::MiddleButton)) != 0) {
         const QPoint moved = pos - *FDragStart;
-        if (std::abs(moved.x()) >= kPaletteDragThreshold || std::abs(moved.y()) >= kPaletteDragThreshold)
-            StartDrag();
+        if (!FDragging &&
+            (std::abs(moved.x()) >= kPaletteDragThreshold || std::abs(moved.y()) >= kPaletteDragThreshold))
+            FDragging = true;
+        if (FDragging)
+            setCursor(DropTargetAt(Event->globalPosition().toPoint()) != nullptr ? Qt::DragCopyCursor
+                                                                                 : Qt::ForbiddenCursor);
         return;
     }
     if (Event->buttons() == Qt::NoButton && Event->modifiers() == Qt::NoModifier)
@@ -77,38 +79,42 @@ void TPalettePicture::mouseMoveEvent(QMouseEvent* Event) {
 }
 
 void TPalettePicture::mouseReleaseEvent(QMouseEvent* Event) {
-    FDragStart.reset();
-    FPanel.TakeFocusAway();
+    const bool dropping = FDragging;
+    CancelDrag();
     Event->accept();
+    if (dropping) {
+        const QPoint global = Event->globalPosition().toPoint();
+        if (TCanvasWidget* canvas = DropTargetAt(global)) {
+            const QPoint at = canvas->mapFromGlobal(global);
+            RunReportingErrors([&] { FPanel.Core().DropPaletteObject(TPoint{at.x(), at.y()}); });
+        }
+    }
+    FPanel.TakeFocusAway();
 }
 
 void TPalettePicture::mouseDoubleClickEvent(QMouseEvent* Event) {
-    FDragStart.reset();
+    // The second press of a double click arrives as this event alone.
+    const QPoint pos = Event->position().toPoint();
+    FPanel.Palette().Press(pos.x(), pos.y(), true);
+    CancelDrag();
     Event->accept();
     RunReportingErrors([&] { FPanel.EditPressedTemplate(); });
 }
 
-void TPalettePicture::StartDrag() {
+void TPalettePicture::CancelDrag() {
     FDragStart.reset();
-    TTemplatePalette& palette = FPanel.Palette();
-    TBaseObject* pressed = palette.Core().FPaletteHot;
-    if (pressed == nullptr)
-        return;
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setData(kPaletteDragMimeType, QByteArray::fromStdString(pressed->FName));
-    drag->setMimeData(data);
-    // The template's own pixels travel with the pointer.
-    const TDrawView& view = palette.Core().FPaletteView;
-    const TRect r = pressed->FRect;
-    const TPoint a = UnitsToDevice(view, TPoint{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom)});
-    const TPoint b = UnitsToDevice(view, TPoint{std::max(r.Left, r.Right), std::max(r.Top, r.Bottom)});
-    const QRect shown = QRect(QPoint(a.X, a.Y), QPoint(b.X, b.Y)).intersected(palette.FPicture.rect());
-    if (!shown.isEmpty()) {
-        drag->setPixmap(QPixmap::fromImage(palette.FPicture.copy(shown)));
-        drag->setHotSpot(mapFromGlobal(QCursor::pos()) - shown.topLeft());
+    if (FDragging) {
+        FDragging = false;
+        unsetCursor();
     }
-    drag->exec(Qt::CopyAction);
+}
+
+TCanvasWidget* TPalettePicture::DropTargetAt(QPoint GlobalPos) const {
+    TCanvasWidget* canvas = FPanel.Form().Canvas();
+    QWidget* target = QApplication::widgetAt(GlobalPos);
+    if (canvas == nullptr || target == nullptr || !canvas->isVisible())
+        return nullptr;
+    return target == canvas || canvas->isAncestorOf(target) ? canvas : nullptr;
 }
 
 // --- The panel ---

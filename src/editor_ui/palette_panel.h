@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace markplate {
 
+class TCanvasWidget;
 class TMainForm;
 class TPalettePanel;
 
@@ -32,7 +33,9 @@ private:
     TPalettePanel& FPanel;
 };
 
-// The palette picture: shows the rendered palette and takes the pointer.
+// The palette picture: shows the rendered palette and takes the pointer. A template is dragged with the
+// pointer grab the press gives this widget: the drag begins once the pointer is 4 pixels away, and a
+// release over the canvas drops a copy there; anywhere else nothing happens.
 class TPalettePicture : public QWidget {
     Q_OBJECT
 public:
@@ -46,11 +49,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
 
 private:
-    void StartDrag();
+    void CancelDrag();
+    // The canvas when the pointer is over it, the only place a template can be dropped.
+    TCanvasWidget* DropTargetAt(QPoint GlobalPos) const;
 
     TPalettePanel& FPanel;
     // Where the press that may become a drag went down; none when no drag is pending.
     std::optional<QPoint> FDragStart;
+    // The pointer moved far enough with the button held: releasing it over the canvas drops a copy.
+    bool FDragging = false;
 };
 
 class TPalettePanel : public QWidget {
@@ -121,7 +128,5 @@ inline constexpr const char* kDeleteTemplateCaption = "Delete template object";
 inline constexpr const char* kLibraryMenuCaption = "Load template palette";
 inline constexpr const char* kLibraryMenuHint = "Load template palette from library";
 inline constexpr const char* kNoPaletteFiles = "No files found";
-// What a drag from the palette carries; the canvas drops the pressed template, not these bytes.
-inline constexpr const char* kPaletteDragMimeType = "application/x-markplate-template";
 
 } // namespace markplate
