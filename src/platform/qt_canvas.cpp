@@ -833,8 +833,16 @@ public:
     // Kept glyphs hold Qt's fonts, which must be let go while the application still exists: the
     // application's end empties the cache of the thread that ends it.
     ShapedTextCache() {
-        qAddPostRoutine([] { ForThisThread().Clear(); });
+        Alive() = true;
+        // An application destroyed at exit ends after this thread's cache is gone: nothing is left to let go.
+        qAddPostRoutine([] {
+            if (Alive())
+                ForThisThread().Clear();
+        });
     }
+    ~ShapedTextCache() { Alive() = false; }
+    ShapedTextCache(const ShapedTextCache&) = delete;
+    ShapedTextCache& operator=(const ShapedTextCache&) = delete;
 
     // The entry for a key, made empty when new; null while the limit is zero (nothing kept).
     ShapedText* Find(std::string_view key) {
@@ -873,6 +881,12 @@ public:
     }
 
 private:
+    // Whether this thread's cache exists; a plain flag, readable after the cache itself is destroyed.
+    static bool& Alive() {
+        thread_local bool alive = false;
+        return alive;
+    }
+
     using Entry = std::pair<std::string, ShapedText>;
     // Bookkeeping of one entry beyond its key and glyphs: the list node, the index slot, the optionals.
     static constexpr size_t kEntryOverhead = sizeof(Entry) + 4 * sizeof(void*) + 64;
