@@ -321,7 +321,6 @@ void TPalettePanel::ShowPopupMenu(QPoint GlobalPos) {
     // A name is shown as it is, without accelerator markers.
     FPropertiesItem->setText(Cp1252ToQString(FPalette.PropertiesCaption(kTemplatePropertiesHint))
                                  .replace('&', QStringLiteral("&&")));
-    FForm.Core().RequestActionUpdate();
     FPopup->popup(GlobalPos);
 }
 

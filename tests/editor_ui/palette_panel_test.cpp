@@ -6,6 +6,7 @@
 #include "editor_ui/canvas_widget.h"
 #include "editor_ui/main_form.h"
 #include "editor_ui/palette_panel.h"
+#include "model/rectangle_object.h"
 #include "model/units.h"
 #include "object_dialogs/property_editor_form.h"
 #include "settings/program_setup.h"
@@ -383,6 +384,130 @@ TEST_F(PalettePanel, TheWheelOverThePaletteScrollsItByHalfTheDelta) {
     QApplication::sendEvent(viewport, &zoomIn);
     EXPECT_EQ(bar->value(), 60);
     EXPECT_GT(Form->Core().FZoom, zoom);
+}
+
+TEST_F(PalettePanel, HoveringNamesTheTemplateOrShowsThePaletteHint) {
+    OpenWithDefaultPalette();
+    TBaseObject* diamond = VisibleTemplate(3);
+    QTest::mouseMove(Picture(), CentreOf(diamond));
+    EXPECT_EQ(Form->Core().FStatusText[spHint], "Polygon");
+    QTest::mouseMove(Picture(), QPoint(1, 1));
+    EXPECT_EQ(Form->Core().FStatusText[spHint], "Template palette - drag objects from here to diagram.");
+}
+
+TEST_F(PalettePanel, EscapeLeavesThePaletteListAndF10OpensTheQuickSearch) {
+    OpenWithDefaultPalette();
+    std::vector<std::string> searches;
+    Form->OnQuickSearch = [&](const std::string& Text) { searches.push_back(Text); };
+    QComboBox* list = Panel().List();
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_F10);
+    EXPECT_EQ(searches, std::vector<std::string>{""});
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->hasFocus());
+}
+
+// A window whose close query answers as told, and applies (modal result OK) when told to.
+class QueryForm : public TMainForm {
+public:
+    bool Answer = true;
+    bool Apply = false;
+    int Queries = 0;
+    bool FormCloseQuery() override {
+        ++Queries;
+        if (Apply && Answer)
+            SetModalResult(mrOk);
+        return Answer;
+    }
+};
+
+TEST_F(PalettePanel, CopyTemplatesToPageStartsANewDocumentFromThePaletteUnlessTheCloseQueryRefuses) {
+    auto form = TMainForm::Create<QueryForm>();
+    TDiagramPage* page = form->Document().AppendPage();
+    InitPage(*page, nullptr);
+    form->resize(900, 640);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->ResetView();
+    form->Core().SetActiveLayer(0);
+    form->PalettePanel()->LoadPalette(std::nullopt);
+    TRectangleObject* old = TBaseObject::CreateNew<TRectangleObject>().release();
+    old->FRect = TRect{0, 0, 10000, 10000};
+    form->Core().ActiveLayer()->Add(old);
+    form->SetAppTitle("Editor");
+    form->setWindowTitle("Exported - Editor");
+
+    form->Answer = false;
+    form->Command(cmd::CopyTemplatesToPage).Execute();
+    EXPECT_EQ(form->Queries, 1);
+    EXPECT_EQ(form->Core().ActiveLayer()->Object(0), old);
+
+    form->Answer = true;
+    form->Command(cmd::CopyTemplatesToPage).Execute();
+    EXPECT_EQ(form->Queries, 2);
+    ASSERT_EQ(form->Document().Count(), 1);
+    const TDiagramPage& fresh = *form->Document().Page(0);
+    EXPECT_EQ(fresh.FWidth, 216720);
+    EXPECT_EQ(fresh.FHeight, 498960);
+    EXPECT_EQ(fresh.Layer(0)->Count(), 16);
+    EXPECT_EQ(form->Core().FActiveLayerIndex, 0);
+    EXPECT_EQ(form->Core().FModified, 1);
+    EXPECT_EQ(form->Core().FUndo.UndoCount(), 0);
+    EXPECT_EQ(form->windowTitle(), "Editor");
+    EXPECT_TRUE(form->isVisible());
+
+    // A close query that applied the drawing ends the window once the command is done, asking again.
+    form->Apply = true;
+    form->Command(cmd::CopyTemplatesToPage).Execute();
+    EXPECT_EQ(form->Queries, 3);
+    EXPECT_TRUE(form->isVisible());
+    QTRY_VERIFY(!form->isVisible());
+    EXPECT_EQ(form->Queries, 4);
+}
+
+TEST_F(PalettePanel, MakePaletteFromLayerAsksFirstAndSaveWritesThePaletteWhereChosen) {
+    auto provider = std::make_unique<ScriptedDialogProvider>();
+    ScriptedDialogProvider& dialogs = *provider;
+    ScopedDialogProvider scoped(std::move(provider));
+    OpenWithDefaultPalette();
+
+    dialogs.AnswerMessageBox(mrOk);
+    Form->Command(cmd::MakePaletteFromLayer).Execute();
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.MessageBoxes[0].Text, "No objects in active layer");
+    EXPECT_EQ(dialogs.MessageBoxes[0].Kind, mtInformation);
+    EXPECT_EQ(Sheet().Count(), 16);
+
+    auto box = TBaseObject::CreateNew<TRectangleObject>();
+    box->FRect = TRect{Units(300), Units(200), Units(360), Units(240)};
+    const TRect where = box->FRect;
+    Layer().Add(std::move(box));
+    for (int32_t answer : {mrNo, mrYes}) {
+        dialogs.AnswerMessageBox(answer);
+        Form->Command(cmd::MakePaletteFromLayer).Execute();
+        EXPECT_EQ(dialogs.MessageBoxes.back().Text,
+                  "Overwrite template palette contents with objects from active layer?");
+        EXPECT_EQ(dialogs.MessageBoxes.back().Buttons, mbYesNo);
+    }
+    ASSERT_EQ(Sheet().Count(), 1);
+    EXPECT_EQ(Sheet().Object(0)->FRect, where);
+    EXPECT_EQ(Layer().Count(), 1);
+
+    std::filesystem::create_directory(Path("saved"));
+    dialogs.AnswerFileDialog(Path("saved/Mine.zrt"));
+    Form->Command(cmd::SaveTemplatePalette).Execute();
+    ASSERT_EQ(dialogs.FileDialogs.size(), 1u);
+    EXPECT_TRUE(dialogs.FileDialogs[0].Save);
+    EXPECT_EQ(dialogs.FileDialogs[0].Filter, kPaletteFilter);
+    EXPECT_EQ(dialogs.FileDialogs[0].Options & ofOverwritePrompt, ofOverwritePrompt);
+    EXPECT_EQ(dialogs.FileDialogs[0].StartFolder, FolderName());
+    EXPECT_EQ(Form->Core().FPaletteFolder, Path("saved/"));
+    TTemplateSheet back;
+    back.LoadFromFile(Path("saved/Mine.zrt"));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Object(0)->FRect, where);
+    Form.reset();
 }
 
 } // namespace

@@ -75,7 +75,8 @@ for step in 1 2; do
 done
 for step in 1 2 3 4 5 6; do
   sleep 0.05
-  xdotool mousemove --window "$window" "$((from_x + (to_x - from_x) * step / 6))" "$((from_y + (to_y - from_y) * step / 6))"
+  xdotool mousemove --window "$window" \
+    "$((from_x + (to_x - from_x) * step / 6))" "$((from_y + (to_y - from_y) * step / 6))"
 done
 sleep 0.05
 xdotool mouseup 1
@@ -101,6 +102,7 @@ editor=""
 [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (applied and written)"
 
 # The marker (about 19 pixels across, its centre on the 1 mm grid near the drop point) and nothing else.
-"$probe" file "$work/original.png" "$image" marked:197,147,203,153 drawn:180,130,220,170 2>"$work/probe.log" ||
+"$probe" file "$work/original.png" "$image" marked:197,147,203,153 drawn:180,130,220,170 \
+  2>"$work/probe.log" ||
   fail "the written image does not hold the dropped marker as expected"
 echo "markplate edit: a step marker dragged from the palette onto the image, applied, exit 0, file checked"
