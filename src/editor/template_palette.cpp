@@ -112,7 +112,10 @@ std::string TTemplatePalette::PaletteFileOf(const std::string& Entry) const {
 
 QSize TTemplatePalette::PictureSize() const {
     const TDrawView& view = FCore.FPaletteView;
-    auto pixels = [](double Length) { return static_cast<int>(std::max(0.0, std::ceil(Length))); };
+    // A sheet size from a file may be anything: the picture shows at most its top left part.
+    auto pixels = [](double Length) {
+        return static_cast<int>(std::clamp(std::ceil(Length), 0.0, double(kMaxPalettePicturePixels)));
+    };
     return QSize(pixels(FTemplates.FSheetWidth * view.ScaleX), pixels(FTemplates.FSheetHeight * view.ScaleY));
 }
 

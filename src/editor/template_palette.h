@@ -29,6 +29,8 @@ inline constexpr const char* kStartupPaletteFile = "Flowchart.zrt";
 inline constexpr int kPaletteFindTolerance = 2;
 // How far the pointer moves with the button held before a drag from the palette starts.
 inline constexpr int kPaletteDragThreshold = 4;
+// The largest palette picture, in pixels each way; a larger sheet shows its top left part.
+inline constexpr int kMaxPalettePicturePixels = 16384;
 // The settings that remember the palette.
 inline constexpr const char* kPaletteNameSetting = "PaletteName";
 inline constexpr const char* kPalettePathSetting = "PalettePath";
@@ -69,7 +71,7 @@ public:
     std::string PaletteFileOf(const std::string& Entry) const;
 
     // --- Picture ---
-    // ⌈sheet size × palette scale⌉ in pixels.
+    // ⌈sheet size × palette scale⌉ in pixels, at most kMaxPalettePicturePixels each way.
     QSize PictureSize() const;
     // Renders the picture when the palette is dirty (and clears the flag); true when it rendered.
     bool Paint();

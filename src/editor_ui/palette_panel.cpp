@@ -265,8 +265,10 @@ bool TPalettePanel::eventFilter(QObject* Watched, QEvent* Event) {
 void TPalettePanel::BuildPopupMenu() {
     FPopup = new QMenu(this);
     FPopup->setObjectName("PalettePopupMenu");
-    FPropertiesItem = FPopup->addAction(kTemplatePropertiesHint);
-    FPropertiesItem->setStatusTip(kTemplatePropertiesHint);
+    // The properties item shares the hint of the object's "Properties..." command.
+    const QString hint = Cp1252ToQString(Core().FCommands.Get(cmd::Properties).Hint());
+    FPropertiesItem = FPopup->addAction(hint);
+    FPropertiesItem->setStatusTip(hint);
     connect(FPropertiesItem, &QAction::triggered, this,
             [this] { RunReportingErrors([&] { EditPressedTemplate(); }); });
     FPopup->setDefaultAction(FPropertiesItem);
@@ -319,8 +321,9 @@ void TPalettePanel::ShowPopupMenu(QPoint GlobalPos) {
     FPropertiesItem->setEnabled(pressed);
     FDeleteItem->setEnabled(pressed);
     // A name is shown as it is, without accelerator markers.
-    FPropertiesItem->setText(Cp1252ToQString(FPalette.PropertiesCaption(kTemplatePropertiesHint))
-                                 .replace('&', QStringLiteral("&&")));
+    FPropertiesItem->setText(
+        Cp1252ToQString(FPalette.PropertiesCaption(Core().FCommands.Get(cmd::Properties).Hint()))
+            .replace('&', QStringLiteral("&&")));
     FPopup->popup(GlobalPos);
 }
 

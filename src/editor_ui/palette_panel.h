@@ -122,8 +122,6 @@ private:
     QAction* FDeleteItem = nullptr;
 };
 
-// The hint of the properties item, its caption while no template is pressed.
-inline constexpr const char* kTemplatePropertiesHint = "Template properties";
 inline constexpr const char* kDeleteTemplateCaption = "Delete template object";
 inline constexpr const char* kLibraryMenuCaption = "Load template palette";
 inline constexpr const char* kLibraryMenuHint = "Load template palette from library";

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace markplate {
 namespace {
@@ -220,6 +221,17 @@ TEST_F(TemplatePalette, ThePictureIsRenderedAtHalfScaleOnlyWhenDirty) {
     Palette->FPicture.fill(Qt::black);
     EXPECT_FALSE(Palette->Paint());
     EXPECT_EQ(test::PixelAt(Palette->FPicture, 1, 1), clBlack);
+    // Sheet sizes from a file: a negative one gives no picture, a huge one a picture of bounded size.
+    for (auto [width, height, expected] :
+         {std::tuple{-5, -5, QSize(0, 0)}, std::tuple{INT32_MAX, INT32_MAX, QSize(16384, 16384)}}) {
+        Palette->FTemplates.FSheetWidth = width;
+        Palette->FTemplates.FSheetHeight = height;
+        EXPECT_EQ(Palette->PictureSize(), expected);
+    }
+    Palette->FTemplates.FSheetWidth = 100000;
+    Core->InvalidatePalette();
+    EXPECT_TRUE(Palette->Paint());
+    EXPECT_EQ(Palette->FPicture.height(), 16384);
 }
 
 TEST_F(TemplatePalette, PressFindsTheTemplateWithinTwoPixelsAndDeleteShrinksTheSheet) {

@@ -291,7 +291,7 @@ TEST_F(PalettePanel, ThePopupMenuEditsOrDeletesThePressedTemplateOnly) {
     QTest::mouseRelease(Picture(), Qt::RightButton, {}, CentreOf(ellipse));
     QTest::mousePress(Picture(), Qt::RightButton, {}, QPoint(1, 1));
     ASSERT_TRUE(popup->isVisible());
-    EXPECT_EQ(Panel().PropertiesItem()->text(), kTemplatePropertiesHint);
+    EXPECT_EQ(Panel().PropertiesItem()->text(), "Object properties");
     EXPECT_FALSE(Panel().PropertiesItem()->isEnabled());
     EXPECT_FALSE(Panel().DeleteItem()->isEnabled());
     popup->hide();
