@@ -50,6 +50,7 @@ fi
 missing=()
 [ -x "$build_dir/markplate-gimp" ] || missing+=(markplate-gimp)
 if [ -z "$library" ] && [ ! -f "$build_dir/libMarkplate.so" ]; then missing+=(Markplate); fi
+[ -f "$build_dir/Flowchart.zrt" ] || missing+=(palettes)
 if [ ${#missing[@]} -gt 0 ]; then
   if ! pkg-config --exists gimp-2.0 2>/dev/null; then
     echo "install-gimp-plugin: libgimp2.0-dev is missing; run scripts/setup-deps.sh first" >&2
@@ -78,7 +79,8 @@ else
   place "$build_dir/libMarkplate.so" libMarkplate.so 644
   rm -f -- "$target/markplate-gimp.library"
 fi
-# The manual beside the bridge, where "Help Contents" of the editor looks for it.
+# The template palette and the manual beside the bridge, where the editor looks for them.
+place "$build_dir/Flowchart.zrt" Flowchart.zrt 644
 place "$repo/docs/manual.html" Markplate.html 644
 mkdir -p -- "$target/manual"
 for picture in "$repo"/docs/manual/*.png; do

@@ -61,18 +61,6 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// The property editor's view of the editor: its settings and the screen it shows pictures on.
-TPropertyEditContext PropertyEditContext(const TEditorCore& Core) {
-    TPropertyEditContext context;
-    if (TProgramSetup* store = ProgramSetup()) {
-        context.PictureEditor = store->ReadStringDef("PictureEditor", "");
-        context.DownloadAddress = store->ReadStringDef("PictureEditorDownloadURL", "");
-    }
-    context.PictureFileName = Core.FPictureFileName;
-    context.ScreenPixelsPerInch = Core.FPixelsPerUnit * UnitsPerInch;
-    return context;
-}
-
 // The printable area of the job's printer, or nothing when it reports no resolution.
 std::optional<TPrinterMetrics> PrintJobMetrics(TDiagramPrinter& Job) {
     const TPrinterCaps caps = Job.Printer().Caps();
@@ -84,6 +72,17 @@ std::optional<TPrinterMetrics> PrintJobMetrics(TDiagramPrinter& Job) {
 }
 
 } // namespace
+
+TPropertyEditContext PropertyEditContext(const TEditorCore& Core) {
+    TPropertyEditContext context;
+    if (TProgramSetup* store = ProgramSetup()) {
+        context.PictureEditor = store->ReadStringDef("PictureEditor", "");
+        context.DownloadAddress = store->ReadStringDef("PictureEditorDownloadURL", "");
+    }
+    context.PictureFileName = Core.FPictureFileName;
+    context.ScreenPixelsPerInch = Core.FPixelsPerUnit * UnitsPerInch;
+    return context;
+}
 
 TFontChooser SetFontChooser(TFontChooser Chooser) {
     return std::exchange(FontChooser(), std::move(Chooser));

@@ -155,8 +155,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     FTreePanel->setObjectName("ObjectTreePanel");
     FDrawingPanel = new TDrawingPanel(*FCore, FSplitter);
     FDrawingPanel->setObjectName("DrawingPanel");
-    FPalettePanel = new QWidget(FSplitter);
-    FPalettePanel->setObjectName("PalettePanel");
+    FPalettePanel = new TPalettePanel(*this, FSplitter);
     FPalettePanel->setMinimumWidth(1);
     FPalettePanel->setAutoFillBackground(true);
     FSplitter->addWidget(FTreePanel);
@@ -327,6 +326,8 @@ void TMainForm::FormShow() {
     // 5. Help.
     std::error_code error;
     const bool helpExists = std::filesystem::exists(programFolder + kHelpFileName, error);
+    // 6. The palette the settings name, else silently the built-in one.
+    FPalettePanel->LoadStartupPalette(programFolder);
     // 7. Colours: the canvas surround in the selection colour, the palette halfway between it and white.
     QColor selection = menuBar()->palette().color(QPalette::Highlight);
     core.FPanelColor = FromQColor(selection);
@@ -500,6 +501,11 @@ void TMainForm::FitPageFromZoomBox() {
 void TMainForm::CanvasInvalidated() {
     if (FDrawingPanel != nullptr)
         Canvas()->update();
+}
+
+void TMainForm::PaletteInvalidated() {
+    if (FPalettePanel != nullptr)
+        FPalettePanel->PaletteInvalidated();
 }
 
 void TMainForm::ActionUpdateRequested() {
@@ -685,9 +691,11 @@ void TMainForm::WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift) {
             }
         return;
     }
-    if (FPalettePanel->isVisible() && FPalettePanel->width() > 1 &&
-        FPalettePanel->mapFromGlobal(GlobalPos).x() >= 0)
-        return; // the palette panel scrolls its own list
+    if ((Shift & ssCtrl) == 0 && FPalettePanel->isVisible() && FPalettePanel->width() > 1 &&
+        FPalettePanel->mapFromGlobal(GlobalPos).x() >= 0) {
+        FPalettePanel->ScrollBy(-Delta / 2);
+        return;
+    }
     RunReportingErrors([&] { FCore->Wheel(Delta, Shift); });
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "editor/editor_core.h"
+#include "editor_ui/palette_panel.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -86,7 +87,7 @@ public:
     QComboBox* ZoomBox() const { return FZoomBox; }
     QToolBar* ToolBar() const { return FToolBar; }
     QWidget* ObjectTreePanel() const { return FTreePanel; }
-    QWidget* PalettePanel() const { return FPalettePanel; }
+    TPalettePanel* PalettePanel() const { return FPalettePanel; }
     // The layer menu ("Layer &1" ... "Layer &3"), once the menus are built.
     QMenu* LayerMenu() const;
 
@@ -144,6 +145,7 @@ protected:
 
     // TEditorEvents
     void CanvasInvalidated() override;
+    void PaletteInvalidated() override;
     void ActionUpdateRequested() override;
     void StatusTextChanged(int Panel) override;
     void ActiveLayerChanged(int LayerIndex) override;
@@ -190,7 +192,7 @@ private:
     QWidget* FTreePanel = nullptr;
     TObjectTreePanel* FObjectTree = nullptr;
     TFindTextForm* FFindForm = nullptr;
-    QWidget* FPalettePanel = nullptr;
+    TPalettePanel* FPalettePanel = nullptr;
     QTimer FIdleTimer;
     QEventLoop* FModalLoop = nullptr;
     int FModalResult = 0;
@@ -214,6 +216,10 @@ TUrlOpener SetUrlOpener(TUrlOpener Opener);
 // of the object dialogs (ChooseColor, SetColorChooser).
 using TFontChooser = std::function<std::optional<Font>(const Font& Initial)>;
 TFontChooser SetFontChooser(TFontChooser Chooser);
+
+// What the property editor needs to know of the editor (its settings and the screen it shows pictures on).
+struct TPropertyEditContext;
+TPropertyEditContext PropertyEditContext(const TEditorCore& Core);
 
 // The editor window that is open now, for dialogs and objects the window does not own; null when none.
 TMainForm* CurrentEditorWindow();

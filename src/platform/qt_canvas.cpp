@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace markplate {
@@ -857,16 +858,24 @@ struct ShapedText {
 // everything shaping depends on (the font's name, height, style, smoothing and the text's bytes).
 class ShapedTextCache {
 public:
+    // A thread keeps only a pointer to its cache: an object with a destructor at thread exit would keep
+    // the plug-in library from ever unloading.
     static ShapedTextCache& ForThisThread() {
-        thread_local ShapedTextCache cache;
-        return cache;
+        ShapedTextCache*& cache = Slot();
+        if (cache == nullptr)
+            cache = new ShapedTextCache;
+        return *cache;
     }
 
     // Kept glyphs hold Qt's fonts, which must be let go while the application still exists: the
-    // application's end empties the cache of the thread that ends it.
-    ShapedTextCache() {
-        qAddPostRoutine([] { ForThisThread().Clear(); });
-    }
+    // application's end frees the cache of the thread that ends it.
+    ShapedTextCache() { qAddPostRoutine(&ReleaseThisThread); }
+    ShapedTextCache(const ShapedTextCache&) = delete;
+    ShapedTextCache& operator=(const ShapedTextCache&) = delete;
+
+    static void ReleaseThisThread() { delete std::exchange(Slot(), nullptr); }
+    // The buffer ShapingKey builds the keys of this thread in.
+    std::string& KeyBuffer() { return FKey; }
 
     // The entry for a key, made empty when new; null while the limit is zero (nothing kept).
     ShapedText* Find(std::string_view key) {
@@ -905,6 +914,11 @@ public:
     }
 
 private:
+    static ShapedTextCache*& Slot() {
+        thread_local ShapedTextCache* cache = nullptr;
+        return cache;
+    }
+
     using Entry = std::pair<std::string, ShapedText>;
     // Bookkeeping of one entry beyond its key and glyphs: the list node, the index slot, the optionals.
     static constexpr size_t kEntryOverhead = sizeof(Entry) + 4 * sizeof(void*) + 64;
@@ -924,12 +938,22 @@ private:
     size_t FBytes = 0;
     std::list<Entry> FEntries; // most recently used first
     std::unordered_map<std::string_view, std::list<Entry>::iterator> FIndex;
+    std::string FKey;
 };
+
+// A library unloaded before the application ends lets its cache go at once, and the application's end
+// no longer calls into it.
+struct ShapedTextCacheUnload {
+    ~ShapedTextCacheUnload() {
+        qRemovePostRoutine(&ShapedTextCache::ReleaseThisThread);
+        ShapedTextCache::ReleaseThisThread();
+    }
+} gShapedTextCacheUnload;
 
 // What shaping a text depends on, as one string: the font's glyph-relevant fields and the bytes. Built
 // in one buffer per thread, so that looking up a kept text allocates nothing.
 std::string_view ShapingKey(const Font& font, std::string_view text) {
-    thread_local std::string key;
+    std::string& key = ShapedTextCache::ForThisThread().KeyBuffer();
     key.clear();
     const auto nameLength = static_cast<uint32_t>(font.Name.size());
     key.append(reinterpret_cast<const char*>(&nameLength), sizeof nameLength);

@@ -123,9 +123,10 @@ GimpRun RunGimpOnce() {
         run.Failure = "the install script did not install into HOME: " + output;
         return run;
     }
-    // Help Contents of the editor looks for the manual beside the bridge.
-    if (!QFile::exists(installed + "Markplate.html") || QDir(installed + "manual").isEmpty()) {
-        run.Failure = "the install script left out the manual: " + output;
+    // The editor looks for its template palette and the manual beside the bridge.
+    if (!QFile::exists(installed + "Flowchart.zrt") || !QFile::exists(installed + "Markplate.html") ||
+        QDir(installed + "manual").isEmpty()) {
+        run.Failure = "the install script left out the palette or the manual: " + output;
         return run;
     }
 
