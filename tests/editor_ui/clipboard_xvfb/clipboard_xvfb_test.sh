@@ -68,21 +68,28 @@ fi
 [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
 server=""
 
-# xclip serves in the foreground with -quiet, so that it can be ended by its process id.
+# xclip serves in the foreground with -quiet, so that it can be ended by its process id. Waits until the
+# clipboard offers TYPE, that is until xclip owns it (a loaded machine may take a while to start it).
 offer_clipboard() {
+  local type=$1
+  shift
   [ -n "$offer" ] && kill "$offer" 2>/dev/null && wait "$offer" 2>/dev/null
   xclip -quiet -selection clipboard "$@" >/dev/null 2>&1 &
   offer=$!
-  sleep 0.5
+  for _ in $(seq 200); do
+    timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx "$type" && return 0
+    sleep 0.1
+  done
+  fail "xclip did not offer $type"
 }
 
 printf 'a\nb' >"$work/text"
-offer_clipboard -i "$work/text"
+offer_clipboard UTF8_STRING -i "$work/text"
 got=$(timeout 30 "$probe" paste)
 [ "$got" = 'text a\nb' ] || fail "pasted text: '$got'"
 
 "$probe" sample "$work/sample.png" || fail "the probe could not write a sample picture"
-offer_clipboard -t image/png -i "$work/sample.png"
+offer_clipboard image/png -t image/png -i "$work/sample.png"
 got=$(timeout 30 "$probe" paste)
 [ "$got" = "picture 101 51" ] || fail "pasted picture: '$got'"
 

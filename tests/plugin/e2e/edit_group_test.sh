@@ -3,8 +3,9 @@
 # synthetic pointer and key events (xdotool): two rectangles of different widths are drawn, selected
 # together with a rubber band, grouped with Ctrl+G, given a red fill with the toolbar's "Fill color"
 # button and its colour dialog, turned by 90 degrees counter-clockwise with Object > Rotate > Rotate 90°,
-# and applied with "Standard". The written image holds the two red rectangles turned about the middle of
-# the pair, the wide one below and the narrow one above, and nothing anywhere else.
+# copied and pasted through the clipboard (Ctrl+C, Ctrl+V), the copy dragged beside the first, and applied
+# with "Standard". The written image holds the turned pair of red rectangles twice, the wide one below and
+# the narrow one above, and nothing anywhere else.
 #   with_xvfb.sh edit_group_test.sh MARKPLATE DRAWING_PROBE
 set -euo pipefail
 markplate=$1
@@ -60,6 +61,15 @@ for _ in 1 2 3; do
   xdotool key Escape Escape
 done
 [ -n "$rotated" ] || fail "Rotate 90° did not turn the group counter-clockwise"
+
+# A copy through the clipboard: Ctrl+V puts it one grid step (1 mm) lower right and makes it the active
+# object; dragged by its body about 180 pixels to the right, it stands beside the first pair (without the
+# copy, the drag would take the first pair away).
+xdotool windowfocus --sync "$window"
+xdotool key --delay 100 ctrl+c ctrl+v
+drag 134 204 314 204
+shows red:290,170,330,230 red:290,70,330,90 red:110,170,150,230 red:110,70,150,90 same:200,60,240,240 ||
+  fail "the pasted copy of the group was not dragged beside the first"
 if [ -n "${MARKPLATE_SCREENSHOT:-}" ]; then
   cp "$work/shot.png" "$MARKPLATE_SCREENSHOT"
 fi
@@ -68,7 +78,7 @@ close_and_apply Return
 expect_exit 0
 
 "$probe" file "$work/original.png" "$image" \
-  red:110,170,150,230 red:110,70,150,90 same:46,126,92,174 same:186,126,214,174 \
-  drawn:92,52,168,248 2>"$work/probe.log" ||
-  fail "the written image does not hold the turned red group as expected"
-echo "markplate edit: two rectangles grouped by rubber band and Ctrl+G, filled red, turned 90 degrees, applied, file checked"
+  red:110,170,150,230 red:110,70,150,90 red:290,170,330,230 red:290,70,330,90 same:46,126,92,174 \
+  same:186,126,214,174 drawn:92,52,168,248 drawn:272,52,356,256 2>"$work/probe.log" ||
+  fail "the written image does not hold the turned red group and its copy as expected"
+echo "markplate edit: two rectangles grouped by rubber band and Ctrl+G, filled red, turned 90 degrees, copied, pasted, moved, applied, file checked"
