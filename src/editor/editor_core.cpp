@@ -6,7 +6,6 @@
 #include "model/page_drawing.h"
 #include "model/text_object.h"
 #include "model/units.h"
-#include "objects/class_table.h"
 #include "objects/curve_line_object.h"
 #include "platform/qt_canvas.h"
 #include "platform/rounding.h"
@@ -85,8 +84,6 @@ TEditorCore::TEditorCore(double ScreenPixelsPerInch)
     FPaletteView.Font = &FCanvasFont;
     SetDefaultAttributes(*FDefaults);
     FDrawAction = cmd::DrawConnector;
-    // Undo snapshots and pasted objects are read back through the table of classes.
-    InstallClassTable();
     RegisterEditorCommands(FCommands);
     ConnectCommands();
 }

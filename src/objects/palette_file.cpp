@@ -1,5 +1,6 @@
 #include "objects/palette_file.h"
 
+#include "model/record_fields.h"
 #include "objects/class_table.h"
 #include "objects/template_sheet.h"
 #include "persistence/deflate.h"
@@ -9,14 +10,13 @@ namespace markplate {
 void SavePaletteToStream(const TTemplateSheet& Sheet, TBaseStream& Stream) {
     WriteFileHeader(Stream, kPaletteMagic);
     TDeflateStream compressed(&Stream, TDeflateStream::kCompress);
-    compressed.WriteInt32(Sheet.FSheetWidth);
-    compressed.WriteInt32(Sheet.FSheetHeight);
-    Sheet.TBaseObjectList::SaveToStream(compressed);
+    TStreamFieldWriter writer(compressed);
+    // A walk that writes only takes the values of the fields.
+    const_cast<TTemplateSheet&>(Sheet).VisitRecord(writer);
     compressed.Finish();
 }
 
 void LoadPaletteFromStream(TTemplateSheet& Sheet, TBaseStream& Stream, const TReadLimits& Limits) {
-    InstallClassTable();
     Sheet.Clear();
     int version = 0;
     if (!ReadFileHeader(Stream, kPaletteMagic, version))
@@ -25,9 +25,8 @@ void LoadPaletteFromStream(TTemplateSheet& Sheet, TBaseStream& Stream, const TRe
     TDeflateStream compressed(&Stream, TDeflateStream::kDecompress);
     compressed.SetOutputLimit(Limits.InflatedBytes);
     compressed.SetReadBudget(&budget);
-    Sheet.FSheetWidth = compressed.ReadInt32();
-    Sheet.FSheetHeight = compressed.ReadInt32();
-    Sheet.TBaseObjectList::LoadFromStreamVersion(compressed, version);
+    TStreamFieldReader reader(compressed, version, &StoredClasses());
+    Sheet.VisitRecord(reader);
 }
 
 } // namespace markplate
