@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace markplate::testing {
+namespace markplate_session_testing {
 
 class SessionEnvironment : public ::testing::Environment {
 public:
@@ -16,10 +16,10 @@ public:
     void TearDown() override { FSession.reset(); }
 
 private:
-    std::optional<Session> FSession;
+    std::optional<markplate::Session> FSession;
 };
 
 inline ::testing::Environment* const kSessionEnvironment =
     ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
 
-} // namespace markplate::testing
+} // namespace markplate_session_testing

@@ -332,7 +332,6 @@ public:
             const std::unique_ptr<TBaseObject> object = ObjectOfTag(FRecord.ReadUInt8());
             if (!object)
                 throw EInvalidDiagram();
-            Spend(32); // the most fields a record has, points aside
             objects.push_back(Nested([&] {
                 Put("class", object->ClassName());
                 object->VisitRecord(*this);
@@ -360,6 +359,9 @@ private:
     }
     // The JSON object of the fields that Fields walks.
     json Nested(const std::function<void()>& fields) {
+        // A JSON object costs as much as six plain values besides its fields: a layer of two fields and an
+        // empty list costs eight.
+        Spend(6);
         json object = json::object();
         FObjects.push_back({&object, {}});
         fields();

@@ -38,7 +38,7 @@ TObjectFactory SetObjectFactory(TObjectFactory NewFactory) {
 
 std::unique_ptr<TBaseObject> CreateObjectFromTag(int Tag) {
     if (!Factory())
-        throw Exception("Object records cannot be read: no table of object classes is set up");
+        return nullptr;
     return Factory()(Tag);
 }
 

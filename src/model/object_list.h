@@ -34,8 +34,7 @@ public:
 // Installs the table of classes that lists read records through unless the read brings its own (a
 // Session does this once for the process); returns the previous one.
 TObjectFactory SetObjectFactory(TObjectFactory Factory);
-// The object for Tag from the installed table; null when the tag is unknown. Raises when no table is
-// installed.
+// The object for Tag from the installed table; null when no table is installed or the tag is unknown.
 std::unique_ptr<TBaseObject> CreateObjectFromTag(int Tag);
 
 // AlignSelected modes.

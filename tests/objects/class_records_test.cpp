@@ -1,7 +1,9 @@
 #include "model/base_object.h"
+#include "model/diagram.h"
 #include "model/object_list.h"
 #include "objects/bitmap_object.h"
 #include "objects/class_table.h"
+#include "objects/diagram_file.h"
 #include "objects/picture_object.h"
 #include "persistence/mem_stream.h"
 #include "picture_test_support.h"
@@ -60,6 +62,24 @@ TEST(ClassRecords, ARecordCutShortFailsForEveryClass) {
         TMemStream reader(record.substr(0, record.size() - 1));
         EXPECT_THROW(CreateObjectOfClass(tag)->LoadFromStreamVersion(reader, kDiagramFileVersion), Exception);
     }
+}
+
+// Files bring the class table along: they read without the process's one, which only copies need.
+TEST(ClassRecords, FilesReadWithoutAnInstalledClassTable) {
+    TDiagramContainer doc;
+    doc.New();
+    doc.Page(0)->Layer(0)->Add(SampleObject(static_cast<int>(TClassTag::Rectangle)));
+    TMemStream file;
+    SaveDiagramToStream(doc, file);
+
+    const TObjectFactory installed = SetObjectFactory(nullptr);
+    TMemStream reader(file.ToBytes());
+    TDiagramContainer loaded;
+    EXPECT_NO_THROW(LoadDiagramFromStream(loaded, reader));
+    TBaseObjectList copies;
+    EXPECT_THROW(copies.CopyObjectsFrom(*loaded.Page(0)->Layer(0), false), Exception);
+    SetObjectFactory(installed);
+    EXPECT_EQ(loaded.Page(0)->Layer(0)->Count(), 1);
 }
 
 } // namespace
