@@ -67,14 +67,11 @@ void TBaseObject::Assign(const TAssignObject& Source) {
 }
 
 void TBaseObject::SaveToStream(TBaseStream& Stream) const {
-    TStreamFieldWriter writer(Stream);
-    // A walk that writes only takes the values of the fields.
-    const_cast<TBaseObject*>(this)->VisitRecord(writer);
+    WriteRecordFields(*this, Stream);
 }
 
 void TBaseObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TStreamFieldReader reader(Stream, Version);
-    VisitRecord(reader);
+    ReadRecordFields(*this, Stream, Version);
 }
 
 void TBaseObject::VisitRecord(TRecordFields& F) {

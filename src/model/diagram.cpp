@@ -10,14 +10,11 @@ std::unique_ptr<TBaseObjectList> TDiagramLayer::CreateEmpty() const {
 }
 
 void TDiagramLayer::SaveToStream(TBaseStream& Stream) const {
-    TStreamFieldWriter writer(Stream);
-    // A walk that writes only takes the values of the fields.
-    const_cast<TDiagramLayer*>(this)->VisitRecord(writer);
+    WriteRecordFields(*this, Stream);
 }
 
 void TDiagramLayer::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TStreamFieldReader reader(Stream, Version);
-    VisitRecord(reader);
+    ReadRecordFields(*this, Stream, Version);
 }
 
 void TDiagramLayer::VisitRecord(TRecordFields& F) {
@@ -33,13 +30,11 @@ TDiagramLayer* TDiagramPage::AppendLayer() {
 }
 
 void TDiagramPage::SaveToStream(TBaseStream& Stream) const {
-    TStreamFieldWriter writer(Stream);
-    const_cast<TDiagramPage*>(this)->VisitRecord(writer);
+    WriteRecordFields(*this, Stream);
 }
 
 void TDiagramPage::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TStreamFieldReader reader(Stream, Version);
-    VisitRecord(reader);
+    ReadRecordFields(*this, Stream, Version);
 }
 
 void TDiagramPage::VisitRecord(TRecordFields& F) {
@@ -83,13 +78,11 @@ void TDiagramContainer::New() {
 }
 
 void TDiagramContainer::SaveRecord(TBaseStream& Stream) const {
-    TStreamFieldWriter writer(Stream);
-    const_cast<TDiagramContainer*>(this)->VisitRecord(writer);
+    WriteRecordFields(*this, Stream);
 }
 
 void TDiagramContainer::LoadRecordVersion(TBaseStream& Stream, int Version) {
-    TStreamFieldReader reader(Stream, Version);
-    VisitRecord(reader);
+    ReadRecordFields(*this, Stream, Version);
 }
 
 void TDiagramContainer::VisitRecord(TRecordFields& F) {

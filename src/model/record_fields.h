@@ -185,6 +185,21 @@ private:
     const TBaseObjectList* FSelection;
 };
 
+// Writes the fields of Record (an object, a list record) to Stream. The walk only takes the values, so
+// Record stays as it was.
+template <class T>
+void WriteRecordFields(const T& Record, TBaseStream& Stream, const TBaseObjectList* Selection = nullptr) {
+    TStreamFieldWriter writer(Stream, Selection);
+    const_cast<T&>(Record).VisitRecord(writer);
+}
+
+// Reads the fields of Record in the given file version from Stream (Classes as for TStreamFieldReader).
+template <class T>
+void ReadRecordFields(T& Record, TBaseStream& Stream, int Version, const TObjectFactory* Classes = nullptr) {
+    TStreamFieldReader reader(Stream, Version, Classes);
+    Record.VisitRecord(reader);
+}
+
 // A count for a 16-bit count field; raises "Too many <What> to save" above 65535.
 uint16_t StoredCount(size_t Count, const char* What);
 

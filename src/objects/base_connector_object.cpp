@@ -112,9 +112,8 @@ void TBaseConnectorObject::GetLink(int EndNo, TBaseObject*& Obj, int& PointIndex
 // ---- Records ----
 
 void TBaseConnectorObject::SaveSelectionToStream(TBaseStream& Stream, const TBaseObjectList& List) const {
-    TStreamFieldWriter writer(Stream, &List);
-    // A walk that writes only takes the values of the fields.
-    const_cast<TBaseConnectorObject*>(this)->VisitRecord(writer);
+    // The selection form counts glued objects among the selected objects of List.
+    WriteRecordFields(*this, Stream, &List);
 }
 
 void TBaseConnectorObject::VisitRecord(TRecordFields& F) {

@@ -40,8 +40,7 @@ void LoadDiagramFromStream(TDiagramContainer& Container, TBaseStream& Stream, co
     TDeflateStream compressed(&Stream, TDeflateStream::kDecompress);
     compressed.SetOutputLimit(Limits.InflatedBytes);
     compressed.SetReadBudget(&budget);
-    TStreamFieldReader reader(compressed, version, &StoredClasses());
-    Container.VisitRecord(reader);
+    ReadRecordFields(Container, compressed, version, &StoredClasses());
 }
 
 void SaveDiagramToFile(const TDiagramContainer& Container, const std::string& FileName) {

@@ -10,9 +10,7 @@ namespace markplate {
 void SavePaletteToStream(const TTemplateSheet& Sheet, TBaseStream& Stream) {
     WriteFileHeader(Stream, kPaletteMagic);
     TDeflateStream compressed(&Stream, TDeflateStream::kCompress);
-    TStreamFieldWriter writer(compressed);
-    // A walk that writes only takes the values of the fields.
-    const_cast<TTemplateSheet&>(Sheet).VisitRecord(writer);
+    WriteRecordFields(Sheet, compressed);
     compressed.Finish();
 }
 
@@ -25,8 +23,7 @@ void LoadPaletteFromStream(TTemplateSheet& Sheet, TBaseStream& Stream, const TRe
     TDeflateStream compressed(&Stream, TDeflateStream::kDecompress);
     compressed.SetOutputLimit(Limits.InflatedBytes);
     compressed.SetReadBudget(&budget);
-    TStreamFieldReader reader(compressed, version, &StoredClasses());
-    Sheet.VisitRecord(reader);
+    ReadRecordFields(Sheet, compressed, version, &StoredClasses());
 }
 
 } // namespace markplate

@@ -177,8 +177,7 @@ public:
     }
     // The selection form counts glued objects among the selected objects.
     void SaveSelectionToStream(TBaseStream& Stream, const TBaseObjectList& List) const override {
-        TStreamFieldWriter writer(Stream, &List);
-        const_cast<TTestLineObject*>(this)->VisitRecord(writer);
+        WriteRecordFields(*this, Stream, &List);
     }
     void VisitRecord(TRecordFields& F) override {
         TBaseObject::VisitRecord(F);
