@@ -4,7 +4,6 @@
 #include "model/ellipse_object.h"
 #include "model/polygon_object.h"
 #include "model/rectangle_object.h"
-#include "objects/class_table.h"
 #include "objects/diagram_file.h"
 #include "objects/straight_line_object.h"
 #include "persistence/mem_stream.h"
@@ -25,7 +24,6 @@ TDiagramContainer& Document() {
     static TDiagramContainer doc;
     static bool made = false;
     if (!made) {
-        InstallClassTable();
         doc.New();
         TDiagramLayer& layer = *doc.Page(0)->Layer(0);
         for (int i = 0; i < kObjects; ++i) {

@@ -1,7 +1,6 @@
 // Loads arbitrary bytes as a diagram file and as a template palette. Loading either succeeds or raises
 // the system's own error; whatever loads saves and reloads to the same bytes.
 #include "model/diagram.h"
-#include "objects/class_table.h"
 #include "objects/diagram_file.h"
 #include "objects/template_sheet.h"
 #include "persistence/mem_stream.h"
@@ -59,7 +58,6 @@ void FuzzPalette(const std::string& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    InstallClassTable();
     std::string bytes(reinterpret_cast<const char*>(data), size);
     FuzzDiagram(bytes);
     // The same body behind the other magic, so that every input reaches both readers' records.

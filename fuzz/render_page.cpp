@@ -2,7 +2,6 @@
 // page 1 onto a small surface, plainly and antialiased. Rendering never fails and never runs away.
 #include "model/diagram.h"
 #include "model/units.h"
-#include "objects/class_table.h"
 #include "objects/diagram_file.h"
 #include "persistence/mem_stream.h"
 #include "platform/errors.h"
@@ -56,7 +55,6 @@ void RenderFirstPage(TDiagramContainer& Doc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EnsureApplication();
-    InstallClassTable();
     TDiagramContainer doc;
     try {
         TMemStream input(std::string(reinterpret_cast<const char*>(data), size));

@@ -1,6 +1,8 @@
 #include "cli/diagram_json.h"
 
 #include "cli/command.h"
+#include "model/record_fields.h"
+#include "objects/class_table.h"
 #include "objects/diagram_file.h"
 #include "objects/palette_file.h"
 #include "objects/template_sheet.h"
@@ -15,7 +17,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace markplate::cli {
 
@@ -42,115 +46,9 @@ constexpr size_t kMaxJsonValues = size_t{8} << 20;
 // Groups nest; neither a file nor a description may exhaust the stack.
 constexpr int kMaxDepth = 200;
 
-// The class tags of the records.
-enum ClassTag : int {
-    kText = 1,
-    kRectangle = 2,
-    kEllipse = 3,
-    kStraightLine = 4,
-    kAxisLine = 5,
-    kBitmap = 6,
-    kMetafile = 7,
-    kGroup = 8,
-    kPolygon = 9,
-    kFlowchart = 10,
-    kCurve = 11,
-    kInheritedLayer = 12,
-};
-
-const char* ClassOfTag(int tag) {
-    static const char* const names[] = {nullptr,
-                                        "TTextObject",
-                                        "TRectangleObject",
-                                        "TEllipseObject",
-                                        "TStraightLineObject",
-                                        "TAxisLineObject",
-                                        "TBitmapObject",
-                                        "TMetafileObject",
-                                        "TGroupObject",
-                                        "TPolygonObject",
-                                        "TFlowchartObject",
-                                        "TCurveLineObject",
-                                        "TInheritedLayerObject"};
-    return tag >= kText && tag <= kInheritedLayer ? names[tag] : nullptr;
-}
-
-// Records that begin with the text record.
-bool IsTextBased(int tag) {
-    return tag != kBitmap && tag != kMetafile && tag != kGroup && tag != kInheritedLayer;
-}
-// Text-based records that add a line width and colour: all but the text itself.
-bool IsLined(int tag) {
-    return IsTextBased(tag) && tag != kText;
-}
-bool IsShape(int tag) {
-    return tag == kRectangle || tag == kEllipse || tag == kPolygon || tag == kFlowchart;
-}
-bool IsPicture(int tag) {
-    return tag == kBitmap || tag == kMetafile || tag == kInheritedLayer;
-}
-
 class JsonFormError : public Exception {
 public:
     explicit JsonFormError(const std::string& message) : Exception(message) {}
-};
-
-// ---- Record bytes ----
-
-// Reads the uncompressed record bytes of the current version.
-class RecordReader {
-public:
-    explicit RecordReader(const std::string& bytes) : FBytes(bytes) {}
-
-    const char* Take(size_t count) {
-        if (count > FBytes.size() - FPos)
-            throw EInOutError("Read less than expected");
-        const char* p = FBytes.data() + FPos;
-        FPos += count;
-        return p;
-    }
-    template <class T> T Value() {
-        T v;
-        std::memcpy(&v, Take(sizeof(T)), sizeof(T));
-        return v;
-    }
-    int32_t I32() { return Value<int32_t>(); }
-    uint16_t U16() { return Value<uint16_t>(); }
-    uint8_t U8() { return Value<uint8_t>(); }
-    std::string Bytes(size_t count) { return std::string(Take(count), count); }
-    std::string ShortString() { return Bytes(U16()); }
-    std::string LongString() {
-        int32_t n = I32();
-        if (n < 0)
-            throw EInOutError("Read less than expected");
-        return Bytes(static_cast<size_t>(n));
-    }
-    bool AtEnd() const { return FPos == FBytes.size(); }
-    // Counts JSON values about to be made from the record against the budget of the JSON form.
-    void Spend(size_t values) {
-        if (values > kMaxJsonValues - FSpent)
-            RaiseTooManyValues();
-        FSpent += values;
-    }
-
-private:
-    const std::string& FBytes;
-    size_t FPos = 0;
-    size_t FSpent = 0;
-};
-
-class RecordWriter {
-public:
-    std::string Out;
-    template <class T> void Value(T v) {
-        char b[sizeof(T)];
-        std::memcpy(b, &v, sizeof(T));
-        Out.append(b, sizeof(T));
-    }
-    void I32(int32_t v) { Value(v); }
-    void U16(uint16_t v) { Value(v); }
-    void U8(uint8_t v) { Value(v); }
-    void Bytes(const std::string& s) { Out += s; }
 };
 
 // ---- JSON values, each checked against the type and range its record field has ----
@@ -211,11 +109,6 @@ template <class Float, class Bits> json FloatJson(Float v) {
 
 std::string Base64(const std::string& bytes) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64().toStdString();
-}
-
-// A 0/1 byte reads as a boolean; any other stored value stays a number so that it is written back.
-json Flag(uint8_t v) {
-    return v <= 1 ? json(v == 1) : json(v);
 }
 
 // One JSON object of a description: typed access whose errors name the place and the field, and a check
@@ -301,507 +194,420 @@ std::string Member(const std::string& place, const char* name, size_t index) {
     return (place.empty() ? "" : place + ".") + name + "[" + std::to_string(index) + "]";
 }
 
-// ---- Bytes to JSON: each function reads what one class appends to its parent's record ----
+// ---- The class of an object record ----
 
-json ReadObjectList(RecordReader& r, int depth);
-
-json ReadFloatPoints(RecordReader& r, size_t count) {
-    r.Spend(1 + 3 * count);
-    json points = json::array();
-    for (size_t i = 0; i < count; ++i) {
-        double x = r.Value<double>();
-        double y = r.Value<double>();
-        points.push_back({FloatJson<double, uint64_t>(x), FloatJson<double, uint64_t>(y)});
-    }
-    return points;
+// The stored class of a tag; null for a tag no class has.
+std::unique_ptr<TBaseObject> ObjectOfTag(int tag) {
+    return CreateObjectOfClass(tag);
 }
 
-void ReadBaseFields(RecordReader& r, json& o) {
-    o["FName"] = Cp1252ToUtf8(r.ShortString());
-    const int32_t left = r.I32(), top = r.I32(), right = r.I32(), bottom = r.I32();
-    o["FRect"] = {left, top, right, bottom};
-    o["FAnchors"] = r.U8();
-}
-
-void ReadTextFields(RecordReader& r, json& o) {
-    o["FText"] = Cp1252ToUtf8(r.LongString());
-    o["FTextXAlign"] = r.Value<int8_t>();
-    o["FTextYAlign"] = r.Value<int8_t>();
-    o["FTextColor"] = r.I32();
-    o["FTextMargin"] = r.I32();
-    o["FAngle"] = FloatJson<float, uint32_t>(r.Value<float>());
-}
-
-void ReadLineFields(RecordReader& r, json& o) {
-    o["FLineWidth"] = r.I32();
-    o["FLineColor"] = r.I32();
-}
-
-void ReadShapeFields(RecordReader& r, json& o) {
-    o["FFillColor"] = r.I32();
-    o["FGradientColor"] = r.I32();
-}
-
-void ReadRectangleFields(RecordReader& r, json& o) {
-    o["FCornerRadius"] = r.I32();
-    const int16_t count = r.Value<int16_t>();
-    o["FLinkPoints"] = count < 0 ? json("default") : ReadFloatPoints(r, static_cast<size_t>(count));
-    // Every negative count reads as the default points; one other than -1 is kept so that the record is
-    // written back as it was.
-    if (count < -1)
-        o["FLinkPointCount"] = count;
-}
-
-void ReadConnectorFields(RecordReader& r, json& o, bool axis) {
-    o["FLineStart"] = r.U16();
-    o["FLineEnd"] = r.U16();
-    o["FLineStyle"] = r.U16();
-    o["FFillColor"] = r.I32();
-    json ends = json::array();
-    for (int e = 0; e < 2; ++e) {
-        json end = json::object();
-        const int32_t index = r.I32();
-        end["ObjIndex"] = index;
-        if (index != -1)
-            end["PointIndex"] = r.U16();
-        ends.push_back(end);
-    }
-    o["FEnds"] = ends;
-    if (axis)
-        o["FCornerRadius"] = r.I32();
-}
-
-void ReadCurveFields(RecordReader& r, json& o) {
-    o["FCurveType"] = r.U8();
-    const int count = r.U16();
-    r.Spend(1 + 3 * static_cast<size_t>(count));
-    json points = json::array();
-    for (int n = count; n > 0; --n) {
-        int32_t x = r.I32();
-        int32_t y = r.I32();
-        points.push_back({x, y});
-    }
-    o["FPoints"] = points;
-}
-
-void ReadGroupFields(RecordReader& r, json& o, int depth) {
-    if (depth >= kMaxDepth)
-        throw JsonFormError("groups nested more than " + std::to_string(kMaxDepth) + " deep");
-    o["FMembers"] = ReadObjectList(r, depth + 1);
-    o["FLinkPoints"] = ReadFloatPoints(r, r.U16());
-}
-
-void ReadBitmapFields(RecordReader& r, json& o) {
-    o["FHalftone"] = Flag(r.U8());
-    const uint8_t maskFlag = r.U8();
-    const int32_t width = r.I32(), height = r.I32();
-    const uint8_t bits = r.U8();
-    o["Width"] = width;
-    o["Height"] = height;
-    o["BitsPerPixel"] = bits;
-    if (width < 0 || height < 0 || (bits != 8 && bits != 24))
-        throw EInvalidDiagram();
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (bits == 8)
-        o["Palette"] = Base64(r.Bytes(768));
-    o["Pixels"] = Base64(r.Bytes(pixels * (bits / 8)));
-    // Only 1 announces a mask; another value than 0 is kept so that it is written back.
-    if (maskFlag > 1)
-        o["MaskFlag"] = maskFlag;
-    o["Mask"] = maskFlag == 1 ? json(Base64(r.Bytes(pixels))) : json(nullptr);
-    o["FAlpha"] = r.U8();
-}
-
-void ReadMetafileFields(RecordReader& r, json& o) {
-    o["Metafile"] = Base64(r.LongString());
-    o["FAngle"] = FloatJson<float, uint32_t>(r.Value<float>());
-}
-
-void ReadInheritedLayerFields(RecordReader& r, json& o) {
-    o["FPageOffset"] = r.I32();
-    o["FLayerIndex"] = r.I32();
-}
-
-json ReadObject(RecordReader& r, int tag, int depth) {
-    r.Spend(32); // the most fields a record has, points aside
-    json o = json::object();
-    o["class"] = ClassOfTag(tag);
-    ReadBaseFields(r, o);
-    if (IsTextBased(tag))
-        ReadTextFields(r, o);
-    if (IsLined(tag))
-        ReadLineFields(r, o);
-    if (IsShape(tag))
-        ReadShapeFields(r, o);
-    if (IsPicture(tag))
-        o["FLinkPoints"] = ReadFloatPoints(r, r.U16());
-    switch (tag) {
-    case kRectangle:
-        ReadRectangleFields(r, o);
-        break;
-    case kPolygon:
-        o["FLinkPoints"] = ReadFloatPoints(r, r.U16());
-        break;
-    case kFlowchart:
-        o["FKind"] = r.I32();
-        break;
-    case kStraightLine:
-    case kAxisLine:
-        ReadConnectorFields(r, o, tag == kAxisLine);
-        break;
-    case kCurve:
-        ReadCurveFields(r, o);
-        break;
-    case kGroup:
-        ReadGroupFields(r, o, depth);
-        break;
-    case kBitmap:
-        ReadBitmapFields(r, o);
-        break;
-    case kMetafile:
-        ReadMetafileFields(r, o);
-        break;
-    case kInheritedLayer:
-        ReadInheritedLayerFields(r, o);
-        break;
-    default:
-        break;
-    }
-    return o;
-}
-
-json ReadObjectList(RecordReader& r, int depth) {
-    json objects = json::array();
-    for (int n = r.U16(); n > 0; --n) {
-        const int tag = r.U8();
-        if (!ClassOfTag(tag))
-            throw EInvalidDiagram();
-        objects.push_back(ReadObject(r, tag, depth));
-    }
-    return objects;
-}
-
-json ReadLayer(RecordReader& r) {
-    r.Spend(8); // an object of two fields and a list cost as much as eight plain values
-    json layer = json::object();
-    layer["FLayerValue"] = r.I32();
-    layer["objects"] = ReadObjectList(r, 0);
-    return layer;
-}
-
-json ReadPage(RecordReader& r) {
-    r.Spend(10);
-    json page = json::object();
-    page["FWidth"] = r.I32();
-    page["FHeight"] = r.I32();
-    page["FTitle"] = Cp1252ToUtf8(r.ShortString());
-    json layers = json::array();
-    for (int m = r.U16(); m > 0; --m)
-        layers.push_back(ReadLayer(r));
-    page["layers"] = layers;
-    return page;
-}
-
-void ReadContainer(RecordReader& r, json& j) {
-    j["FFontName"] = Cp1252ToUtf8(r.ShortString());
-    j["FFontSize"] = r.I32();
-    j["FFontStyle"] = r.I32();
-    j["FFontCharset"] = r.U8();
-    j["FObjectShadows"] = Flag(r.U8());
-    j["FAutoLineBreak"] = Flag(r.U8());
-    json pages = json::array();
-    for (int n = r.U16(); n > 0; --n)
-        pages.push_back(ReadPage(r));
-    j["pages"] = pages;
-    j["FStencil"] = ReadLayer(r);
-}
-
-// ---- JSON to bytes: each function writes what one class appends to its parent's record ----
-
-void WriteObjectList(RecordWriter& w, const json& objects, const std::string& place, int depth);
-
-void WriteShortText(RecordWriter& w, JsonFields& o, const char* name) {
-    const std::string s = o.Text(name);
-    if (s.size() > UINT16_MAX)
-        o.Fail(name, "is longer than 65535 bytes");
-    w.U16(static_cast<uint16_t>(s.size()));
-    w.Bytes(s);
-}
-
-void WriteLongBytes(RecordWriter& w, JsonFields& o, const char* name, const std::string& bytes) {
-    if (bytes.size() > static_cast<size_t>(INT32_MAX))
-        o.Fail(name, "is longer than 2147483647 bytes");
-    w.I32(static_cast<int32_t>(bytes.size()));
-    w.Bytes(bytes);
-}
-
-// Points of fractions, each [x, y].
-void WriteFloatPoints(RecordWriter& w, JsonFields& o, const char* name, const json& points) {
-    for (size_t i = 0; i < points.size(); ++i) {
-        const std::string what = o.What(name) + " point " + std::to_string(i);
-        const json& p = points[i];
-        if (!p.is_array() || p.size() != 2)
-            throw JsonFormError(what + " is not a list of two numbers");
-        w.Value(FloatValue<double, uint64_t>(p[0], what));
-        w.Value(FloatValue<double, uint64_t>(p[1], what));
-    }
-}
-
-// A point list with its 16-bit count before it.
-void WriteCountedPoints(RecordWriter& w, JsonFields& o, const char* name) {
-    const json& points = o.Array(name);
-    if (points.size() > UINT16_MAX)
-        o.Fail(name, "holds more than 65535 points");
-    w.U16(static_cast<uint16_t>(points.size()));
-    WriteFloatPoints(w, o, name, points);
-}
-
-void WriteBaseFields(RecordWriter& w, JsonFields& o) {
-    WriteShortText(w, o, "FName");
-    const json& rect = o.Array("FRect");
-    if (rect.size() != 4)
-        o.Fail("FRect", "is not [Left, Top, Right, Bottom]");
-    for (const json& side : rect)
-        w.I32(Int32Value(side, o.What("FRect")));
-    w.U8(o.UInt8("FAnchors"));
-}
-
-void WriteTextFields(RecordWriter& w, JsonFields& o) {
-    WriteLongBytes(w, o, "FText", o.Text("FText"));
-    w.Value(o.Int8("FTextXAlign"));
-    w.Value(o.Int8("FTextYAlign"));
-    w.I32(o.Int32("FTextColor"));
-    w.I32(o.Int32("FTextMargin"));
-    w.Value(o.Float32("FAngle"));
-}
-
-void WriteLineFields(RecordWriter& w, JsonFields& o) {
-    w.I32(o.Int32("FLineWidth"));
-    w.I32(o.Int32("FLineColor"));
-}
-
-void WriteShapeFields(RecordWriter& w, JsonFields& o) {
-    w.I32(o.Int32("FFillColor"));
-    w.I32(o.Int32("FGradientColor"));
-}
-
-// The link points are "default" (the shared default points, count -1) or a list; a stored count below
-// -1, which also reads as the default, comes as "FLinkPointCount" beside "default".
-void WriteRectangleFields(RecordWriter& w, JsonFields& o) {
-    w.I32(o.Int32("FCornerRadius"));
-    const json& points = o.Field("FLinkPoints");
-    const bool shared = points == json("default");
-    if (o.Contains("FLinkPointCount")) {
-        const int16_t count = o.Int16("FLinkPointCount");
-        if (!shared || count >= 0)
-            o.Fail("FLinkPointCount", "is only for a negative count beside \"FLinkPoints\": \"default\"");
-        w.Value(count);
-    } else if (shared) {
-        w.Value<int16_t>(-1);
-    } else {
-        const json& list = o.Array("FLinkPoints");
-        if (list.size() > static_cast<size_t>(INT16_MAX))
-            o.Fail("FLinkPoints", "holds more than 32767 points");
-        w.Value(static_cast<int16_t>(list.size()));
-        WriteFloatPoints(w, o, "FLinkPoints", list);
-    }
-}
-
-// Each end is {"ObjIndex": -1} (not glued) or {"ObjIndex": N, "PointIndex": P}.
-void WriteConnectorFields(RecordWriter& w, JsonFields& o, bool axis) {
-    w.U16(o.UInt16("FLineStart"));
-    w.U16(o.UInt16("FLineEnd"));
-    w.U16(o.UInt16("FLineStyle"));
-    w.I32(o.Int32("FFillColor"));
-    const json& ends = o.Array("FEnds");
-    if (ends.size() != 2)
-        o.Fail("FEnds", "does not hold two ends");
-    for (size_t e = 0; e < ends.size(); ++e) {
-        JsonFields end(ends[e], o.What("FEnds") + " end " + std::to_string(e));
-        const int32_t index = end.Int32("ObjIndex");
-        w.I32(index);
-        if (index != -1)
-            w.U16(end.UInt16("PointIndex"));
-        else if (end.Contains("PointIndex"))
-            end.Fail("PointIndex", "belongs to a glued end; \"ObjIndex\" -1 has none");
-        end.CheckAllUsed();
-    }
-    if (axis)
-        w.I32(o.Int32("FCornerRadius"));
-}
-
-void WriteCurveFields(RecordWriter& w, JsonFields& o) {
-    w.U8(o.UInt8("FCurveType"));
-    const json& points = o.Array("FPoints");
-    if (points.size() > UINT16_MAX)
-        o.Fail("FPoints", "holds more than 65535 points");
-    w.U16(static_cast<uint16_t>(points.size()));
-    for (const json& p : points) {
-        if (!p.is_array() || p.size() != 2)
-            o.Fail("FPoints", "holds a point that is not [x, y]");
-        w.I32(Int32Value(p[0], o.What("FPoints")));
-        w.I32(Int32Value(p[1], o.What("FPoints")));
-    }
-}
-
-void WriteGroupFields(RecordWriter& w, JsonFields& o, int depth) {
-    if (depth >= kMaxDepth)
-        throw JsonFormError(o.Place() + ": groups nested more than " + std::to_string(kMaxDepth) + " deep");
-    const json& members = o.Array("FMembers");
-    WriteObjectList(w, members, o.Place() + ".FMembers", depth + 1);
-    WriteCountedPoints(w, o, "FLinkPoints");
-}
-
-// "Mask" is null or the mask's bytes; "MaskFlag" appears only for a stored flag other than 0 or 1.
-void WriteBitmapFields(RecordWriter& w, JsonFields& o) {
-    w.U8(o.UInt8("FHalftone"));
-    const bool hasMask = !o.Field("Mask").is_null();
-    uint8_t maskFlag = hasMask ? 1 : 0;
-    if (o.Contains("MaskFlag")) {
-        maskFlag = o.UInt8("MaskFlag");
-        if (maskFlag <= 1 || hasMask)
-            o.Fail("MaskFlag", "is only for a stored flag other than 0 or 1, with \"Mask\": null");
-    }
-    w.U8(maskFlag);
-    const int32_t width = o.Int32("Width"), height = o.Int32("Height");
-    const uint8_t bits = o.UInt8("BitsPerPixel");
-    if (width < 0 || height < 0)
-        o.Fail(width < 0 ? "Width" : "Height", "is negative");
-    if (bits != 8 && bits != 24)
-        o.Fail("BitsPerPixel", "is neither 8 nor 24");
-    w.I32(width);
-    w.I32(height);
-    w.U8(bits);
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (bits == 8) {
-        const std::string palette = o.Binary("Palette");
-        if (palette.size() != 768)
-            o.Fail("Palette", "does not hold 768 bytes");
-        w.Bytes(palette);
-    }
-    const std::string data = o.Binary("Pixels");
-    if (data.size() != pixels * (bits / 8))
-        o.Fail("Pixels", "does not hold Width x Height x " + std::to_string(bits / 8) + " bytes");
-    w.Bytes(data);
-    if (hasMask) {
-        const std::string mask = o.Binary("Mask");
-        if (mask.size() != pixels)
-            o.Fail("Mask", "does not hold Width x Height bytes");
-        w.Bytes(mask);
-    }
-    w.U8(o.UInt8("FAlpha"));
-}
-
-void WriteMetafileFields(RecordWriter& w, JsonFields& o) {
-    WriteLongBytes(w, o, "Metafile", o.Binary("Metafile"));
-    w.Value(o.Float32("FAngle"));
-}
-
-void WriteInheritedLayerFields(RecordWriter& w, JsonFields& o) {
-    w.I32(o.Int32("FPageOffset"));
-    w.I32(o.Int32("FLayerIndex"));
-}
-
+// The tag of the stored class named by the description's "class".
 int TagOfClass(JsonFields& o) {
     const std::string name = o.String("class");
-    for (int tag = kText; tag <= kInheritedLayer; ++tag)
-        if (name == ClassOfTag(tag))
+    for (int tag = static_cast<int>(kFirstClassTag); tag <= static_cast<int>(kLastClassTag); ++tag)
+        if (ObjectOfTag(tag)->ClassName() == name)
             return tag;
     o.Fail("class", "names no known class: " + Quoted(name));
 }
 
-void WriteObject(RecordWriter& w, const json& object, const std::string& place, int depth) {
-    JsonFields o(object, place);
-    const int tag = TagOfClass(o);
-    w.U8(static_cast<uint8_t>(tag));
-    WriteBaseFields(w, o);
-    if (IsTextBased(tag))
-        WriteTextFields(w, o);
-    if (IsLined(tag))
-        WriteLineFields(w, o);
-    if (IsShape(tag))
-        WriteShapeFields(w, o);
-    if (IsPicture(tag))
-        WriteCountedPoints(w, o, "FLinkPoints");
-    switch (tag) {
-    case kRectangle:
-        WriteRectangleFields(w, o);
-        break;
-    case kPolygon:
-        WriteCountedPoints(w, o, "FLinkPoints");
-        break;
-    case kFlowchart:
-        w.I32(o.Int32("FKind"));
-        break;
-    case kStraightLine:
-    case kAxisLine:
-        WriteConnectorFields(w, o, tag == kAxisLine);
-        break;
-    case kCurve:
-        WriteCurveFields(w, o);
-        break;
-    case kGroup:
-        WriteGroupFields(w, o, depth);
-        break;
-    case kBitmap:
-        WriteBitmapFields(w, o);
-        break;
-    case kMetafile:
-        WriteMetafileFields(w, o);
-        break;
-    case kInheritedLayer:
-        WriteInheritedLayerFields(w, o);
-        break;
-    default:
-        break;
+// ---- Record bytes to JSON: the classes' own field walks, each value also put under its name ----
+
+class JsonDumpFields : public TStreamFieldReader {
+public:
+    JsonDumpFields(TBaseStream& record, json& top) : TStreamFieldReader(record, kVersion), FRecord(record) {
+        FObjects.push_back({&top, {}});
     }
-    o.CheckAllUsed();
-}
 
-void WriteObjectList(RecordWriter& w, const json& objects, const std::string& place, int depth) {
-    if (objects.size() > UINT16_MAX)
-        throw JsonFormError(place + " holds more than 65535 objects");
-    w.U16(static_cast<uint16_t>(objects.size()));
-    for (size_t i = 0; i < objects.size(); ++i)
-        WriteObject(w, objects[i], place + "[" + std::to_string(i) + "]", depth);
-}
+    bool AtEnd() { return FRecord.Available() == 0; }
+    // The JSON form has its own bound, on values; the object model's read budget does not apply to it.
+    TReadBudget* Budget() override { return nullptr; }
 
-void WriteLayer(RecordWriter& w, const json& layer, const std::string& place) {
-    JsonFields o(layer, place);
-    w.I32(o.Int32("FLayerValue"));
-    WriteObjectList(w, o.Array("objects"), place + ".objects", 0);
-    o.CheckAllUsed();
-}
+    void Int8(const char* name, int8_t& value) override {
+        TStreamFieldReader::Int8(name, value);
+        Put(name, value);
+    }
+    void UInt8(const char* name, uint8_t& value) override {
+        TStreamFieldReader::UInt8(name, value);
+        Put(name, value);
+    }
+    void Int16(const char* name, int16_t& value) override {
+        TStreamFieldReader::Int16(name, value);
+        Put(name, value);
+    }
+    void UInt16(const char* name, uint16_t& value) override {
+        TStreamFieldReader::UInt16(name, value);
+        Put(name, value);
+    }
+    void Int32(const char* name, int32_t& value) override {
+        TStreamFieldReader::Int32(name, value);
+        Put(name, value);
+    }
+    void Color(const char* name, uint32_t& value) override {
+        TStreamFieldReader::Color(name, value);
+        Put(name, static_cast<int32_t>(value));
+    }
+    // A 0/1 byte reads as a boolean; any other stored value stays a number so that it is written back.
+    void Flag(const char* name, uint8_t& value) override {
+        TStreamFieldReader::Flag(name, value);
+        Put(name, value <= 1 ? json(value == 1) : json(value));
+    }
+    void Float32(const char* name, float& value) override {
+        TStreamFieldReader::Float32(name, value);
+        Put(name, FloatJson<float, uint32_t>(value));
+    }
+    void ShortText(const char* name, std::string& value) override {
+        TStreamFieldReader::ShortText(name, value);
+        Put(name, Cp1252ToUtf8(value));
+    }
+    void LongText(const char* name, std::string& value) override {
+        TStreamFieldReader::LongText(name, value);
+        Put(name, Cp1252ToUtf8(value));
+    }
+    void LongBytes(const char* name, std::string& value) override {
+        TStreamFieldReader::LongBytes(name, value);
+        Put(name, Base64(value));
+    }
+    void Bytes(const char* name, std::string& value, size_t count) override {
+        TStreamFieldReader::Bytes(name, value, count);
+        Put(name, Base64(value));
+    }
+    void Rect(const char* name, TRect& value) override {
+        TStreamFieldReader::Rect(name, value);
+        Spend(4);
+        Put(name, {value.Left, value.Top, value.Right, value.Bottom});
+    }
+    void FloatPoints(const char* name, TFloatPointArray& value) override {
+        TStreamFieldReader::FloatPoints(name, value);
+        Put(name, PointList(value));
+    }
+    void Points(const char* name, std::vector<TPoint>& value) override {
+        TStreamFieldReader::Points(name, value);
+        Spend(3 * value.size());
+        json points = json::array();
+        for (const TPoint& p : value)
+            points.push_back({p.X, p.Y});
+        Put(name, std::move(points));
+    }
+    // Every negative count reads as the default points; one other than -1 is kept so that the record is
+    // written back as it was.
+    void PointsOrDefault(const char* name, const char* countName, int16_t& count,
+                         TFloatPointArray& value) override {
+        TStreamFieldReader::PointsOrDefault(name, countName, count, value);
+        Put(name, count < 0 ? json("default") : PointList(value));
+        if (count < -1)
+            Put(countName, count);
+    }
+    // Only 1 announces the field; another value than 0 is kept so that it is written back.
+    void PresenceFlag(const char* name, const char* present, uint8_t& value) override {
+        TStreamFieldReader::PresenceFlag(name, present, value);
+        Current().Announced.insert(present);
+        if (value > 1)
+            Put(name, value);
+    }
+    void Absent(const char* name) override {
+        if (Current().Announced.count(name))
+            Put(name, nullptr);
+    }
+    void Items(const char* name, const char*, int count, const std::function<void(int)>& item) override {
+        json items = json::array();
+        for (int index = 0; index < count; ++index)
+            items.push_back(Nested([&] { item(index); }));
+        Put(name, std::move(items));
+    }
+    void CountedItems(const char* name, uint16_t& count, const std::function<void(int)>& item) override {
+        count = FRecord.ReadUInt16();
+        json items = json::array();
+        for (int index = 0; index < count; ++index)
+            items.push_back(Nested([&] { item(index); }));
+        Put(name, std::move(items));
+    }
+    void Record(const char* name, const std::function<void()>& fields) override { Put(name, Nested(fields)); }
+    // Objects are read into objects of their class that only hold the values while the JSON is made.
+    void Objects(const char* name, TBaseObjectList&, bool nested) override {
+        if (FDepth >= kMaxDepth)
+            throw JsonFormError("groups nested more than " + std::to_string(kMaxDepth) + " deep");
+        ++FDepth;
+        json objects = json::array();
+        for (int n = FRecord.ReadUInt16(); n > 0; --n) {
+            const std::unique_ptr<TBaseObject> object = ObjectOfTag(FRecord.ReadUInt8());
+            if (!object)
+                throw EInvalidDiagram();
+            objects.push_back(Nested([&] {
+                Put("class", object->ClassName());
+                object->VisitRecord(*this);
+            }));
+        }
+        --FDepth;
+        (void)nested;
+        Put(name, std::move(objects));
+    }
+    [[noreturn]] void Refuse(const char*, const std::string&, const std::function<void()>&) override {
+        throw EInvalidDiagram();
+    }
 
-void WritePage(RecordWriter& w, const json& page, const std::string& place) {
-    JsonFields o(page, place);
-    w.I32(o.Int32("FWidth"));
-    w.I32(o.Int32("FHeight"));
-    WriteShortText(w, o, "FTitle");
-    const json& layers = o.Array("layers");
-    if (layers.size() > UINT16_MAX)
-        o.Fail("layers", "holds more than 65535 layers");
-    w.U16(static_cast<uint16_t>(layers.size()));
-    for (size_t i = 0; i < layers.size(); ++i)
-        WriteLayer(w, layers[i], Member(place, "layers", i));
-    o.CheckAllUsed();
-}
+private:
+    struct OpenObject {
+        json* Object;
+        // Fields that a presence flag announced, written as null when they are not stored.
+        std::set<std::string> Announced;
+    };
 
-void WriteContainer(RecordWriter& w, JsonFields& o) {
-    WriteShortText(w, o, "FFontName");
-    w.I32(o.Int32("FFontSize"));
-    w.I32(o.Int32("FFontStyle"));
-    w.U8(o.UInt8("FFontCharset"));
-    w.U8(o.UInt8("FObjectShadows"));
-    w.U8(o.UInt8("FAutoLineBreak"));
-    const json& pages = o.Array("pages");
-    if (pages.size() > UINT16_MAX)
-        o.Fail("pages", "holds more than 65535 pages");
-    w.U16(static_cast<uint16_t>(pages.size()));
-    for (size_t i = 0; i < pages.size(); ++i)
-        WritePage(w, pages[i], Member("", "pages", i));
-    WriteLayer(w, o.Field("FStencil"), "FStencil");
-}
+    OpenObject& Current() { return FObjects.back(); }
+    void Put(const char* name, json value) {
+        Spend(1);
+        (*Current().Object)[name] = std::move(value);
+    }
+    // The JSON object of the fields that Fields walks.
+    json Nested(const std::function<void()>& fields) {
+        // A JSON object costs as much as six plain values besides its fields: a layer of two fields and an
+        // empty list costs eight.
+        Spend(6);
+        json object = json::object();
+        FObjects.push_back({&object, {}});
+        fields();
+        FObjects.pop_back();
+        return object;
+    }
+    json PointList(const TFloatPointArray& points) {
+        Spend(3 * points.size());
+        json list = json::array();
+        for (const TFloatPoint& p : points)
+            list.push_back({FloatJson<double, uint64_t>(p.X), FloatJson<double, uint64_t>(p.Y)});
+        return list;
+    }
+    // Counts JSON values about to be made from the record against the budget of the JSON form.
+    void Spend(size_t values) {
+        if (values > kMaxJsonValues - FSpent)
+            RaiseTooManyValues();
+        FSpent += values;
+    }
+
+    TBaseStream& FRecord;
+    std::vector<OpenObject> FObjects;
+    size_t FSpent = 0;
+    int FDepth = 0;
+};
+
+// ---- JSON to record bytes: the classes' own field walks, each value taken from under its name ----
+
+class JsonBuildFields : public TStreamFieldWriter {
+public:
+    JsonBuildFields(TBaseStream& record, JsonFields& top) : TStreamFieldWriter(record), FRecord(record) {
+        FObjects.push_back({&top, {}});
+    }
+
+    // The values come from the JSON form: the classes take them as they take a file's.
+    bool Fills() const override { return true; }
+
+    void Int8(const char* name, int8_t& value) override {
+        value = O().Int8(name);
+        TStreamFieldWriter::Int8(name, value);
+    }
+    void UInt8(const char* name, uint8_t& value) override {
+        value = O().UInt8(name);
+        TStreamFieldWriter::UInt8(name, value);
+    }
+    void Int16(const char* name, int16_t& value) override {
+        value = O().Int16(name);
+        TStreamFieldWriter::Int16(name, value);
+    }
+    void UInt16(const char* name, uint16_t& value) override {
+        value = O().UInt16(name);
+        TStreamFieldWriter::UInt16(name, value);
+    }
+    void Int32(const char* name, int32_t& value) override {
+        value = O().Int32(name);
+        TStreamFieldWriter::Int32(name, value);
+    }
+    void Color(const char* name, uint32_t& value) override {
+        value = static_cast<uint32_t>(O().Int32(name));
+        TStreamFieldWriter::Color(name, value);
+    }
+    void Flag(const char* name, uint8_t& value) override {
+        value = O().UInt8(name);
+        TStreamFieldWriter::Flag(name, value);
+    }
+    void Float32(const char* name, float& value) override {
+        value = O().Float32(name);
+        TStreamFieldWriter::Float32(name, value);
+    }
+    void ShortText(const char* name, std::string& value) override {
+        value = O().Text(name);
+        if (value.size() > UINT16_MAX)
+            O().Fail(name, "is longer than 65535 bytes");
+        TStreamFieldWriter::ShortText(name, value);
+    }
+    void LongText(const char* name, std::string& value) override {
+        value = O().Text(name);
+        CheckLong(name, value);
+        TStreamFieldWriter::LongText(name, value);
+    }
+    void LongBytes(const char* name, std::string& value) override {
+        value = O().Binary(name);
+        CheckLong(name, value);
+        TStreamFieldWriter::LongBytes(name, value);
+    }
+    void Bytes(const char* name, std::string& value, size_t count) override {
+        value = O().Binary(name);
+        if (value.size() != count)
+            O().Fail(name, "does not hold " + std::to_string(count) + " bytes");
+        TStreamFieldWriter::Bytes(name, value, count);
+    }
+    void Rect(const char* name, TRect& value) override {
+        const json& rect = O().Array(name);
+        if (rect.size() != 4)
+            O().Fail(name, "is not [Left, Top, Right, Bottom]");
+        const std::string what = O().What(name);
+        value = TRect{Int32Value(rect[0], what), Int32Value(rect[1], what), Int32Value(rect[2], what),
+                      Int32Value(rect[3], what)};
+        TStreamFieldWriter::Rect(name, value);
+    }
+    void FloatPoints(const char* name, TFloatPointArray& value) override {
+        const json& points = O().Array(name);
+        if (points.size() > UINT16_MAX)
+            O().Fail(name, "holds more than 65535 points");
+        value = PointList(name, points);
+        TStreamFieldWriter::FloatPoints(name, value);
+    }
+    void Points(const char* name, std::vector<TPoint>& value) override {
+        const json& points = O().Array(name);
+        if (points.size() > UINT16_MAX)
+            O().Fail(name, "holds more than 65535 points");
+        value.clear();
+        for (const json& p : points) {
+            if (!p.is_array() || p.size() != 2)
+                O().Fail(name, "holds a point that is not [x, y]");
+            value.push_back(TPoint{Int32Value(p[0], O().What(name)), Int32Value(p[1], O().What(name))});
+        }
+        TStreamFieldWriter::Points(name, value);
+    }
+    // The points are "default" (the shared default points, count -1) or a list; a stored count below -1,
+    // which also reads as the default, comes as the count field beside "default".
+    void PointsOrDefault(const char* name, const char* countName, int16_t& count,
+                         TFloatPointArray& value) override {
+        const bool shared = O().Field(name) == json("default");
+        value.clear();
+        if (O().Contains(countName)) {
+            count = O().Int16(countName);
+            if (!shared || count >= 0)
+                O().Fail(countName, std::string("is only for a negative count beside ") + Quoted(name) +
+                                        ": \"default\"");
+        } else if (shared) {
+            count = -1;
+        } else {
+            const json& points = O().Array(name);
+            if (points.size() > static_cast<size_t>(INT16_MAX))
+                O().Fail(name, "holds more than 32767 points");
+            count = static_cast<int16_t>(points.size());
+            value = PointList(name, points);
+        }
+        TStreamFieldWriter::PointsOrDefault(name, countName, count, value);
+    }
+    // The flag follows from whether the announced field is null; the flag's own field appears only for a
+    // stored flag other than 0 or 1.
+    void PresenceFlag(const char* name, const char* present, uint8_t& value) override {
+        const bool stored = !O().Field(present).is_null();
+        Current().Announced.insert(present);
+        value = stored ? 1 : 0;
+        if (O().Contains(name)) {
+            value = O().UInt8(name);
+            if (value <= 1 || stored)
+                O().Fail(name, std::string("is only for a stored flag other than 0 or 1, with ") +
+                                   Quoted(present) + ": null");
+        }
+        TStreamFieldWriter::PresenceFlag(name, present, value);
+    }
+    void Absent(const char* name) override {
+        if (!Current().Announced.count(name) && O().Contains(name))
+            O().Fail(name, "is not stored in this record");
+    }
+    void Items(const char* name, const char* noun, int count, const std::function<void(int)>& item) override {
+        const json& items = O().Array(name);
+        if (items.size() != static_cast<size_t>(count))
+            O().Fail(name, "does not hold " + std::to_string(count) + " of " + noun);
+        const std::string place = O().What(name) + " " + noun + " ";
+        for (int index = 0; index < count; ++index)
+            Nested(items[static_cast<size_t>(index)], place + std::to_string(index), [&] { item(index); });
+    }
+    void CountedItems(const char* name, uint16_t& count, const std::function<void(int)>& item) override {
+        const json& items = O().Array(name);
+        if (items.size() > UINT16_MAX)
+            O().Fail(name, std::string("holds more than 65535 ") + name);
+        count = static_cast<uint16_t>(items.size());
+        FRecord.WriteUInt16(count);
+        for (int index = 0; index < count; ++index)
+            Nested(items[static_cast<size_t>(index)], Member(O().Place(), name, static_cast<size_t>(index)),
+                   [&] { item(index); });
+    }
+    void Record(const char* name, const std::function<void()>& fields) override {
+        Nested(O().Field(name), O().Place().empty() ? name : O().Place() + "." + name, fields);
+    }
+    // Each object is walked by an object of its class, which holds the values only while they are written.
+    void Objects(const char* name, TBaseObjectList&, bool) override {
+        const std::string place = O().Place();
+        if (FDepth >= kMaxDepth)
+            throw JsonFormError(place + ": groups nested more than " + std::to_string(kMaxDepth) + " deep");
+        const json& objects = O().Array(name);
+        if (objects.size() > UINT16_MAX)
+            throw JsonFormError((place.empty() ? name : place + "." + name) +
+                                " holds more than 65535 objects");
+        ++FDepth;
+        FRecord.WriteUInt16(static_cast<uint16_t>(objects.size()));
+        for (size_t index = 0; index < objects.size(); ++index) {
+            JsonFields fields(objects[index], Member(place, name, index));
+            const int tag = TagOfClass(fields);
+            FRecord.WriteUInt8(static_cast<uint8_t>(tag));
+            const std::unique_ptr<TBaseObject> object = ObjectOfTag(tag);
+            FObjects.push_back({&fields, {}});
+            object->VisitRecord(*this);
+            FObjects.pop_back();
+            fields.CheckAllUsed();
+        }
+        --FDepth;
+    }
+    [[noreturn]] void Refuse(const char* name, const std::string& problem,
+                             const std::function<void()>&) override {
+        O().Fail(name, problem);
+    }
+
+private:
+    struct OpenObject {
+        JsonFields* Fields;
+        // Fields that a presence flag announced, null when they are not stored.
+        std::set<std::string> Announced;
+    };
+
+    OpenObject& Current() { return FObjects.back(); }
+    JsonFields& O() { return *FObjects.back().Fields; }
+    void Nested(const json& object, const std::string& place, const std::function<void()>& fields) {
+        JsonFields nested(object, place);
+        FObjects.push_back({&nested, {}});
+        fields();
+        FObjects.pop_back();
+        nested.CheckAllUsed();
+    }
+    void CheckLong(const char* name, const std::string& bytes) {
+        if (bytes.size() > static_cast<size_t>(INT32_MAX))
+            O().Fail(name, "is longer than 2147483647 bytes");
+    }
+    // Points of fractions, each [x, y].
+    TFloatPointArray PointList(const char* name, const json& points) {
+        TFloatPointArray list;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const std::string what = O().What(name) + " point " + std::to_string(i);
+            const json& p = points[i];
+            if (!p.is_array() || p.size() != 2)
+                throw JsonFormError(what + " is not a list of two numbers");
+            list.push_back(FloatPoint(FloatValue<double, uint64_t>(p[0], what),
+                                      FloatValue<double, uint64_t>(p[1], what)));
+        }
+        return list;
+    }
+
+    TBaseStream& FRecord;
+    std::vector<OpenObject> FObjects;
+    int FDepth = 0;
+};
 
 // ---- The compressed body ----
 
@@ -887,18 +693,19 @@ json DiagramFileToJson(const std::string& fileBytes) {
             throw EInvalidDiagram();
     }
     const std::string record = Inflate(version == kVersion ? fileBytes : Upgrade(fileBytes, palette));
-    RecordReader r(record);
+    TMemStream stream(record);
     json j = json::object();
     j["kind"] = palette ? "palette" : "diagram";
     j["version"] = version;
+    JsonDumpFields fields(stream, j);
     if (palette) {
-        j["FSheetWidth"] = r.I32();
-        j["FSheetHeight"] = r.I32();
-        j["objects"] = ReadObjectList(r, 0);
+        TTemplateSheet sheet;
+        sheet.VisitRecord(fields);
     } else {
-        ReadContainer(r, j);
+        TDiagramContainer doc;
+        doc.VisitRecord(fields);
     }
-    if (!r.AtEnd())
+    if (!fields.AtEnd())
         throw EInvalidDiagram();
     return j;
 }
@@ -923,16 +730,17 @@ std::string JsonToDiagramFile(const json& description) {
     if (top.Contains("version"))
         top.Integer("version", 0, UINT16_MAX);
     const bool palette = kind == "palette";
-    RecordWriter w;
+    TMemStream record;
+    JsonBuildFields fields(record, top);
     if (palette) {
-        w.I32(top.Int32("FSheetWidth"));
-        w.I32(top.Int32("FSheetHeight"));
-        WriteObjectList(w, top.Array("objects"), "objects", 0);
+        TTemplateSheet sheet;
+        sheet.VisitRecord(fields);
     } else {
-        WriteContainer(w, top);
+        TDiagramContainer doc;
+        doc.VisitRecord(fields);
     }
     top.CheckAllUsed();
-    std::string file = Deflate(palette ? kPaletteMagic : kDiagramMagic, w.Out);
+    std::string file = Deflate(palette ? kPaletteMagic : kDiagramMagic, record.ToBytes());
     CheckReadsBack(file, palette);
     return file;
 }

@@ -1,5 +1,6 @@
 // Entry point of the markplate executable: global options and dispatch to the registered commands.
 #include "cli/command.h"
+#include "objects/session.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
     // Beyond a file size limit a write must fail with an error the command reports, leaving the old file,
     // instead of the signal ending the process half-way.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The program's one setup of the object model, for every command.
+    const markplate::Session objects;
     StandardOutputBuffer output;
     std::streambuf* previous = std::cout.rdbuf(&output);
     const int status = CheckStandardOutput(output, Run(std::vector<std::string>(argv + 1, argv + argc)));

@@ -8,7 +8,6 @@
 
 #include "model/diagram.h"
 #include "model/units.h"
-#include "objects/class_table.h"
 #include "objects/diagram_file.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -205,7 +204,6 @@ int RunRender(const std::vector<std::string>& arguments) {
     std::optional<QGuiApplication> application;
     StartGuiApplication(application);
 
-    InstallClassTable();
     TDiagramContainer container;
     try {
         LoadDiagramFromFile(container, options.Diagram);

@@ -69,34 +69,4 @@ FileDialogRequest PrepareFileDialog(bool Save, const std::string& FileName, cons
     return request;
 }
 
-ScriptedDialogProvider::Answer ScriptedDialogProvider::Take(Answer::Kind Kind, const std::string& What) {
-    if (FAnswers.empty())
-        throw EUnexpectedDialog("No answer scripted for the dialog: " + What);
-    if (FAnswers.front().Of != Kind)
-        throw EUnexpectedDialog("The script expected another kind of dialog than: " + What);
-    Answer answer = FAnswers.front();
-    FAnswers.pop_front();
-    return answer;
-}
-
-int32_t ScriptedDialogProvider::MessageBox(const MessageBoxRequest& Request) {
-    MessageBoxes.push_back(Request);
-    return Take(Answer::Kind::MessageBox, "message box \"" + Request.Text + "\"").Result;
-}
-
-int32_t ScriptedDialogProvider::ChoiceBox(const ChoiceBoxRequest& Request) {
-    ChoiceBoxes.push_back(Request);
-    return Take(Answer::Kind::ChoiceBox, "choice box \"" + Request.Text + "\"").Result;
-}
-
-std::optional<std::string> ScriptedDialogProvider::InputQuery(const InputQueryRequest& Request) {
-    InputQueries.push_back(Request);
-    return Take(Answer::Kind::InputQuery, "input prompt \"" + Request.Caption + "\"").Text;
-}
-
-std::optional<std::string> ScriptedDialogProvider::FileDialog(const FileDialogRequest& Request) {
-    FileDialogs.push_back(Request);
-    return Take(Answer::Kind::FileDialog, "file prompt for \"" + Request.FileName + "\"").Text;
-}
-
 } // namespace markplate

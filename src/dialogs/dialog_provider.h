@@ -1,11 +1,10 @@
 // The one interface every dialog of the system goes through. The product uses QtDialogProvider; tests
-// install a ScriptedDialogProvider that answers from a script and records what was asked.
+// install their own provider that answers from a script and records what was asked.
 #pragma once
 
 #include "dialogs/message_dialogs.h"
 #include "platform/errors.h"
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,47 +78,6 @@ public:
     int32_t ChoiceBox(const ChoiceBoxRequest& Request) override;
     std::optional<std::string> InputQuery(const InputQueryRequest& Request) override;
     std::optional<std::string> FileDialog(const FileDialogRequest& Request) override;
-};
-
-// Raised by the scripted provider when a dialog opens that the script did not expect.
-class EUnexpectedDialog : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// Answers dialogs from a queue, in order, and records every request. A dialog with no answer queued (or an
-// answer of another kind) raises EUnexpectedDialog instead of waiting.
-class ScriptedDialogProvider : public DialogProvider {
-public:
-    struct Answer {
-        enum class Kind { MessageBox, ChoiceBox, InputQuery, FileDialog } Of;
-        int32_t Result = 0;              // message box value or choice number
-        std::optional<std::string> Text; // typed text or chosen file; nothing = cancelled
-    };
-
-    void AnswerMessageBox(int32_t Result) { FAnswers.push_back({Answer::Kind::MessageBox, Result, {}}); }
-    void AnswerChoiceBox(int32_t Choice) { FAnswers.push_back({Answer::Kind::ChoiceBox, Choice, {}}); }
-    void AnswerInputQuery(std::optional<std::string> Text) {
-        FAnswers.push_back({Answer::Kind::InputQuery, 0, std::move(Text)});
-    }
-    void AnswerFileDialog(std::optional<std::string> FileName) {
-        FAnswers.push_back({Answer::Kind::FileDialog, 0, std::move(FileName)});
-    }
-
-    int32_t MessageBox(const MessageBoxRequest& Request) override;
-    int32_t ChoiceBox(const ChoiceBoxRequest& Request) override;
-    std::optional<std::string> InputQuery(const InputQueryRequest& Request) override;
-    std::optional<std::string> FileDialog(const FileDialogRequest& Request) override;
-
-    std::vector<MessageBoxRequest> MessageBoxes;
-    std::vector<ChoiceBoxRequest> ChoiceBoxes;
-    std::vector<InputQueryRequest> InputQueries;
-    std::vector<FileDialogRequest> FileDialogs;
-    size_t PendingAnswers() const { return FAnswers.size(); }
-
-private:
-    Answer Take(Answer::Kind Kind, const std::string& What);
-    std::deque<Answer> FAnswers;
 };
 
 // Installs a provider for the lifetime of the object and puts the previous one back afterwards.

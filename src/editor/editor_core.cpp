@@ -7,7 +7,6 @@
 #include "model/text_object.h"
 #include "model/units.h"
 #include "objects/bitmap_object.h"
-#include "objects/class_table.h"
 #include "objects/curve_line_object.h"
 #include "objects/inherited_layer_object.h"
 #include "platform/qt_canvas.h"
@@ -93,8 +92,6 @@ TEditorCore::TEditorCore(double ScreenPixelsPerInch)
     FPaletteView.Font = &FCanvasFont;
     SetDefaultAttributes(*FDefaults);
     FDrawAction = cmd::DrawConnector;
-    // Undo snapshots and pasted objects are read back through the table of classes.
-    InstallClassTable();
     RegisterEditorCommands(FCommands);
     ConnectCommands();
 }

@@ -2,7 +2,6 @@
 
 #include "model/diagram.h"
 #include "model/units.h"
-#include "objects/class_table.h"
 #include "objects/diagram_file.h"
 #include "raster/image_file.h"
 #include "raster/plugin_linear_bitmap.h"
@@ -40,7 +39,6 @@ void ApplyDiagramFile(HostImage& Host, const std::string& DiagramFile, bool Anti
         static char* argv[] = {name, nullptr};
         application.emplace(argc, argv);
     }
-    InstallClassTable();
     TDiagramContainer document;
     try {
         LoadDiagramFromFile(document, DiagramFile);

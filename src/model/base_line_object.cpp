@@ -1,4 +1,5 @@
 #include "model/base_line_object.h"
+#include "model/record_fields.h"
 
 #include "persistence/stream.h"
 
@@ -54,46 +55,10 @@ void TBaseLineObject::SetProperty(int Id, const TPropertyValue& Value) {
     }
 }
 
-void TBaseLineObject::SaveToStream(TBaseStream& Stream) const {
-    TTextObject::SaveToStream(Stream);
-    Stream.WriteInt32(FLineWidth);
-    Stream.WriteUInt32(FLineColor);
-}
-
-void TBaseLineObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TTextObject::LoadFromStreamVersion(Stream, Version);
-    FLineWidth = Stream.ReadInt32();
-    FLineColor = Stream.ReadUInt32();
-}
-
-void WriteFloatPoints(TBaseStream& Stream, const TFloatPointArray& Points) {
-    for (const TFloatPoint& p : Points) {
-        Stream.WriteDouble(p.X);
-        Stream.WriteDouble(p.Y);
-    }
-}
-
-TFloatPointArray ReadFloatPoints(TBaseStream& Stream, int Count) {
-    TFloatPointArray points;
-    // Read point by point: a damaged count must not allocate more than the stream can deliver.
-    for (int index = 0; index < Count; ++index) {
-        const double x = Stream.ReadDouble();
-        const double y = Stream.ReadDouble();
-        points.push_back(FloatPoint(x, y));
-    }
-    return points;
-}
-
-void WriteCountedFloatPoints(TBaseStream& Stream, const TFloatPointArray& Points) {
-    if (Points.size() > UINT16_MAX)
-        throw Exception("Too many link points");
-    Stream.WriteUInt16(static_cast<uint16_t>(Points.size()));
-    WriteFloatPoints(Stream, Points);
-}
-
-TFloatPointArray ReadCountedFloatPoints(TBaseStream& Stream) {
-    const int count = Stream.ReadUInt16();
-    return ReadFloatPoints(Stream, count);
+void TBaseLineObject::VisitRecord(TRecordFields& F) {
+    TTextObject::VisitRecord(F);
+    F.Int32("FLineWidth", FLineWidth);
+    F.Color("FLineColor", FLineColor);
 }
 
 } // namespace markplate

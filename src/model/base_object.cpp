@@ -1,6 +1,7 @@
 #include "model/base_object.h"
 
 #include "model/draw_view.h"
+#include "model/record_fields.h"
 #include "model/units.h"
 #include "platform/canvas.h"
 #include "platform/rounding.h"
@@ -66,29 +67,20 @@ void TBaseObject::Assign(const TAssignObject& Source) {
 }
 
 void TBaseObject::SaveToStream(TBaseStream& Stream) const {
-    SaveBaseRecord(Stream);
-}
-
-void TBaseObject::SaveBaseRecord(TBaseStream& Stream) const {
-    WriteShortString(FName, Stream);
-    Stream.WriteInt32(FRect.Left);
-    Stream.WriteInt32(FRect.Top);
-    Stream.WriteInt32(FRect.Right);
-    Stream.WriteInt32(FRect.Bottom);
-    Stream.WriteUInt8(FAnchors);
-}
-
-void TBaseObject::LoadBaseRecord(TBaseStream& Stream, int Version) {
-    ReadShortString(FName, Stream);
-    FRect.Left = Stream.ReadInt32();
-    FRect.Top = Stream.ReadInt32();
-    FRect.Right = Stream.ReadInt32();
-    FRect.Bottom = Stream.ReadInt32();
-    FAnchors = Version >= 13 ? Stream.ReadUInt8() : 0;
+    WriteRecordFields(*this, Stream);
 }
 
 void TBaseObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    LoadBaseRecord(Stream, Version);
+    ReadRecordFields(*this, Stream, Version);
+}
+
+void TBaseObject::VisitRecord(TRecordFields& F) {
+    F.ShortText("FName", FName);
+    F.Rect("FRect", FRect);
+    if (F.Version() >= 13)
+        F.UInt8("FAnchors", FAnchors);
+    else
+        FAnchors = 0;
 }
 
 TPropertyValue TBaseObject::GetProperty(int Id) const {

@@ -18,7 +18,28 @@ namespace markplate {
 
 class Canvas;
 class TBaseObjectList;
+class TRecordFields;
 struct TDrawView;
+
+// The tags that name each stored class in object list records.
+enum class TClassTag : int {
+    None = -1, // not stored in files
+    Text = 1,
+    Rectangle = 2,
+    Ellipse = 3,
+    StraightLine = 4,
+    AxisLine = 5,
+    Bitmap = 6,
+    Metafile = 7,
+    Group = 8,
+    Polygon = 9,
+    Flowchart = 10,
+    CurveLine = 11,
+    InheritedLayer = 12,
+};
+// The first and last tag of a stored class; every tag between names one.
+constexpr TClassTag kFirstClassTag = TClassTag::Text;
+constexpr TClassTag kLastClassTag = TClassTag::InheritedLayer;
 
 // GetProperty was asked for an id the class does not handle.
 class EInvalidProperty : public Exception {
@@ -116,7 +137,7 @@ public:
     // From another diagram object: every property in the source's mask, then the source's FRect. Any
     // other source goes the inherited way ("Cannot assign ...").
     void Assign(const TAssignObject& Source) override;
-    // The object's class record (the base record here; subclasses append their fields).
+    // The object's class record: the fields VisitRecord walks.
     void SaveToStream(TBaseStream& Stream) const override;
 
     // Ids 0, 4 and 19; any other id raises EInvalidProperty "Invalid property for <class>: <id>".
@@ -169,9 +190,12 @@ public:
     virtual void EndDrag();
 
     // The class's tag in files.
-    virtual int ClassTag() const = 0;
-    // Reads the class record of the given file version.
+    virtual TClassTag ClassTag() const = 0;
+    // Reads the class record of the given file version: the fields VisitRecord walks.
     virtual void LoadFromStreamVersion(TBaseStream& Stream, int Version);
+    // Walks the fields of the class record in file order: the base record here; each subclass walks its
+    // parent's fields and then appends its own.
+    virtual void VisitRecord(TRecordFields& Fields);
 
     // The name a new object gets: the class name without "T" and "Object" ("Rectangle").
     virtual std::string DefaultName() const;
@@ -213,9 +237,6 @@ protected:
     // Copies a link point list; when it is shorter, tells the glued connectors about every removed
     // index from the new length upwards.
     void SetLinkPoints(const TFloatPointArray& Points);
-    // Reads and writes the fields of the base record.
-    void SaveBaseRecord(TBaseStream& Stream) const;
-    void LoadBaseRecord(TBaseStream& Stream, int Version);
 };
 
 // The unit position of link point Index of Obj, from its FRect as stored.

@@ -1,34 +1,25 @@
 #include "model/diagram.h"
 
+#include "model/record_fields.h"
 #include "persistence/read_budget.h"
 
 namespace markplate {
-
-namespace {
-
-// Page and layer counts are stored in 16 bits.
-constexpr int32_t kMaxStoredCount = 65535;
-
-void WriteCount(TBaseStream& Stream, int32_t Count, const char* What) {
-    if (Count > kMaxStoredCount)
-        throw Exception(std::string("Too many ") + What + " to save");
-    Stream.WriteUInt16(static_cast<uint16_t>(Count));
-}
-
-} // namespace
 
 std::unique_ptr<TBaseObjectList> TDiagramLayer::CreateEmpty() const {
     return std::make_unique<TDiagramLayer>();
 }
 
 void TDiagramLayer::SaveToStream(TBaseStream& Stream) const {
-    Stream.WriteInt32(FLayerValue);
-    SaveObjectListRecord(Stream);
+    WriteRecordFields(*this, Stream);
 }
 
 void TDiagramLayer::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    FLayerValue = Stream.ReadInt32();
-    LoadObjectListRecord(Stream, Version);
+    ReadRecordFields(*this, Stream, Version);
+}
+
+void TDiagramLayer::VisitRecord(TRecordFields& F) {
+    F.Int32("FLayerValue", FLayerValue);
+    F.Objects("objects", *this, false);
 }
 
 TDiagramLayer* TDiagramPage::AppendLayer() {
@@ -39,25 +30,29 @@ TDiagramLayer* TDiagramPage::AppendLayer() {
 }
 
 void TDiagramPage::SaveToStream(TBaseStream& Stream) const {
-    Stream.WriteInt32(FWidth);
-    Stream.WriteInt32(FHeight);
-    WriteShortString(FTitle, Stream);
-    WriteCount(Stream, Count(), "layers");
-    for (int32_t i = 0; i < Count(); ++i)
-        Layer(i)->SaveToStream(Stream);
+    WriteRecordFields(*this, Stream);
 }
 
 void TDiagramPage::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    Clear();
-    FWidth = Stream.ReadInt32();
-    FHeight = Stream.ReadInt32();
-    ReadShortString(FTitle, Stream);
-    TReadScope scope(Stream);
-    uint16_t count = Stream.ReadUInt16();
-    for (uint16_t i = 0; i < count; ++i) {
-        scope.Budget().ChargeLayers(1);
-        AppendLayer()->LoadFromStreamVersion(Stream, Version);
-    }
+    ReadRecordFields(*this, Stream, Version);
+}
+
+void TDiagramPage::VisitRecord(TRecordFields& F) {
+    if (F.Fills())
+        Clear();
+    F.Int32("FWidth", FWidth);
+    F.Int32("FHeight", FHeight);
+    F.ShortText("FTitle", FTitle);
+    uint16_t count = F.Fills() ? 0 : StoredCount(static_cast<size_t>(Count()), "layers");
+    F.CountedItems("layers", count, [&](int Index) {
+        if (!F.Fills()) {
+            Layer(Index)->VisitRecord(F);
+            return;
+        }
+        if (TReadBudget* budget = F.Budget())
+            budget->ChargeLayers(1);
+        AppendLayer()->VisitRecord(F);
+    });
 }
 
 TDiagramContainer::TDiagramContainer() : FStencil(std::make_unique<TDiagramLayer>()) {}
@@ -83,37 +78,48 @@ void TDiagramContainer::New() {
 }
 
 void TDiagramContainer::SaveRecord(TBaseStream& Stream) const {
-    WriteShortString(FFontName, Stream);
-    Stream.WriteInt32(FFontSize);
-    Stream.WriteInt32(FFontStyle);
-    Stream.WriteUInt8(FFontCharset);
-    Stream.WriteBool(FObjectShadows);
-    Stream.WriteBool(FAutoLineBreak);
-    WriteCount(Stream, Count(), "pages");
-    for (int32_t i = 0; i < Count(); ++i)
-        Page(i)->SaveToStream(Stream);
-    FStencil->SaveToStream(Stream);
+    WriteRecordFields(*this, Stream);
 }
 
 void TDiagramContainer::LoadRecordVersion(TBaseStream& Stream, int Version) {
-    Clear();
-    FStencil->Clear();
-    ReadShortString(FFontName, Stream);
-    FFontSize = Stream.ReadInt32();
-    FFontStyle = Stream.ReadInt32();
-    FFontCharset = Version >= 23 ? Stream.ReadUInt8() : 1;
-    FObjectShadows = Version >= 19 ? Stream.ReadBool() : false;
-    FAutoLineBreak = Version >= 21 ? Stream.ReadBool() : false;
-    TReadScope scope(Stream);
-    uint16_t count = Stream.ReadUInt16();
-    for (uint16_t i = 0; i < count; ++i) {
-        scope.Budget().ChargePages(1);
-        AppendPage()->LoadFromStreamVersion(Stream, Version);
-    }
-    if (Version >= 5)
-        FStencil->LoadFromStreamVersion(Stream, Version);
+    ReadRecordFields(*this, Stream, Version);
 }
 
+void TDiagramContainer::VisitRecord(TRecordFields& F) {
+    const int version = F.Version();
+    if (F.Fills()) {
+        Clear();
+        FStencil->Clear();
+    }
+    F.ShortText("FFontName", FFontName);
+    F.Int32("FFontSize", FFontSize);
+    F.Int32("FFontStyle", FFontStyle);
+    if (version >= 23)
+        F.UInt8("FFontCharset", FFontCharset);
+    else
+        FFontCharset = 1;
+    uint8_t shadows = FObjectShadows ? 1 : 0, lineBreak = FAutoLineBreak ? 1 : 0;
+    if (version >= 19)
+        F.Flag("FObjectShadows", shadows);
+    if (version >= 21)
+        F.Flag("FAutoLineBreak", lineBreak);
+    if (F.Fills()) {
+        FObjectShadows = version >= 19 && shadows != 0;
+        FAutoLineBreak = version >= 21 && lineBreak != 0;
+    }
+    uint16_t count = F.Fills() ? 0 : StoredCount(static_cast<size_t>(Count()), "pages");
+    F.CountedItems("pages", count, [&](int Index) {
+        if (!F.Fills()) {
+            Page(Index)->VisitRecord(F);
+            return;
+        }
+        if (TReadBudget* budget = F.Budget())
+            budget->ChargePages(1);
+        AppendPage()->VisitRecord(F);
+    });
+    if (version >= 5)
+        F.Record("FStencil", [&] { FStencil->VisitRecord(F); });
+}
 void InitPage(TDiagramPage& Page, const TDiagramPage* Template) {
     Page.Clear();
     Page.AppendLayer()->FLayerValue = -1;

@@ -10,6 +10,8 @@
 
 namespace markplate {
 
+class TRecordFields;
+
 // The default page: 210 mm x 297 mm.
 constexpr int32_t kDefaultPageWidth = 529200;
 constexpr int32_t kDefaultPageHeight = 748440;
@@ -25,6 +27,8 @@ public:
     // The layer record: the layer value, then the object list record.
     void SaveToStream(TBaseStream& Stream) const override;
     void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    // Walks the layer record's fields in file order.
+    void VisitRecord(TRecordFields& Fields);
     int32_t SelectionLayerValue() const override { return FLayerValue; }
 };
 
@@ -45,6 +49,8 @@ public:
     void SaveToStream(TBaseStream& Stream) const override;
     // Replaces the page's layers by those of a page record of the given version.
     virtual void LoadFromStreamVersion(TBaseStream& Stream, int Version);
+    // Walks the page record's fields in file order.
+    void VisitRecord(TRecordFields& Fields);
 
 private:
     using TDynamicObjectList::Add;
@@ -83,6 +89,8 @@ public:
     // Reads a container record of the given version after removing all pages and emptying the stencil.
     // On an error the pages and objects read so far stay.
     void LoadRecordVersion(TBaseStream& Stream, int Version);
+    // Walks the container record's fields in file order.
+    void VisitRecord(TRecordFields& Fields);
 
 private:
     using TDynamicObjectList::Add;

@@ -13,7 +13,7 @@ public:
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
     // No vertical alignment and no margin; only the limited horizontal alignment.
     TPropertyMask GetPropertyMask() const override;
-    int ClassTag() const override { return 3; }
+    TClassTag ClassTag() const override { return TClassTag::Ellipse; }
 };
 
 } // namespace markplate

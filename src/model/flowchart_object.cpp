@@ -1,4 +1,5 @@
 #include "model/flowchart_object.h"
+#include "model/record_fields.h"
 
 #include "model/units.h"
 #include "persistence/stream.h"
@@ -173,14 +174,8 @@ void TFlowchartObject::Draw(Canvas& C, const TDrawView& View, int Index) {
     TShapeObject::Draw(C, View, Index);
 }
 
-void TFlowchartObject::SaveToStream(TBaseStream& Stream) const {
-    TShapeObject::SaveToStream(Stream);
-    Stream.WriteInt32(FKind);
+void TFlowchartObject::VisitRecord(TRecordFields& F) {
+    TShapeObject::VisitRecord(F);
+    F.Int32("FKind", FKind);
 }
-
-void TFlowchartObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TShapeObject::LoadFromStreamVersion(Stream, Version);
-    FKind = Stream.ReadInt32();
-}
-
 } // namespace markplate

@@ -37,7 +37,6 @@ public:
 
     std::string ClassName() const override { return "TFlowchartObject"; }
 
-    void SaveToStream(TBaseStream& Stream) const override;
     TPropertyValue GetProperty(int Id) const override;
     void SetProperty(int Id, const TPropertyValue& Value) override;
     std::unique_ptr<TBaseObject> CreateBlank() const override;
@@ -45,8 +44,8 @@ public:
     TRect GetBounds() const override;
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
     TPropertyMask GetPropertyMask() const override;
-    int ClassTag() const override { return 10; }
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    TClassTag ClassTag() const override { return TClassTag::Flowchart; }
+    void VisitRecord(TRecordFields& Fields) override;
 
     // The outline polygon of the slanted and odd kinds for the device rectangle R (empty for the others).
     std::vector<TPoint> OutlinePolygon(const TRect& R) const;

@@ -1,4 +1,5 @@
 #include "model/group_object.h"
+#include "model/record_fields.h"
 
 #include "model/base_line_object.h"
 #include "model/draw_view.h"
@@ -17,7 +18,6 @@ namespace markplate {
 namespace {
 
 // The class tag of straight lines and arrows, the only members a polygon can be traced from.
-constexpr int StraightLineTag = 4;
 
 } // namespace
 
@@ -224,25 +224,18 @@ void TGroupObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double 
     }
 }
 
-void TGroupObject::SaveToStream(TBaseStream& Stream) const {
-    TBaseObject::SaveToStream(Stream);
-    FMembers.SaveToStream(Stream);
-    WriteCountedFloatPoints(Stream, FLinkPoints);
-}
-
-void TGroupObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TBaseObject::LoadFromStreamVersion(Stream, Version);
-    {
-        const TNestedRead nested(Stream);
-        FMembers.LoadFromStreamVersion(Stream, Version);
-    }
+void TGroupObject::VisitRecord(TRecordFields& F) {
+    TBaseObject::VisitRecord(F);
+    F.Objects("FMembers", FMembers, true);
+    if (F.Version() >= 2)
+        F.FloatPoints("FLinkPoints", FLinkPoints);
+    else
+        FLinkPoints.clear();
+    if (!F.Fills())
+        return;
     FMembers.SelectAll();
-    FLinkPoints.clear();
-    if (Version >= 2)
-        FLinkPoints = ReadCountedFloatPoints(Stream);
     FInnerBounds = FRect == FMembers.GetRectsBounds();
 }
-
 std::unique_ptr<TGroupObject> TGroupObject::CreateGroup(const TBaseObjectList& Layer,
                                                         bool SetDefaultAnchors) {
     // A group deeper than a file may hold would be saved but never read back.
@@ -325,7 +318,7 @@ std::unique_ptr<TPolygonObject> ConvertToPolygon(const TGroupObject& Group) {
     TPoint p = startOf(*first);
     const TBaseObject* line = first;
     for (int32_t step = 0; step < count; ++step) {
-        if (line->ClassTag() != StraightLineTag)
+        if (line->ClassTag() != TClassTag::StraightLine)
             throw Exception("All objects in group must be simple lines");
         points.push_back(p);
         const TBaseObject* next = nullptr;

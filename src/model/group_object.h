@@ -24,7 +24,6 @@ public:
     std::string ClassName() const override { return "TGroupObject"; }
     std::string DefaultName() const override { return "Group"; }
 
-    void SaveToStream(TBaseStream& Stream) const override;
     // Also id 17 (not in the mask): the text of the topmost plain text member, else of the topmost member
     // with a text, else empty.
     TPropertyValue GetProperty(int Id) const override;
@@ -43,8 +42,8 @@ public:
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
     void ScaleBy(TPoint Origin, double FX, double FY) override;
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
-    int ClassTag() const override { return 8; }
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    TClassTag ClassTag() const override { return TClassTag::Group; }
+    void VisitRecord(TRecordFields& Fields) override;
     TBaseObjectList* MemberList() override { return &FMembers; }
 
     // FRect from the members: their plain rectangles with inner bounds, otherwise their bounds.

@@ -81,7 +81,8 @@ void TBaseObjectList::DrawHandlesOfLayer(Canvas& C, const TDrawView& View, const
     }
 }
 
-TBaseObject* TBaseObjectList::FindAt(int32_t X, int32_t Y, int32_t Tolerance, const TDrawView& View) const {
+const TBaseObject* TBaseObjectList::FindAt(int32_t X, int32_t Y, int32_t Tolerance,
+                                           const TDrawView& View) const {
     TPoint p = DeviceToUnits(View, TPoint{X, Y});
     int64_t t = View.ScaleX != 0 ? Round(Tolerance / static_cast<long double>(View.ScaleX)) : 0;
     for (int32_t i = Count() - 1; i >= 0; --i) {
@@ -161,7 +162,7 @@ int32_t TBaseObjectList::SelectedCount() const {
     return n;
 }
 
-TBaseObject* TBaseObjectList::LastSelected() const {
+const TBaseObject* TBaseObjectList::LastSelected() const {
     for (int32_t i = Count() - 1; i >= 0; --i)
         if (Object(i)->FSelected)
             return Object(i);
@@ -424,7 +425,7 @@ void TBaseObjectList::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
 namespace {
 
 void WriteTag(const TBaseObject& Obj, TBaseStream& Stream) {
-    int tag = Obj.ClassTag();
+    const int tag = static_cast<int>(Obj.ClassTag());
     if (tag < 0 || tag > 255)
         throw Exception("Cannot save an object of class " + Obj.ClassName());
     Stream.WriteUInt8(static_cast<uint8_t>(tag));
@@ -443,19 +444,26 @@ void TBaseObjectList::SaveObjectListRecord(TBaseStream& Stream) const {
 }
 
 void TBaseObjectList::LoadObjectListRecord(TBaseStream& Stream, int Version) {
-    TReadScope scope(Stream);
+    TStreamFieldReader reader(Stream, Version);
+    LoadObjectListRecord(reader);
+}
+
+void TBaseObjectList::LoadObjectListRecord(TStreamFieldReader& Reader) {
+    TBaseStream& stream = Reader.Stream();
+    TReadScope scope(stream);
     int32_t base = Count();
-    uint16_t count = Stream.ReadUInt16();
+    uint16_t count = stream.ReadUInt16();
     if (base + count > kMaxListObjects)
         throw EObjectListFull();
     try {
         for (uint16_t i = 0; i < count; ++i) {
             scope.Budget().ChargeObjects(1);
-            int tag = Stream.ReadUInt8();
-            std::unique_ptr<TBaseObject> obj = CreateObjectFromTag(tag);
+            int tag = stream.ReadUInt8();
+            std::unique_ptr<TBaseObject> obj = Reader.CreateObject(tag);
             if (!obj)
                 throw EInvalidDiagram();
-            obj->LoadFromStreamVersion(Stream, Version);
+            // The same reader reads the object, so that the members of a group come through its table too.
+            obj->VisitRecord(Reader);
             obj->OffsetLinkIndexes(base);
             Add(std::move(obj));
         }

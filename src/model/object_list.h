@@ -3,12 +3,14 @@
 #pragma once
 
 #include "model/base_object.h"
+#include "model/record_fields.h"
 #include "persistence/dynamic_list.h"
 
 #include <QImage>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace markplate {
 
@@ -29,9 +31,8 @@ public:
     EObjectListFull() : Exception("An object list holds at most 65535 objects") {}
 };
 
-// Creates a blank object (as the loader's Create) for a class tag, or null for an unknown tag.
-using TObjectFactory = std::function<std::unique_ptr<TBaseObject>(int Tag)>;
-// Installs the table of classes used when lists read their records; returns the previous one.
+// Installs the table of classes that lists read records through unless the read brings its own (a
+// Session does this once for the process); returns the previous one.
 TObjectFactory SetObjectFactory(TObjectFactory Factory);
 // The object for Tag from the installed table; null when no table is installed or the tag is unknown.
 std::unique_ptr<TBaseObject> CreateObjectFromTag(int Tag);
@@ -54,7 +55,8 @@ public:
     TBaseObjectList();
     std::string ClassName() const override { return "TBaseObjectList"; }
 
-    TBaseObject* Object(int32_t Index) const { return ItemAs<TBaseObject>(Index); }
+    TBaseObject* Object(int32_t Index) { return ItemAs<TBaseObject>(Index); }
+    const TBaseObject* Object(int32_t Index) const { return ItemAs<TBaseObject>(Index); }
     // Appends Obj (owned from now on), sets its owner and returns its index; raises EObjectListFull when
     // the list already holds 65535 objects (Obj is freed then).
     int32_t Add(std::unique_ptr<TBaseObject> Obj);
@@ -73,7 +75,10 @@ public:
 
     // The topmost object whose normalised FRect, grown by the tolerance (device pixels), contains the
     // device point.
-    TBaseObject* FindAt(int32_t X, int32_t Y, int32_t Tolerance, const TDrawView& View) const;
+    const TBaseObject* FindAt(int32_t X, int32_t Y, int32_t Tolerance, const TDrawView& View) const;
+    TBaseObject* FindAt(int32_t X, int32_t Y, int32_t Tolerance, const TDrawView& View) {
+        return const_cast<TBaseObject*>(std::as_const(*this).FindAt(X, Y, Tolerance, View));
+    }
     // Selects the objects whose hit colours appear in the device rectangle (inclusive corners, clipped to
     // the hit map) and the connectors with an end inside it. Returns the last object selected from the
     // hit map, or null. Never clears the selection.
@@ -82,7 +87,8 @@ public:
     void SelectAll();
     void DeselectAll();
     int32_t SelectedCount() const;
-    TBaseObject* LastSelected() const;
+    const TBaseObject* LastSelected() const;
+    TBaseObject* LastSelected() { return const_cast<TBaseObject*>(std::as_const(*this).LastSelected()); }
     // -1 when Obj is not selected, otherwise the number of selected objects before it.
     int32_t IndexAmongSelected(const TBaseObject* Obj) const;
     // Searches this list and the member lists of groups; Index -1 and List null when not found.
@@ -129,8 +135,13 @@ public:
     virtual int32_t SelectionLayerValue() const { return -1; }
 
 protected:
+    // The field walks of records read and write object lists through these.
+    friend class TStreamFieldReader;
+    friend class TStreamFieldWriter;
     void SaveObjectListRecord(TBaseStream& Stream) const;
     void LoadObjectListRecord(TBaseStream& Stream, int Version);
+    // Reads every object with Reader, which brings the file version and the table of classes.
+    void LoadObjectListRecord(TStreamFieldReader& Reader);
 
 private:
     // Only diagram objects go in, through Add (which hides the base's Add).

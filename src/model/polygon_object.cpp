@@ -1,4 +1,5 @@
 #include "model/polygon_object.h"
+#include "model/record_fields.h"
 
 #include "model/units.h"
 #include "persistence/stream.h"
@@ -96,15 +97,10 @@ void TPolygonObject::Draw(Canvas& C, const TDrawView& View, int Index) {
     TShapeObject::Draw(C, View, Index);
 }
 
-void TPolygonObject::SaveToStream(TBaseStream& Stream) const {
-    TShapeObject::SaveToStream(Stream);
-    WriteCountedFloatPoints(Stream, FLinkPoints);
+void TPolygonObject::VisitRecord(TRecordFields& F) {
+    TShapeObject::VisitRecord(F);
+    F.FloatPoints("FLinkPoints", FLinkPoints);
+    if (F.Fills())
+        FSharedLinkPoints = false;
 }
-
-void TPolygonObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TShapeObject::LoadFromStreamVersion(Stream, Version);
-    FLinkPoints = ReadCountedFloatPoints(Stream);
-    FSharedLinkPoints = false;
-}
-
 } // namespace markplate

@@ -14,15 +14,14 @@ public:
 
     std::string ClassName() const override { return "TPolygonObject"; }
 
-    void SaveToStream(TBaseStream& Stream) const override;
     // Link points (the vertices): at least two, or "Polygon must have at least two points" and no change.
     void SetProperty(int Id, const TPropertyValue& Value) override;
     std::unique_ptr<TBaseObject> CreateBlank() const override;
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
     TPropertyMask GetPropertyMask() const override;
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
-    int ClassTag() const override { return 9; }
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    TClassTag ClassTag() const override { return TClassTag::Polygon; }
+    void VisitRecord(TRecordFields& Fields) override;
 
     // Moves the rectangle in to the vertices where they do not reach its edges, so that they span 0 to 1.
     void FitToVertices();

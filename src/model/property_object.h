@@ -31,7 +31,7 @@ public:
     std::unique_ptr<TBaseObject> Clone() const override;
     TPropertyMask GetPropertyMask() const override { return FMask; }
     // Never written to files.
-    int ClassTag() const override { return -1; }
+    TClassTag ClassTag() const override { return TClassTag::None; }
 
     // Forgets every stored value.
     void ClearProperties();

@@ -1,4 +1,5 @@
 #include "model/rectangle_object.h"
+#include "model/record_fields.h"
 
 #include "model/units.h"
 #include "persistence/stream.h"
@@ -49,30 +50,24 @@ void TRectangleObject::Draw(Canvas& C, const TDrawView& View, int Index) {
     TShapeObject::Draw(C, View, Index);
 }
 
-void TRectangleObject::SaveToStream(TBaseStream& Stream) const {
-    TShapeObject::SaveToStream(Stream);
-    Stream.WriteInt32(FCornerRadius);
-    if (FSharedLinkPoints) {
-        Stream.WriteInt16(SharedLinkPointsCount);
+void TRectangleObject::VisitRecord(TRecordFields& F) {
+    TShapeObject::VisitRecord(F);
+    if (F.Version() >= 15)
+        F.Int32("FCornerRadius", FCornerRadius);
+    else
+        FCornerRadius = 0;
+    int16_t count = SharedLinkPointsCount;
+    if (!F.Fills() && !FSharedLinkPoints) {
+        if (FLinkPoints.size() > INT16_MAX)
+            throw Exception("Too many link points");
+        count = static_cast<int16_t>(FLinkPoints.size());
+    }
+    if (F.Version() >= 24)
+        F.PointsOrDefault("FLinkPoints", "FLinkPointCount", count, FLinkPoints);
+    if (!F.Fills())
         return;
-    }
-    if (FLinkPoints.size() > INT16_MAX)
-        throw Exception("Too many link points");
-    Stream.WriteInt16(static_cast<int16_t>(FLinkPoints.size()));
-    WriteFloatPoints(Stream, FLinkPoints);
-}
-
-void TRectangleObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TShapeObject::LoadFromStreamVersion(Stream, Version);
-    FCornerRadius = Version >= 15 ? Stream.ReadInt32() : 0;
-    const int count = Version >= 24 ? Stream.ReadInt16() : SharedLinkPointsCount;
-    if (count < 0) {
+    FSharedLinkPoints = count < 0;
+    if (FSharedLinkPoints)
         FLinkPoints = DefaultLinkPoints();
-        FSharedLinkPoints = true;
-    } else {
-        FLinkPoints = ReadFloatPoints(Stream, count);
-        FSharedLinkPoints = false;
-    }
 }
-
 } // namespace markplate

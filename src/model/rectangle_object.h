@@ -11,14 +11,13 @@ public:
 
     std::string ClassName() const override { return "TRectangleObject"; }
 
-    void SaveToStream(TBaseStream& Stream) const override;
     TPropertyValue GetProperty(int Id) const override;
     void SetProperty(int Id, const TPropertyValue& Value) override;
     std::unique_ptr<TBaseObject> CreateBlank() const override;
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
     TPropertyMask GetPropertyMask() const override;
-    int ClassTag() const override { return 2; }
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    TClassTag ClassTag() const override { return TClassTag::Rectangle; }
+    void VisitRecord(TRecordFields& Fields) override;
 };
 
 } // namespace markplate

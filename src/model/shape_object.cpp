@@ -1,4 +1,5 @@
 #include "model/shape_object.h"
+#include "model/record_fields.h"
 
 #include "model/diagram.h"
 #include "model/units.h"
@@ -95,19 +96,16 @@ void TShapeObject::SetProperty(int Id, const TPropertyValue& Value) {
     }
 }
 
-void TShapeObject::SaveToStream(TBaseStream& Stream) const {
-    TBaseLineObject::SaveToStream(Stream);
-    Stream.WriteUInt32(FFillColor);
-    Stream.WriteUInt32(FGradientColor);
+void TShapeObject::VisitRecord(TRecordFields& F) {
+    TBaseLineObject::VisitRecord(F);
+    F.Color("FFillColor", FFillColor);
+    if (F.Version() >= 20)
+        F.Color("FGradientColor", FGradientColor);
+    else
+        FGradientColor = clNone;
+    if (F.Fills())
+        FGradientBitmap = QImage();
 }
-
-void TShapeObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TBaseLineObject::LoadFromStreamVersion(Stream, Version);
-    FFillColor = Stream.ReadUInt32();
-    FGradientColor = Version >= 20 ? Stream.ReadUInt32() : clNone;
-    FGradientBitmap = QImage();
-}
-
 void TShapeObject::MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) {
     const bool square = (Flags & mfCtrl) != 0 && Handle >= hTopLeft && Handle <= hBottomRight;
     if (!square) {

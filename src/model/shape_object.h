@@ -37,7 +37,6 @@ public:
     // As the base, and a shape that shares the default link points passes that state on to a shape that
     // reports link points.
     void Assign(const TAssignObject& Source) override;
-    void SaveToStream(TBaseStream& Stream) const override;
     TPropertyValue GetProperty(int Id) const override;
     void SetProperty(int Id, const TPropertyValue& Value) override;
     // White fill, no gradient, a thin black outline, the default name and margin, then Template.
@@ -48,7 +47,7 @@ public:
     TPropertyMask GetPropertyMask() const override;
     // With Ctrl (mfCtrl) on a corner handle the height follows the new width.
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    void VisitRecord(TRecordFields& Fields) override;
 
     // The five link points all shapes share until they get their own: centre, left, right, top, bottom.
     static const TFloatPointArray& DefaultLinkPoints();

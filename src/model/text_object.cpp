@@ -1,4 +1,5 @@
 #include "model/text_object.h"
+#include "model/record_fields.h"
 
 #include "model/diagram.h"
 #include "model/draw_view.h"
@@ -159,31 +160,27 @@ void TTextObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double A
         FAngle = static_cast<float>(FAngle + Angle);
 }
 
-void TTextObject::SaveToStream(TBaseStream& Stream) const {
-    TBaseObject::SaveToStream(Stream);
-    WriteLongString(FText, Stream);
-    Stream.WriteInt8(FTextXAlign);
-    Stream.WriteInt8(FTextYAlign);
-    Stream.WriteUInt32(FTextColor);
-    Stream.WriteInt32(FTextMargin);
-    Stream.WriteFloat(FAngle);
-}
-
-void TTextObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TBaseObject::LoadFromStreamVersion(Stream, Version);
-    ReadLongString(FText, Stream);
-    if (Version < 8)
+void TTextObject::VisitRecord(TRecordFields& F) {
+    TBaseObject::VisitRecord(F);
+    const int version = F.Version();
+    F.LongText("FText", FText);
+    if (F.Fills() && version < 8)
         FText = ConvertOldSuperscript(FText);
-    FTextXAlign = Stream.ReadInt8();
-    FTextYAlign = Stream.ReadInt8();
-    FTextColor = Stream.ReadUInt32();
-    FTextMargin = Version >= 11 ? Stream.ReadInt32() : DefaultTextMargin;
+    F.Int8("FTextXAlign", FTextXAlign);
+    F.Int8("FTextYAlign", FTextYAlign);
+    F.Color("FTextColor", FTextColor);
+    if (version >= 11)
+        F.Int32("FTextMargin", FTextMargin);
+    else
+        FTextMargin = DefaultTextMargin;
     // Older versions drew centred text without a margin.
-    if (Version < 26 && FTextXAlign == taCenter)
+    if (F.Fills() && version < 26 && FTextXAlign == taCenter)
         FTextMargin = 0;
-    FAngle = Version >= 22 ? Stream.ReadFloat() : 0.0f;
+    if (version >= 22)
+        F.Float32("FAngle", FAngle);
+    else
+        FAngle = 0.0f;
 }
-
 TextBox TTextObject::MakeTextBox(const TDrawView& View) const {
     TextBox box;
     box.XAlign = FTextXAlign;

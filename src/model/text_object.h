@@ -38,7 +38,6 @@ public:
 
     std::string ClassName() const override { return "TTextObject"; }
 
-    void SaveToStream(TBaseStream& Stream) const override;
     TPropertyValue GetProperty(int Id) const override;
     void SetProperty(int Id, const TPropertyValue& Value) override;
     // CreateNew: the text "abc" (naming the object), Template's properties, and the text dialog to be
@@ -52,8 +51,8 @@ public:
     // The link target or popup note of the text.
     std::string GetHint() const override;
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
-    int ClassTag() const override { return 1; }
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    TClassTag ClassTag() const override { return TClassTag::Text; }
+    void VisitRecord(TRecordFields& Fields) override;
 
     // Sets the text. The name follows it while the name is empty, the class's default name or the name
     // the old text gave; a name the user typed is kept.

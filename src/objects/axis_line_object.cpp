@@ -1,6 +1,7 @@
 #include "objects/axis_line_object.h"
 
 #include "model/draw_view.h"
+#include "model/record_fields.h"
 #include "model/units.h"
 #include "persistence/stream.h"
 #include "platform/canvas.h"
@@ -61,19 +62,14 @@ void QuarterArc(Canvas& C, TPoint BoxA, TPoint BoxB, TPoint A, TPoint B) {
 
 // ---- Records and properties ----
 
-void TAxisLineObject::SaveToStream(TBaseStream& Stream) const {
-    TBaseConnectorObject::SaveToStream(Stream);
-    Stream.WriteInt32(FCornerRadius);
-}
-
-void TAxisLineObject::SaveSelectionToStream(TBaseStream& Stream, const TBaseObjectList& List) const {
-    TBaseConnectorObject::SaveSelectionToStream(Stream, List);
-    Stream.WriteInt32(FCornerRadius);
-}
-
-void TAxisLineObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TBaseConnectorObject::LoadFromStreamVersion(Stream, Version);
-    FCornerRadius = Version >= 14 ? Stream.ReadInt32() : 0;
+void TAxisLineObject::VisitRecord(TRecordFields& F) {
+    TBaseConnectorObject::VisitRecord(F);
+    if (F.Version() >= 14)
+        F.Int32("FCornerRadius", FCornerRadius);
+    else
+        FCornerRadius = 0;
+    if (!F.Fills())
+        return;
     // Until the glue is resolved both ends count as free.
     UpdateDirection(1);
     UpdateDirection(2);

@@ -38,9 +38,7 @@ public:
 
     std::string ClassName() const override { return "TAxisLineObject"; }
 
-    void SaveToStream(TBaseStream& Stream) const override;
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
-    void SaveSelectionToStream(TBaseStream& Stream, const TBaseObjectList& List) const override;
+    void VisitRecord(TRecordFields& Fields) override;
     TPropertyValue GetProperty(int Id) const override;
     void SetProperty(int Id, const TPropertyValue& Value) override;
     bool LinkedObjectChanged(TBaseObject* Obj) override;
@@ -50,7 +48,7 @@ public:
     void DrawAntialiased(Canvas& C, const TDrawView& View) override;
     TPropertyMask GetPropertyMask() const override;
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
-    int ClassTag() const override { return 5; }
+    TClassTag ClassTag() const override { return TClassTag::AxisLine; }
     void SetLink(int EndNo, TBaseObject* Obj, int PointIndex) override;
 
     // Recomputes the direction in which end EndNo leaves.

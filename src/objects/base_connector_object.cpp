@@ -2,6 +2,7 @@
 
 #include "model/draw_view.h"
 #include "model/object_list.h"
+#include "model/record_fields.h"
 #include "model/units.h"
 #include "model/value_scope.h"
 #include "persistence/stream.h"
@@ -20,24 +21,6 @@ namespace {
 
 TBaseConnectorObject* AsLine(TBaseObject* Obj) {
     return Obj != nullptr && Obj->IsConnector() ? static_cast<TBaseConnectorObject*>(Obj) : nullptr;
-}
-
-int32_t ReadGlueIndex(TBaseStream& Stream, TConnectorEnd& E) {
-    E.Obj = nullptr;
-    E.ObjIndex = Stream.ReadInt32();
-    E.PointIndex = 0;
-    if (E.ObjIndex != -1)
-        E.PointIndex = Stream.ReadUInt16();
-    // Any other negative index is as good as none.
-    if (E.ObjIndex < 0)
-        E.ObjIndex = -1;
-    return E.ObjIndex;
-}
-
-void WriteGlueIndex(TBaseStream& Stream, int32_t ObjIndex, int32_t PointIndex) {
-    Stream.WriteInt32(ObjIndex);
-    if (ObjIndex != -1)
-        Stream.WriteUInt16(static_cast<uint16_t>(PointIndex));
 }
 
 // The stretch of a line, as distances from its start along it, that can show on the canvas: the
@@ -128,38 +111,56 @@ void TBaseConnectorObject::GetLink(int EndNo, TBaseObject*& Obj, int& PointIndex
 
 // ---- Records ----
 
-void TBaseConnectorObject::SaveRecord(TBaseStream& Stream, int32_t StartIndex, int32_t EndIndex) const {
-    TBaseLineObject::SaveToStream(Stream);
-    Stream.WriteUInt16(static_cast<uint16_t>(FLineStart));
-    Stream.WriteUInt16(static_cast<uint16_t>(FLineEnd));
-    Stream.WriteUInt16(static_cast<uint16_t>(FLineStyle));
-    Stream.WriteUInt32(FFillColor);
-    WriteGlueIndex(Stream, StartIndex, FEnds[0].PointIndex);
-    WriteGlueIndex(Stream, EndIndex, FEnds[1].PointIndex);
-}
-
-void TBaseConnectorObject::SaveToStream(TBaseStream& Stream) const {
-    SaveRecord(Stream, FEnds[0].ObjIndex, FEnds[1].ObjIndex);
-}
-
 void TBaseConnectorObject::SaveSelectionToStream(TBaseStream& Stream, const TBaseObjectList& List) const {
-    auto indexAmongSelected = [&](const TConnectorEnd& e) {
-        return e.Obj != nullptr ? List.IndexAmongSelected(e.Obj) : -1;
-    };
-    SaveRecord(Stream, indexAmongSelected(FEnds[0]), indexAmongSelected(FEnds[1]));
+    // The selection form counts glued objects among the selected objects of List.
+    WriteRecordFields(*this, Stream, &List);
 }
 
-void TBaseConnectorObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    // Loading into an object that is glued somewhere starts it afresh.
-    Unlink(1);
-    Unlink(2);
-    TBaseLineObject::LoadFromStreamVersion(Stream, Version);
-    FLineStart = Stream.ReadUInt16();
-    FLineEnd = Stream.ReadUInt16();
-    FLineStyle = Version >= 9 ? Stream.ReadUInt16() : 0;
-    FFillColor = Version >= 18 ? Stream.ReadUInt32() : clWhite;
-    ReadGlueIndex(Stream, FEnds[0]);
-    ReadGlueIndex(Stream, FEnds[1]);
+void TBaseConnectorObject::VisitRecord(TRecordFields& F) {
+    if (F.Fills()) {
+        // Loading into an object that is glued somewhere starts it afresh.
+        Unlink(1);
+        Unlink(2);
+    }
+    TBaseLineObject::VisitRecord(F);
+    const int version = F.Version();
+    auto code = [](int32_t Value) { return static_cast<uint16_t>(Value); };
+    uint16_t lineStart = code(FLineStart), lineEnd = code(FLineEnd), lineStyle = code(FLineStyle);
+    F.UInt16("FLineStart", lineStart);
+    F.UInt16("FLineEnd", lineEnd);
+    if (version >= 9)
+        F.UInt16("FLineStyle", lineStyle);
+    else
+        lineStyle = 0;
+    if (version >= 18)
+        F.Color("FFillColor", FFillColor);
+    else
+        FFillColor = clWhite;
+    if (F.Fills()) {
+        FLineStart = lineStart;
+        FLineEnd = lineEnd;
+        FLineStyle = lineStyle;
+    }
+    // The selection form counts glued objects among the selected objects of its list.
+    const TBaseObjectList* selection = F.Selection();
+    F.Items("FEnds", "end", 2, [&](int Index) {
+        TConnectorEnd& end = FEnds[static_cast<size_t>(Index)];
+        int32_t objIndex = end.ObjIndex;
+        if (selection != nullptr)
+            objIndex = end.Obj != nullptr ? selection->IndexAmongSelected(end.Obj) : -1;
+        uint16_t pointIndex = static_cast<uint16_t>(end.PointIndex);
+        F.Int32("ObjIndex", objIndex);
+        if (objIndex != -1)
+            F.UInt16("PointIndex", pointIndex);
+        else
+            F.Absent("PointIndex");
+        if (!F.Fills())
+            return;
+        end.Obj = nullptr;
+        // Any other negative index is as good as none.
+        end.ObjIndex = objIndex < 0 ? -1 : objIndex;
+        end.PointIndex = objIndex != -1 ? pointIndex : 0;
+    });
 }
 
 void TBaseConnectorObject::OffsetLinkIndexes(int Base) {

@@ -38,8 +38,7 @@ public:
 
     std::string ClassName() const override { return "TBaseConnectorObject"; }
 
-    void SaveToStream(TBaseStream& Stream) const override;
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    void VisitRecord(TRecordFields& Fields) override;
     void SaveSelectionToStream(TBaseStream& Stream, const TBaseObjectList& List) const override;
     void OffsetLinkIndexes(int Base) override;
 

@@ -2,6 +2,7 @@
 
 #include "model/draw_view.h"
 #include "model/geometry.h"
+#include "model/record_fields.h"
 #include "model/units.h"
 #include "persistence/read_budget.h"
 #include "persistence/stream.h"
@@ -29,20 +30,6 @@ constexpr int64_t kMaxShrunkPixels = int64_t{64} * 1024 * 1024;
 
 // The largest picture a record may announce: the pixel block must fit the raster image's 32-bit size.
 constexpr int64_t kMaxRecordBytes = int64_t{1} << 30;
-
-void ReadExactly(TBaseStream& Stream, uint8_t* Buffer, int32_t Count) {
-    if (Count > 0 && Stream.Read(Buffer, Count) < Count)
-        throw EStreamError("Read less than expected");
-}
-
-// Height rows of RowBytes bytes; the record's size check keeps the product within 32 bits.
-std::string ReadPixelBlock(TBaseStream& Stream, int32_t RowBytes, int32_t Height) {
-    const int32_t size = static_cast<int32_t>(int64_t{RowBytes} * Height);
-    std::string bytes = ReadByteBlock(Stream, size);
-    if (static_cast<int32_t>(bytes.size()) < size)
-        throw EStreamError("Read less than expected");
-    return bytes;
-}
 
 std::shared_ptr<TLinearBitmap> ImageCopy(const TLinearBitmap& Image) {
     auto copy = std::make_shared<TLinearBitmap>(Image);
@@ -90,93 +77,110 @@ bool TBitmapObject::HasUsableMask() const {
            FMask->Width() == FBitmap->Width() && FMask->Height() == FBitmap->Height();
 }
 
-void TBitmapObject::SaveToStream(TBaseStream& Stream) const {
-    TPictureObject::SaveToStream(Stream);
+void TBitmapObject::VisitRecord(TRecordFields& F) {
+    TPictureObject::VisitRecord(F);
+    const bool fills = F.Fills();
+    if (fills)
+        FDrawCache.reset();
     // Only 8-bit indexed and 24-bit pixels have a record form; anything else is written as 24 bits.
     const TLinearBitmap* picture = FBitmap.get();
     TLinearBitmap converted;
-    if (picture->Present() && picture->PixelFormat() != pf8bit && picture->PixelFormat() != pf24bit) {
+    if (!fills && picture->Present() && picture->PixelFormat() != pf8bit &&
+        picture->PixelFormat() != pf24bit) {
         converted.Assign(*picture);
         converted.SetPixelFormat(pf24bit);
         picture = &converted;
     }
-    const bool present = picture->Present();
-    const bool hasMask = present && FMask && FMask->Present();
-    const int32_t width = present ? picture->Width() : 0;
-    const int32_t height = present ? picture->Height() : 0;
-    const bool eightBit = present && picture->PixelFormat() == pf8bit;
-    Stream.WriteUInt8(FHalftone ? 1 : 0);
-    Stream.WriteUInt8(hasMask ? 1 : 0);
-    Stream.WriteInt32(width);
-    Stream.WriteInt32(height);
-    Stream.WriteUInt8(eightBit ? 8 : 24);
-    if (eightBit)
-        Stream.Write(picture->Palette(), PaletteBytes);
-    const int32_t rowBytes = width * (eightBit ? 1 : 3);
-    for (int32_t y = 0; y < height; ++y)
-        Stream.Write(picture->ScanLine(y), rowBytes);
-    if (hasMask) {
-        // A mask of another size than the picture is written for the picture's size: its overlap, and
-        // opaque where it has no pixels.
-        std::vector<uint8_t> row(static_cast<size_t>(width));
-        const bool sameSize = HasUsableMask();
-        for (int32_t y = 0; y < height; ++y) {
-            if (sameSize) {
-                Stream.Write(FMask->ScanLine(y), width);
-                continue;
-            }
-            std::fill(row.begin(), row.end(), uint8_t{255});
-            if (y < FMask->Height() && FMask->PixelFormat() == pf8bit)
-                std::memcpy(row.data(), FMask->ScanLine(y),
-                            static_cast<size_t>(std::min(width, FMask->Width())));
-            Stream.Write(row.data(), width);
+    const bool present = !fills && picture->Present();
+    uint8_t halftone = FHalftone ? 1 : 0;
+    uint8_t maskFlag = present && FMask && FMask->Present() ? 1 : 0;
+    int32_t width = present ? picture->Width() : 0;
+    int32_t height = present ? picture->Height() : 0;
+    uint8_t bits = present && picture->PixelFormat() == pf8bit ? 8 : 24;
+    F.Flag("FHalftone", halftone);
+    F.PresenceFlag("MaskFlag", "Mask", maskFlag);
+    F.Int32("Width", width);
+    F.Int32("Height", height);
+    F.UInt8("BitsPerPixel", bits);
+    if (bits != 8 && bits != 24)
+        F.Refuse("BitsPerPixel", "is neither 8 nor 24",
+                 [] { throw ELinearBitmap(UnsupportedPixelFormatText); });
+    if (width < 0 || height < 0)
+        F.Refuse(width < 0 ? "Width" : "Height", "is negative",
+                 [] { throw ELinearBitmap(InvalidBitmapSizeText); });
+    if (TReadBudget* budget = F.Budget())
+        budget->ChargePicturePixels(width, height);
+    if (int64_t{width} * height * (bits / 8) > kMaxRecordBytes)
+        F.Refuse("Width", "and \"Height\" make a picture larger than a record holds",
+                 [] { throw ELinearBitmap(InvalidBitmapSizeText); });
+    const auto pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const auto rowBytes = static_cast<size_t>(width) * (bits / 8);
+    // The pixels travel as whole blocks, so that a record that announces more than its data holds fails
+    // before the picture is made.
+    std::string palette, data, opacity;
+    if (!fills)
+        TakeBlocks(*picture, maskFlag == 1, palette, data, opacity);
+    if (bits == 8)
+        F.Bytes("Palette", palette, PaletteBytes);
+    F.Bytes("Pixels", data, pixels * (bits / 8));
+    if (maskFlag == 1)
+        F.Bytes("Mask", opacity, pixels);
+    else
+        F.Absent("Mask");
+    if (F.Version() >= 17)
+        F.UInt8("FAlpha", FAlpha);
+    else
+        FAlpha = 255;
+    if (!fills)
+        return;
+    FHalftone = halftone != 0;
+    auto image = std::make_shared<TLinearBitmap>();
+    std::shared_ptr<TLinearBitmap> mask;
+    if (width > 0 && height > 0) {
+        image->New(width, height, bits == 8 ? pf8bit : pf24bit);
+        if (bits == 8)
+            image->SetPalette(reinterpret_cast<const uint8_t*>(palette.data()));
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(image->ScanLine(y), data.data() + size_t(y) * rowBytes, rowBytes);
+        if (maskFlag == 1) {
+            mask = std::make_shared<TLinearBitmap>(width, height, pf8bit);
+            mask->SetPalette(DefaultGreyPalette());
+            for (int32_t y = 0; y < height; ++y)
+                std::memcpy(mask->ScanLine(y), opacity.data() + size_t(y) * size_t(width), size_t(width));
         }
     }
-    Stream.WriteUInt8(FAlpha);
+    FBitmap = std::move(image);
+    FMask = std::move(mask);
 }
 
-void TBitmapObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TPictureObject::LoadFromStreamVersion(Stream, Version);
-    FDrawCache.reset();
-    FHalftone = Stream.ReadUInt8() != 0;
-    const bool hasMask = Stream.ReadUInt8() == 1;
-    const int32_t width = Stream.ReadInt32();
-    const int32_t height = Stream.ReadInt32();
-    const int bits = Stream.ReadUInt8();
-    if (bits != 8 && bits != 24)
-        throw ELinearBitmap(UnsupportedPixelFormatText);
-    if (width < 0 || height < 0)
-        throw ELinearBitmap(InvalidBitmapSizeText);
-    TReadScope scope(Stream);
-    scope.Budget().ChargePicturePixels(width, height);
-    if (int64_t{width} * height * (bits / 8) > kMaxRecordBytes)
-        throw ELinearBitmap(InvalidBitmapSizeText);
-    auto picture = std::make_shared<TLinearBitmap>();
-    uint8_t palette[PaletteBytes];
-    if (bits == 8)
-        ReadExactly(Stream, palette, PaletteBytes);
-    if (width > 0 && height > 0) {
-        // The pixels are read before the picture is made, so that a record that announces more than
-        // its data holds fails without allocating the whole picture first.
-        const int32_t rowBytes = width * (bits / 8);
-        const std::string pixels = ReadPixelBlock(Stream, rowBytes, height);
-        picture->New(width, height, bits == 8 ? pf8bit : pf24bit);
-        if (bits == 8)
-            picture->SetPalette(palette);
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(picture->ScanLine(y), pixels.data() + size_t(y) * size_t(rowBytes), size_t(rowBytes));
+void TBitmapObject::TakeBlocks(const TLinearBitmap& Picture, bool WithMask, std::string& Palette,
+                               std::string& Pixels, std::string& Opacity) const {
+    if (!Picture.Present())
+        return;
+    const int32_t width = Picture.Width(), height = Picture.Height();
+    const bool eightBit = Picture.PixelFormat() == pf8bit;
+    if (eightBit)
+        Palette.assign(reinterpret_cast<const char*>(Picture.Palette()), PaletteBytes);
+    const auto rowBytes = static_cast<size_t>(width) * (eightBit ? 1 : 3);
+    Pixels.reserve(rowBytes * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y)
+        Pixels.append(reinterpret_cast<const char*>(Picture.ScanLine(y)), rowBytes);
+    if (!WithMask)
+        return;
+    // A mask of another size than the picture is written for the picture's size: its overlap, and
+    // opaque where it has no pixels.
+    const bool sameSize = HasUsableMask();
+    Opacity.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y) {
+        if (sameSize) {
+            Opacity.append(reinterpret_cast<const char*>(FMask->ScanLine(y)), static_cast<size_t>(width));
+            continue;
+        }
+        std::string row(static_cast<size_t>(width), static_cast<char>(255));
+        if (y < FMask->Height() && FMask->PixelFormat() == pf8bit)
+            std::memcpy(row.data(), FMask->ScanLine(y), static_cast<size_t>(std::min(width, FMask->Width())));
+        Opacity += row;
     }
-    std::shared_ptr<TLinearBitmap> mask;
-    if (hasMask && width > 0 && height > 0) {
-        const std::string opacity = ReadPixelBlock(Stream, width, height);
-        mask = std::make_shared<TLinearBitmap>(width, height, pf8bit);
-        mask->SetPalette(DefaultGreyPalette());
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(mask->ScanLine(y), opacity.data() + size_t(y) * size_t(width), size_t(width));
-    }
-    FBitmap = std::move(picture);
-    FMask = std::move(mask);
-    FAlpha = Version >= 17 ? Stream.ReadUInt8() : 255;
 }
 
 TPropertyValue TBitmapObject::GetProperty(int Id) const {

@@ -33,8 +33,7 @@ public:
 
     std::string ClassName() const override { return "TBitmapObject"; }
 
-    void SaveToStream(TBaseStream& Stream) const override;
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    void VisitRecord(TRecordFields& Fields) override;
     TPropertyValue GetProperty(int Id) const override;
     void SetProperty(int Id, const TPropertyValue& Value) override;
     std::unique_ptr<TBaseObject> CreateBlank() const override;
@@ -45,7 +44,7 @@ public:
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
     void ScaleBy(TPoint Origin, double FX, double FY) override;
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
-    int ClassTag() const override { return 6; }
+    TClassTag ClassTag() const override { return TClassTag::Bitmap; }
 
     // True when FMask is present and has the picture's size.
     bool HasUsableMask() const;
@@ -53,6 +52,10 @@ public:
 private:
     // The picture without mask and opacity onto the device rectangle R.
     void DrawOpaque(Canvas& C, const TDrawView& View, const TRect& R);
+    // The palette, pixel and opacity blocks of the record form of Picture (this object's picture or
+    // its 24-bit copy).
+    void TakeBlocks(const TLinearBitmap& Picture, bool WithMask, std::string& Palette, std::string& Pixels,
+                    std::string& Opacity) const;
 };
 
 // A copy of Image as an 8-bit opacity image with the grey ramp palette.

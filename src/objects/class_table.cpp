@@ -15,37 +15,34 @@
 namespace markplate {
 
 std::unique_ptr<TBaseObject> CreateObjectOfClass(int Tag) {
-    switch (Tag) {
-    case 1:
+    switch (static_cast<TClassTag>(Tag)) {
+    case TClassTag::Text:
         return std::make_unique<TTextObject>();
-    case 2:
+    case TClassTag::Rectangle:
         return std::make_unique<TRectangleObject>();
-    case 3:
+    case TClassTag::Ellipse:
         return std::make_unique<TEllipseObject>();
-    case 6:
+    case TClassTag::Bitmap:
         return std::make_unique<TBitmapObject>();
-    case 7:
+    case TClassTag::Metafile:
         return std::make_unique<TMetafileObject>();
-    case 8:
+    case TClassTag::Group:
         return std::make_unique<TGroupObject>();
-    case 9:
+    case TClassTag::Polygon:
         return std::make_unique<TPolygonObject>();
-    case 10:
+    case TClassTag::Flowchart:
         return std::make_unique<TFlowchartObject>();
-    case 12:
+    case TClassTag::InheritedLayer:
         return std::make_unique<TInheritedLayerObject>();
     default:
-        // Straight lines and arrows (4), axis lines and connectors (5), curves (11).
+        // Straight lines and arrows, axis lines and connectors, curves.
         return CreateLineObjectFromTag(Tag);
     }
 }
 
-void InstallClassTable() {
-    static const bool installed = [] {
-        SetObjectFactory(&CreateObjectOfClass);
-        return true;
-    }();
-    (void)installed;
+const TObjectFactory& StoredClasses() {
+    static const TObjectFactory classes = &CreateObjectOfClass;
+    return classes;
 }
 
 } // namespace markplate

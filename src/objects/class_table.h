@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/base_object.h"
+#include "model/record_fields.h"
 
 #include <memory>
 
@@ -9,7 +10,7 @@ namespace markplate {
 
 // A blank object (as the loader creates it) of the class a tag is read back as; null for unknown tags.
 std::unique_ptr<TBaseObject> CreateObjectOfClass(int Tag);
-// Makes the object lists read records through this table. Idempotent.
-void InstallClassTable();
+// The table as a reader takes it: file reads bring it along instead of relying on an installed one.
+const TObjectFactory& StoredClasses();
 
 } // namespace markplate

@@ -2,6 +2,7 @@
 
 #include "model/draw_view.h"
 #include "model/polygon_object.h"
+#include "model/record_fields.h"
 #include "model/units.h"
 #include "persistence/stream.h"
 #include "platform/canvas.h"
@@ -286,28 +287,20 @@ void TCurveLineObject::Assign(const TAssignObject& Source) {
 
 // ---- Records and properties ----
 
-void TCurveLineObject::SaveToStream(TBaseStream& Stream) const {
-    TBaseLineObject::SaveToStream(Stream);
-    Stream.WriteUInt8(FCurveType);
-    Stream.WriteUInt16(static_cast<uint16_t>(std::min<size_t>(FPoints.size(), 65535)));
-    for (size_t i = 0; i < FPoints.size() && i < 65535; ++i) {
-        Stream.WriteInt32(FPoints[i].X);
-        Stream.WriteInt32(FPoints[i].Y);
+void TCurveLineObject::VisitRecord(TRecordFields& F) {
+    TBaseLineObject::VisitRecord(F);
+    if (F.Version() >= 16)
+        F.UInt8("FCurveType", FCurveType);
+    else
+        FCurveType = ctLegacy;
+    if (F.Fills()) {
+        F.Points("FPoints", FPoints);
+        return;
     }
-}
-
-void TCurveLineObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TBaseLineObject::LoadFromStreamVersion(Stream, Version);
-    FCurveType = Version >= 16 ? Stream.ReadUInt8() : uint8_t{ctLegacy};
-    uint16_t count = Stream.ReadUInt16();
-    std::vector<TPoint> points;
-    points.reserve(count);
-    for (uint16_t i = 0; i < count; ++i) {
-        int32_t x = Stream.ReadInt32();
-        int32_t y = Stream.ReadInt32();
-        points.push_back(TPoint{x, y});
-    }
-    FPoints = std::move(points);
+    // A record holds at most 65535 points; any beyond are not stored.
+    std::vector<TPoint> stored(FPoints.begin(),
+                               FPoints.begin() + std::min<ptrdiff_t>(std::ssize(FPoints), 65535));
+    F.Points("FPoints", stored);
 }
 
 TPropertyValue TCurveLineObject::GetProperty(int Id) const {

@@ -33,8 +33,7 @@ public:
 
     // Also copies the point list when the source is a curve.
     void Assign(const TAssignObject& Source) override;
-    void SaveToStream(TBaseStream& Stream) const override;
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    void VisitRecord(TRecordFields& Fields) override;
     TPropertyValue GetProperty(int Id) const override;
     void SetProperty(int Id, const TPropertyValue& Value) override;
     void InitNew(const TBaseObject* Template) override;
@@ -45,7 +44,7 @@ public:
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
     void ScaleBy(TPoint Origin, double FX, double FY) override;
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
-    int ClassTag() const override { return 11; }
+    TClassTag ClassTag() const override { return TClassTag::CurveLine; }
 
     // FRect = the bounding box of the points.
     void UpdateBounds();

@@ -1,5 +1,6 @@
 #include "objects/diagram_file.h"
 
+#include "model/record_fields.h"
 #include "objects/class_table.h"
 #include "persistence/deflate.h"
 #include "persistence/file_stream.h"
@@ -32,7 +33,6 @@ void SaveDiagramToStream(const TDiagramContainer& Container, TBaseStream& Stream
 }
 
 void LoadDiagramFromStream(TDiagramContainer& Container, TBaseStream& Stream, const TReadLimits& Limits) {
-    InstallClassTable();
     int version = 0;
     if (!ReadFileHeader(Stream, kDiagramMagic, version))
         throw EInvalidDiagram();
@@ -40,7 +40,7 @@ void LoadDiagramFromStream(TDiagramContainer& Container, TBaseStream& Stream, co
     TDeflateStream compressed(&Stream, TDeflateStream::kDecompress);
     compressed.SetOutputLimit(Limits.InflatedBytes);
     compressed.SetReadBudget(&budget);
-    Container.LoadRecordVersion(compressed, version);
+    ReadRecordFields(Container, compressed, version, &StoredClasses());
 }
 
 void SaveDiagramToFile(const TDiagramContainer& Container, const std::string& FileName) {

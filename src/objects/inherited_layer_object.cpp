@@ -3,6 +3,7 @@
 #include "model/diagram.h"
 #include "model/draw_view.h"
 #include "model/page_drawing.h"
+#include "model/record_fields.h"
 #include "model/value_scope.h"
 #include "persistence/stream.h"
 #include "platform/rounding.h"
@@ -41,16 +42,10 @@ std::unique_ptr<TBaseObject> TInheritedLayerObject::Clone() const {
     return copy;
 }
 
-void TInheritedLayerObject::SaveToStream(TBaseStream& Stream) const {
-    TPictureObject::SaveToStream(Stream);
-    Stream.WriteInt32(FPageOffset);
-    Stream.WriteInt32(FLayerIndex);
-}
-
-void TInheritedLayerObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TPictureObject::LoadFromStreamVersion(Stream, Version);
-    FPageOffset = Stream.ReadInt32();
-    FLayerIndex = Stream.ReadInt32();
+void TInheritedLayerObject::VisitRecord(TRecordFields& F) {
+    TPictureObject::VisitRecord(F);
+    F.Int32("FPageOffset", FPageOffset);
+    F.Int32("FLayerIndex", FLayerIndex);
 }
 
 bool TInheritedLayerObject::DrawLayer(Canvas& C, const TDrawView& View, Pass Which) {

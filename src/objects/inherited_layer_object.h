@@ -23,14 +23,13 @@ public:
 
     std::string ClassName() const override { return "TInheritedLayerObject"; }
 
-    void SaveToStream(TBaseStream& Stream) const override;
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    void VisitRecord(TRecordFields& Fields) override;
     std::unique_ptr<TBaseObject> CreateBlank() const override;
     std::unique_ptr<TBaseObject> Clone() const override;
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
     void DrawAntialiased(Canvas& C, const TDrawView& View) override;
     void DrawShadow(Canvas& C, const TDrawView& View) override;
-    int ClassTag() const override { return 12; }
+    TClassTag ClassTag() const override { return TClassTag::InheritedLayer; }
 
 private:
     enum class Pass { Base, Antialiased, Shadow };

@@ -7,12 +7,12 @@
 namespace markplate {
 
 std::unique_ptr<TBaseObject> CreateLineObjectFromTag(int Tag) {
-    switch (Tag) {
-    case 4:
+    switch (static_cast<TClassTag>(Tag)) {
+    case TClassTag::StraightLine:
         return std::make_unique<TStraightLineObject>();
-    case 5:
+    case TClassTag::AxisLine:
         return std::make_unique<TAxisLineObject>();
-    case 11:
+    case TClassTag::CurveLine:
         return std::make_unique<TCurveLineObject>();
     default:
         return nullptr;

@@ -7,7 +7,7 @@
 
 namespace markplate {
 
-// A blank straight line (tag 4), axis line (tag 5) or curve (tag 11); null for any other tag.
+// A blank straight line, axis line or curve for their tags; null for any other tag.
 std::unique_ptr<TBaseObject> CreateLineObjectFromTag(int Tag);
 
 } // namespace markplate

@@ -2,6 +2,7 @@
 
 #include "model/draw_view.h"
 #include "model/geometry.h"
+#include "model/record_fields.h"
 #include "model/units.h"
 #include "persistence/stream.h"
 #include "platform/canvas.h"
@@ -46,26 +47,19 @@ void TMetafileObject::ForgetRotationHandle() {
     FRotationHandle.X = std::numeric_limits<double>::quiet_NaN();
 }
 
-void TMetafileObject::SaveToStream(TBaseStream& Stream) const {
-    TPictureObject::SaveToStream(Stream);
-    if (!FMetafileData)
+void TMetafileObject::VisitRecord(TRecordFields& F) {
+    TPictureObject::VisitRecord(F);
+    if (!F.Fills() && !FMetafileData)
         FMetafileData = FMetafile.Bytes();
-    if (FMetafileData->size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        throw Exception("Metafile too large");
-    Stream.WriteInt32(static_cast<int32_t>(FMetafileData->size()));
-    Stream.WriteBytes(*FMetafileData);
-    Stream.WriteFloat(FAngle);
-}
-
-void TMetafileObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TPictureObject::LoadFromStreamVersion(Stream, Version);
-    const int32_t size = Stream.ReadInt32();
-    if (size < 0)
-        throw EStreamError("Invalid metafile size");
-    std::string bytes = ReadByteBlock(Stream, size);
-    if (static_cast<int32_t>(bytes.size()) < size)
-        throw EStreamError("Read less than expected");
-    const float angle = Version >= 4 ? Stream.ReadFloat() : 0.0f;
+    std::string bytes = F.Fills() ? std::string() : *FMetafileData;
+    F.LongBytes("Metafile", bytes);
+    float angle = FAngle;
+    if (F.Version() >= 4)
+        F.Float32("FAngle", angle);
+    else
+        angle = 0.0f;
+    if (!F.Fills())
+        return;
     FMetafile = Metafile::FromBytes(bytes);
     FMetafileData = std::move(bytes);
     FAngle = std::isfinite(angle) ? angle : 0.0f;

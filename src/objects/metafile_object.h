@@ -41,8 +41,7 @@ public:
 
     std::string ClassName() const override { return "TMetafileObject"; }
 
-    void SaveToStream(TBaseStream& Stream) const override;
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    void VisitRecord(TRecordFields& Fields) override;
     TPropertyValue GetProperty(int Id) const override;
     void SetProperty(int Id, const TPropertyValue& Value) override;
     std::unique_ptr<TBaseObject> CreateBlank() const override;
@@ -53,7 +52,7 @@ public:
     void ScaleBy(TPoint Origin, double FX, double FY) override;
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
     void EndDrag() override;
-    int ClassTag() const override { return 7; }
+    TClassTag ClassTag() const override { return TClassTag::Metafile; }
 
     // Turns the object properly (rectangle, link points) by the angle a handle drag has shown so far.
     void ApplyPendingRotation();

@@ -1,5 +1,6 @@
 #include "objects/palette_file.h"
 
+#include "model/record_fields.h"
 #include "objects/class_table.h"
 #include "objects/template_sheet.h"
 #include "persistence/deflate.h"
@@ -9,14 +10,11 @@ namespace markplate {
 void SavePaletteToStream(const TTemplateSheet& Sheet, TBaseStream& Stream) {
     WriteFileHeader(Stream, kPaletteMagic);
     TDeflateStream compressed(&Stream, TDeflateStream::kCompress);
-    compressed.WriteInt32(Sheet.FSheetWidth);
-    compressed.WriteInt32(Sheet.FSheetHeight);
-    Sheet.TBaseObjectList::SaveToStream(compressed);
+    WriteRecordFields(Sheet, compressed);
     compressed.Finish();
 }
 
 void LoadPaletteFromStream(TTemplateSheet& Sheet, TBaseStream& Stream, const TReadLimits& Limits) {
-    InstallClassTable();
     Sheet.Clear();
     int version = 0;
     if (!ReadFileHeader(Stream, kPaletteMagic, version))
@@ -25,9 +23,7 @@ void LoadPaletteFromStream(TTemplateSheet& Sheet, TBaseStream& Stream, const TRe
     TDeflateStream compressed(&Stream, TDeflateStream::kDecompress);
     compressed.SetOutputLimit(Limits.InflatedBytes);
     compressed.SetReadBudget(&budget);
-    Sheet.FSheetWidth = compressed.ReadInt32();
-    Sheet.FSheetHeight = compressed.ReadInt32();
-    Sheet.TBaseObjectList::LoadFromStreamVersion(compressed, version);
+    ReadRecordFields(Sheet, compressed, version, &StoredClasses());
 }
 
 } // namespace markplate

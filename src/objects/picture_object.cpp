@@ -2,22 +2,20 @@
 
 #include "model/base_line_object.h"
 #include "model/geometry.h"
+#include "model/record_fields.h"
 #include "persistence/stream.h"
 #include "platform/rounding.h"
 
 namespace markplate {
 
-void TPictureObject::SaveToStream(TBaseStream& Stream) const {
-    TBaseObject::SaveToStream(Stream);
-    WriteCountedFloatPoints(Stream, FLinkPoints);
-}
-
-void TPictureObject::LoadFromStreamVersion(TBaseStream& Stream, int Version) {
-    TBaseObject::LoadFromStreamVersion(Stream, Version);
-    FLinkPoints.clear();
-    if (Version >= 2)
-        FLinkPoints = ReadCountedFloatPoints(Stream);
-    FAspect = 0;
+void TPictureObject::VisitRecord(TRecordFields& F) {
+    TBaseObject::VisitRecord(F);
+    if (F.Version() >= 2)
+        F.FloatPoints("FLinkPoints", FLinkPoints);
+    else
+        FLinkPoints.clear();
+    if (F.Fills())
+        FAspect = 0;
 }
 
 TPropertyValue TPictureObject::GetProperty(int Id) const {

@@ -14,8 +14,7 @@ public:
     std::string ClassName() const override { return "TPictureObject"; }
 
     // Base record, then the link points.
-    void SaveToStream(TBaseStream& Stream) const override;
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    void VisitRecord(TRecordFields& Fields) override;
 
     TPropertyValue GetProperty(int Id) const override;
     void SetProperty(int Id, const TPropertyValue& Value) override;

@@ -16,7 +16,7 @@ public:
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
     // The fine pass: symbols, and the bodies the base pass left out.
     void DrawAntialiased(Canvas& C, const TDrawView& View) override;
-    int ClassTag() const override { return 4; }
+    TClassTag ClassTag() const override { return TClassTag::StraightLine; }
 };
 
 class TArrowObject : public TStraightLineObject {

@@ -3,10 +3,10 @@
 #include "model/ellipse_object.h"
 #include "model/flowchart_object.h"
 #include "model/polygon_object.h"
+#include "model/record_fields.h"
 #include "model/rectangle_object.h"
 #include "model/text_object.h"
 #include "objects/axis_line_object.h"
-#include "objects/class_table.h"
 #include "objects/palette_file.h"
 #include "objects/straight_line_object.h"
 #include "persistence/file_stream.h"
@@ -81,7 +81,6 @@ void TTemplateSheet::MakeDefaultPalette() {
 }
 
 void TTemplateSheet::AddTemplate(TBaseObjectList& Layer, TBaseObject* Obj) {
-    InstallClassTable();
     Layer.DeselectAll();
     Obj->FSelected = true;
     const int32_t before = Count();
@@ -103,14 +102,12 @@ void TTemplateSheet::UpdateSheetHeight() {
 }
 
 void TTemplateSheet::MakeFromList(const TBaseObjectList& List) {
-    InstallClassTable();
     Clear();
     CopyObjectsFrom(List, false);
     UpdateSheetHeight();
 }
 
 void TTemplateSheet::CopyToPage(TDiagramPage& Page) const {
-    InstallClassTable();
     Page.FWidth = FSheetWidth;
     Page.FHeight = FSheetHeight;
     if (Page.Count() == 0)
@@ -124,6 +121,12 @@ void TTemplateSheet::SaveToStream(TBaseStream& Stream) const {
 
 void TTemplateSheet::LoadFromStreamVersion(TBaseStream& Stream, int /*Version*/) {
     LoadPaletteFromStream(*this, Stream);
+}
+
+void TTemplateSheet::VisitRecord(TRecordFields& F) {
+    F.Int32("FSheetWidth", FSheetWidth);
+    F.Int32("FSheetHeight", FSheetHeight);
+    F.Objects("objects", *this, false);
 }
 
 void TTemplateSheet::SaveToFile(const std::string& FileName) const {

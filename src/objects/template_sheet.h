@@ -9,6 +9,8 @@
 
 namespace markplate {
 
+class TRecordFields;
+
 // Layout of the sheet, in units.
 constexpr int32_t kTemplateGap = 20160;          // margin and row gap, 8 mm
 constexpr int32_t kTemplateLeftColumn = 20160;   // 8 mm
@@ -41,6 +43,8 @@ public:
     void SaveToStream(TBaseStream& Stream) const override;
     // Empties the sheet and reads a palette file; Version is unused (the file carries its own).
     void LoadFromStreamVersion(TBaseStream& Stream, int Version) override;
+    // Walks the palette record's fields in file order (inside the compression).
+    void VisitRecord(TRecordFields& Fields);
     // Saving replaces the file in one step; a failure leaves the old file as it was.
     void SaveToFile(const std::string& FileName) const override;
     void LoadFromFile(const std::string& FileName) override;

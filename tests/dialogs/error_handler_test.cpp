@@ -3,6 +3,7 @@
 #include "dialogs/window_placement.h"
 #include "modal_helper.h"
 #include "raster/parallel_for.h"
+#include "scripted_dialog_provider.h"
 
 #include <QClipboard>
 #include <QMessageBox>

@@ -1,6 +1,7 @@
 #include "dialogs/dialog_provider.h"
 #include "dialogs/message_forms.h"
 #include "modal_helper.h"
+#include "scripted_dialog_provider.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>

@@ -4,6 +4,7 @@
 #include "editor/editor_core.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
+#include "object_session.h"
 #include "platform/gui_application.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "model/units.h"
 #include "object_dialogs/property_color_panel.h"
 #include "objects/diagram_file.h"
+#include "scripted_dialog_provider.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,6 +6,8 @@
 #include "editor_ui/status_panels.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
+#include "object_session.h"
+#include "scripted_dialog_provider.h"
 #include "settings/program_setup.h"
 
 #include <QApplication>

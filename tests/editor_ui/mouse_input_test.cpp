@@ -8,6 +8,7 @@
 #include "objects/curve_line_object.h"
 #include "objects/straight_line_object.h"
 #include "platform/codepage.h"
+#include "scripted_dialog_provider.h"
 
 #include <QApplication>
 #include <QComboBox>

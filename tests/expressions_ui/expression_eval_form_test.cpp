@@ -1,6 +1,7 @@
 #include "dialogs/dialog_provider.h"
 #include "expressions/evaluator.h"
 #include "expressions_ui/expression_eval_form.h"
+#include "scripted_dialog_provider.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,6 +2,7 @@
 #include "expressions/symbols.h"
 #include "expressions_ui/numeric_queries.h"
 #include "expressions_ui/value_edit.h"
+#include "scripted_dialog_provider.h"
 
 #include <QApplication>
 #include <QDialog>

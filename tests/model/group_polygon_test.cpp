@@ -28,7 +28,7 @@ class TTestStraightLine : public TBaseObject {
 public:
     explicit TTestStraightLine(TRect R = {}) { FRect = R; }
     std::string ClassName() const override { return "TTestStraightLine"; }
-    int ClassTag() const override { return 4; }
+    TClassTag ClassTag() const override { return static_cast<TClassTag>(4); }
     std::unique_ptr<TBaseObject> CreateBlank() const override {
         return std::make_unique<TTestStraightLine>();
     }

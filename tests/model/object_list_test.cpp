@@ -39,7 +39,7 @@ std::string Pattern(const TBaseObjectList& List) {
     return s;
 }
 
-TBaseObject* Named(const TBaseObjectList& List, char Name) {
+TBaseObject* Named(TBaseObjectList& List, char Name) {
     for (int32_t i = 0; i < List.Count(); ++i)
         if (List.Object(i)->FName == std::string(1, Name))
             return List.Object(i);

@@ -14,7 +14,7 @@ using testing::TTestLineObject;
 TEST(PropertyObject, StoresWhateverIsSetAndReportsItInTheMask) {
     TPropertyObject style;
     EXPECT_EQ(style.GetPropertyMask(), 0u);
-    EXPECT_EQ(style.ClassTag(), -1);
+    EXPECT_EQ(style.ClassTag(), TClassTag::None);
     EXPECT_EQ(style.Clone(), nullptr);
     style.InitNew(nullptr);
     EXPECT_EQ(style.FName, "");

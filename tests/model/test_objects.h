@@ -5,6 +5,7 @@
 #include "model/base_object.h"
 #include "model/draw_view.h"
 #include "model/object_list.h"
+#include "model/record_fields.h"
 #include "model/units.h"
 #include "platform/canvas.h"
 
@@ -26,7 +27,7 @@ public:
         FLinkPoints = std::move(Links);
     }
     std::string ClassName() const override { return "TTestBoxObject"; }
-    int ClassTag() const override { return kBoxTag; }
+    TClassTag ClassTag() const override { return static_cast<TClassTag>(kBoxTag); }
     std::unique_ptr<TBaseObject> CreateBlank() const override { return std::make_unique<TTestBoxObject>(); }
     TPropertyMask GetPropertyMask() const override {
         return TBaseObject::GetPropertyMask() | PropertyBit(propPosition) | PropertyBit(propLineWidth) |
@@ -72,23 +73,10 @@ public:
         C.SetBrush(Brush::SolidBrush(clBlue));
         C.FillRect(RectToDevice(View, FRect));
     }
-    void SaveToStream(TBaseStream& Stream) const override {
-        TBaseObject::SaveToStream(Stream);
-        Stream.WriteInt32(FLineWidth);
-        Stream.WriteUInt16(static_cast<uint16_t>(FLinkPoints.size()));
-        for (const TFloatPoint& p : FLinkPoints) {
-            Stream.WriteDouble(p.X);
-            Stream.WriteDouble(p.Y);
-        }
-    }
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override {
-        TBaseObject::LoadFromStreamVersion(Stream, Version);
-        FLineWidth = Stream.ReadInt32();
-        FLinkPoints.resize(Stream.ReadUInt16());
-        for (TFloatPoint& p : FLinkPoints) {
-            p.X = Stream.ReadDouble();
-            p.Y = Stream.ReadDouble();
-        }
+    void VisitRecord(TRecordFields& F) override {
+        TBaseObject::VisitRecord(F);
+        F.Int32("FLineWidth", FLineWidth);
+        F.FloatPoints("FLinkPoints", FLinkPoints);
     }
 };
 
@@ -111,7 +99,7 @@ public:
                 end.Obj->RemoveLinkedConnector(this);
     }
     std::string ClassName() const override { return "TTestLineObject"; }
-    int ClassTag() const override { return kLineTag; }
+    TClassTag ClassTag() const override { return static_cast<TClassTag>(kLineTag); }
     bool IsConnector() const override { return true; }
     std::unique_ptr<TBaseObject> CreateBlank() const override { return std::make_unique<TTestLineObject>(); }
 
@@ -187,30 +175,28 @@ public:
             if (end.ObjIndex >= 0)
                 end.ObjIndex += Base;
     }
-    void SaveToStream(TBaseStream& Stream) const override {
-        TBaseObject::SaveToStream(Stream);
-        for (const End& end : FEnds) {
-            Stream.WriteInt32(end.ObjIndex);
-            if (end.ObjIndex != -1)
-                Stream.WriteUInt16(static_cast<uint16_t>(end.PointIndex));
-        }
-    }
+    // The selection form counts glued objects among the selected objects.
     void SaveSelectionToStream(TBaseStream& Stream, const TBaseObjectList& List) const override {
-        TBaseObject::SaveToStream(Stream);
-        for (const End& end : FEnds) {
-            int32_t index = end.Obj != nullptr ? List.IndexAmongSelected(end.Obj) : -1;
-            Stream.WriteInt32(index);
-            if (index != -1)
-                Stream.WriteUInt16(static_cast<uint16_t>(end.PointIndex));
-        }
+        WriteRecordFields(*this, Stream, &List);
     }
-    void LoadFromStreamVersion(TBaseStream& Stream, int Version) override {
-        TBaseObject::LoadFromStreamVersion(Stream, Version);
-        for (End& end : FEnds) {
-            end.ObjIndex = Stream.ReadInt32();
-            if (end.ObjIndex != -1)
-                end.PointIndex = Stream.ReadUInt16();
-        }
+    void VisitRecord(TRecordFields& F) override {
+        TBaseObject::VisitRecord(F);
+        const TBaseObjectList* selection = F.Selection();
+        F.Items("FEnds", "end", 2, [&](int Index) {
+            End& end = FEnds[static_cast<size_t>(Index)];
+            int32_t objIndex = end.ObjIndex;
+            if (selection != nullptr)
+                objIndex = end.Obj != nullptr ? selection->IndexAmongSelected(end.Obj) : -1;
+            uint16_t pointIndex = static_cast<uint16_t>(end.PointIndex);
+            F.Int32("ObjIndex", objIndex);
+            if (objIndex != -1)
+                F.UInt16("PointIndex", pointIndex);
+            if (F.Fills()) {
+                end.ObjIndex = objIndex;
+                if (objIndex != -1)
+                    end.PointIndex = pointIndex;
+            }
+        });
     }
 };
 
@@ -218,7 +204,7 @@ public:
 class TTestPlainObject : public TBaseObject {
 public:
     std::string ClassName() const override { return "TTestPlainObject"; }
-    int ClassTag() const override { return 99; }
+    TClassTag ClassTag() const override { return static_cast<TClassTag>(99); }
     std::unique_ptr<TBaseObject> CreateBlank() const override { return std::make_unique<TTestPlainObject>(); }
 };
 
@@ -228,7 +214,7 @@ public:
     TBaseObjectList FMembers;
 
     std::string ClassName() const override { return "TTestGroupObject"; }
-    int ClassTag() const override { return kGroupTag; }
+    TClassTag ClassTag() const override { return static_cast<TClassTag>(kGroupTag); }
     std::unique_ptr<TBaseObject> CreateBlank() const override { return std::make_unique<TTestGroupObject>(); }
     TBaseObjectList* MemberList() override { return &FMembers; }
 };

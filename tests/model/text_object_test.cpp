@@ -332,7 +332,7 @@ TEST(TextObjectTest, RecordRoundTrip) {
     EXPECT_EQ(loaded.FTextColor, RGB(1, 2, 3));
     EXPECT_EQ(loaded.FTextMargin, 321);
     EXPECT_EQ(loaded.FAngle, -1.25f);
-    EXPECT_EQ(loaded.ClassTag(), 1);
+    EXPECT_EQ(loaded.ClassTag(), TClassTag::Text);
     TMemStream again;
     loaded.SaveToStream(again);
     EXPECT_EQ(again.ToBytes(), stream.ToBytes());

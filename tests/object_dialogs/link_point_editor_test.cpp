@@ -4,6 +4,8 @@
 #include "expressions_ui/value_edit.h"
 #include "model/rectangle_object.h"
 #include "object_dialogs/link_point_editor.h"
+#include "object_session.h"
+#include "scripted_dialog_provider.h"
 #include "settings/designer_setup.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include "objects/bitmap_object.h"
 #include "objects/metafile_object.h"
 #include "platform/files.h"
+#include "scripted_dialog_provider.h"
 
 #include <QDir>
 #include <QFile>

@@ -107,7 +107,7 @@ TEST(Connector, FreeAlignedEndsDrawOneSegmentAndSymbolsPointIntoTheObject) {
     EXPECT_EQ(line->FName, "Connector");
     EXPECT_EQ(line->FFillColor, TColor{0});
     EXPECT_EQ(line->GetPropertyMask(), 0x6BFDDu);
-    EXPECT_EQ(line->ClassTag(), 5);
+    EXPECT_EQ(line->ClassTag(), TClassTag::AxisLine);
 }
 
 TEST(Connector, DirectionsOfGluedEnds) {

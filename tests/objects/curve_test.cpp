@@ -294,7 +294,7 @@ TEST(Curve, RecordAndDefaults) {
     EXPECT_TRUE(curve->FLinkPoints.empty());
     EXPECT_EQ(curve->GetPropertyMask(), 0x1046A0F1u);
     EXPECT_EQ(curve->GetProperty(propNoSideAnchors), TPropertyValue(0));
-    EXPECT_EQ(curve->ClassTag(), 11);
+    EXPECT_EQ(curve->ClassTag(), TClassTag::CurveLine);
     TMemStream stream;
     curve->SaveToStream(stream);
     stream.Seek(0);

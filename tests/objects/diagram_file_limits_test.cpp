@@ -5,7 +5,6 @@
 #include "model/group_object.h"
 #include "model/rectangle_object.h"
 #include "objects/bitmap_object.h"
-#include "objects/class_table.h"
 #include "objects/palette_file.h"
 #include "objects/template_sheet.h"
 #include "persistence/mem_stream.h"
@@ -61,7 +60,6 @@ TEST(DiagramFileCut, AFileCutShortKeepsThePagesAndObjectsReadBeforeTheCut) {
 }
 
 TEST(DiagramFileCut, APaletteCutShortKeepsTheTemplatesReadBeforeTheCut) {
-    InstallClassTable();
     TTemplateSheet sheet;
     for (int32_t i = 0; i < 991; ++i)
         sheet.Add(Rectangle(i));

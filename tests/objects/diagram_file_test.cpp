@@ -151,7 +151,7 @@ TEST(ClassTable, TagsReadBackAsTheirClasses) {
         auto object = CreateObjectOfClass(c.tag);
         ASSERT_NE(object, nullptr) << c.tag;
         EXPECT_EQ(object->ClassName(), c.className);
-        EXPECT_EQ(object->ClassTag(), c.tag);
+        EXPECT_EQ(static_cast<int>(object->ClassTag()), c.tag);
     }
     EXPECT_EQ(CreateObjectOfClass(0), nullptr);
     EXPECT_EQ(CreateObjectOfClass(200), nullptr);

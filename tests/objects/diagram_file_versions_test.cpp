@@ -157,7 +157,6 @@ TEST(DiagramFileVersions, PastedGlueCountsFromTheObjectsAlreadyThere) {
 }
 
 TEST(DiagramFileVersions, GroupsKeepInnerBoundsOnlyWhileTheRectanglesMatch) {
-    InstallClassTable();
     auto group = std::make_unique<TGroupObject>();
     auto member = TBaseObject::CreateNew<TRectangleObject>();
     member->FRect = {100, 200, 300, 400};

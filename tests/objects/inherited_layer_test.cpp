@@ -10,7 +10,6 @@
 #include "platform/recording_canvas.h"
 
 #include "model/small_stack_thread.h"
-#include "objects/class_table.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +180,6 @@ TEST(InheritedLayerObject, ViewsOfViewsStopAtTheirDepth) {
 TEST(InheritedLayerObject, ViewsDrawAtMostTheirBudgetOfObjectsInOnePageDrawing) {
     // Many views of one large layer on another page: each draws the whole layer until the budget ends.
     // Members of groups count like any object.
-    InstallClassTable();
     const int perLayer = 1000;
     const int64_t viewsWithinBudget = TLayerViewPass::kMaxObjects / perLayer;
     for (bool grouped : {false, true}) {
@@ -208,7 +206,6 @@ TEST(InheritedLayerObject, ViewsDrawAtMostTheirBudgetOfObjectsInOnePageDrawing) 
 
 TEST(InheritedLayerObject, ViewsOfDeeplyGroupedLayersDrawOnAHostStack) {
     // Every page holds groups nested as deep as a file may hold them, around a view of the next page.
-    InstallClassTable();
     TDiagramContainer doc;
     doc.New();
     const int pages = TLayerViewPass::kMaxDepth + 2;

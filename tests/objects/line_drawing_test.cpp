@@ -406,7 +406,7 @@ TEST(LineDefaults, StraightLinesDropTemplateSymbolsArrowsTakeThem) {
     auto bare = TBaseObject::CreateNew<TArrowObject>();
     EXPECT_EQ(bare->FLineEnd, 0x233);
     EXPECT_EQ(bare->FFillColor, TColor{0});
-    EXPECT_EQ(bare->ClassTag(), 4);
+    EXPECT_EQ(bare->ClassTag(), TClassTag::StraightLine);
     EXPECT_EQ(bare->GetPropertyMask(), 0x6AFDDu);
     EXPECT_EQ(bare->FLinkPoints, (TFloatPointArray{{0, 0}, {1, 1}}));
 }

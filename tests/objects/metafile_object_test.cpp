@@ -1,3 +1,4 @@
+#include "model/record_fields.h"
 #include "objects/metafile_object.h"
 #include "persistence/mem_stream.h"
 #include "picture_test_support.h"
@@ -158,7 +159,8 @@ TEST(MetafileObject, RecordsRoundTripTheBytesAndKeepBytesThatDoNotParse) {
     EXPECT_EQ(hit.Lines(), std::vector<std::string>{"FillRect(0,0,6,6)"});
 
     TMemStream negative;
-    TMetafileObject().TPictureObject::SaveToStream(negative);
+    TStreamFieldWriter negativeWriter(negative);
+    TMetafileObject().TPictureObject::VisitRecord(negativeWriter);
     negative.WriteInt32(-5);
     TMemStream negativeReader(negative.ToBytes());
     TMetafileObject reader;

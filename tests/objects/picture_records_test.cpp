@@ -1,6 +1,6 @@
 #include "model/diagram.h"
+#include "model/record_fields.h"
 #include "objects/bitmap_object.h"
-#include "objects/class_table.h"
 #include "objects/diagram_file.h"
 #include "objects/inherited_layer_object.h"
 #include "objects/metafile_object.h"
@@ -39,7 +39,6 @@ void FillLayer(TDiagramLayer& Layer) {
 }
 
 TEST(PictureRecords, DiagramFileAndClonesKeepEveryPictureExactly) {
-    InstallClassTable();
     TDiagramContainer doc;
     doc.New();
     FillLayer(*doc.Page(0)->Layer(0));
@@ -101,7 +100,8 @@ TEST(PictureRecords, TruncatedOrDamagedRecordsRaiseInsteadOfReadingPastTheirData
     layer.Object(0)->SaveToStream(saved);
     const std::string bytes = saved.ToBytes();
     TMemStream head;
-    static_cast<const TBitmapObject*>(layer.Object(0))->TPictureObject::SaveToStream(head);
+    TStreamFieldWriter headWriter(head);
+    static_cast<TBitmapObject*>(layer.Object(0))->TPictureObject::VisitRecord(headWriter);
     const size_t header = head.ToBytes().size();
     struct Damage {
         const char* name;

@@ -3,6 +3,7 @@
 #include "model/flowchart_object.h"
 #include "model/rectangle_object.h"
 #include "model/text_object.h"
+#include "object_session.h"
 #include "objects/class_table.h"
 #include "objects/diagram_file.h"
 #include "objects/line_classes.h"

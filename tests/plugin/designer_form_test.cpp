@@ -5,11 +5,13 @@
 #include "dialogs/dialog_provider.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
+#include "object_session.h"
 #include "objects/bitmap_object.h"
 #include "plugin/designer_form.h"
 #include "plugin/editing_session.h"
 #include "plugin/host_link.h"
 #include "raster/plugin_linear_bitmap.h"
+#include "scripted_dialog_provider.h"
 
 #include <QApplication>
 #include <QStatusBar>

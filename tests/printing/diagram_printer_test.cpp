@@ -4,6 +4,7 @@
 #include "model/rectangle_object.h"
 #include "model/units.h"
 #include "platform/recording_canvas.h"
+#include "scripted_dialog_provider.h"
 
 #include <QGuiApplication>
 

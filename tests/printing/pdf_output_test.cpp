@@ -2,7 +2,6 @@
 #include "printing/diagram_printer.h"
 
 #include "model/units.h"
-#include "objects/class_table.h"
 #include "objects/diagram_file.h"
 #include "platform/rounding.h"
 #include "render/apply_to_image.h"
@@ -53,10 +52,7 @@ private:
 
 struct Example {
     TDiagramContainer Document;
-    Example() {
-        InstallClassTable();
-        LoadDiagramFromFile(Document, kExampleDiagram);
-    }
+    Example() { LoadDiagramFromFile(Document, kExampleDiagram); }
 
     // The page as `markplate render` draws it on a white page at Dpi.
     QImage Reference(int Dpi, bool NoFontSmoothing) {
