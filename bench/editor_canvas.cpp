@@ -8,6 +8,7 @@
 #include "model/units.h"
 #include "objects/bitmap_object.h"
 #include "objects/diagram_file.h"
+#include "objects/session.h"
 
 #include <QPainter>
 
@@ -129,5 +130,7 @@ BENCHMARK(BM_FloorDrawImage)->Unit(benchmark::kMillisecond);
 } // namespace markplate
 
 int main(int argc, char** argv) {
+    // Undo snapshots and copies read objects back through the session's class table.
+    const markplate::Session session;
     return markplate::RunGuiBenchmarks(argc, argv);
 }

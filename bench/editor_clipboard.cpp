@@ -16,6 +16,7 @@
 #include "raster/fast_bitmap.h"
 #include "raster/pixel_format.h"
 #include "render/page_renderer.h"
+#include "objects/session.h"
 
 #include <QBuffer>
 
@@ -139,5 +140,7 @@ BENCHMARK(BM_RenderLayerPeer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace markplate
 
 int main(int argc, char** argv) {
+    // Undo snapshots and copies read objects back through the session's class table.
+    const markplate::Session session;
     return markplate::RunGuiBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "model/units.h"
 #include "objects/bitmap_object.h"
 #include "persistence/mem_stream.h"
+#include "objects/session.h"
 
 #include <QPainter>
 
@@ -144,5 +145,7 @@ BENCHMARK(BM_PeerCopyPixels)->Unit(benchmark::kMillisecond);
 } // namespace markplate
 
 int main(int argc, char** argv) {
+    // Undo snapshots and copies read objects back through the session's class table.
+    const markplate::Session session;
     return markplate::RunGuiBenchmarks(argc, argv);
 }

@@ -18,6 +18,7 @@
 #include "objects/bitmap_object.h"
 #include "objects/curve_line_object.h"
 #include "objects/straight_line_object.h"
+#include "objects/session.h"
 
 #include <QPainter>
 
@@ -220,5 +221,7 @@ BENCHMARK(BM_FloorDrawImage)->Unit(benchmark::kMillisecond);
 } // namespace markplate
 
 int main(int argc, char** argv) {
+    // Undo snapshots and copies read objects back through the session's class table.
+    const markplate::Session session;
     return markplate::RunGuiBenchmarks(argc, argv);
 }

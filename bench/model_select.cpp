@@ -20,7 +20,7 @@ class BenchBox : public TBaseObject {
 public:
     explicit BenchBox(TRect R) { FRect = R; }
     std::string ClassName() const override { return "BenchBoxObject"; }
-    int ClassTag() const override { return 2; }
+    TClassTag ClassTag() const override { return TClassTag::Rectangle; }
     std::unique_ptr<TBaseObject> CreateBlank() const override { return std::make_unique<BenchBox>(TRect{}); }
     void Draw(Canvas&, const TDrawView& View, int Index) override {
         View.HitCanvas->SetBrush(Brush::SolidBrush(HitColor(Index, 0)));

@@ -7,6 +7,7 @@
 #include "model/diagram.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
+#include "objects/session.h"
 #include "persistence/mem_block_stream.h"
 #include "platform/errors.h"
 
@@ -35,6 +36,8 @@ void EnsureApplication() {
     static char name[] = "fuzz_editor_paste";
     static char* argv[] = {name, nullptr};
     static QGuiApplication application(argc, argv);
+    // Pasted blocks and undo snapshots are read back through the session's class table.
+    static const Session session;
 }
 
 std::unique_ptr<TEditorCore> OpenCore() {

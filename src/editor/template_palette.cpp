@@ -145,7 +145,7 @@ bool TTemplatePalette::Paint() {
 
 // --- Pointer ---
 
-TBaseObject* TTemplatePalette::TemplateAt(int X, int Y) const {
+TBaseObject* TTemplatePalette::TemplateAt(int X, int Y) {
     return FTemplates.FindAt(X, Y, kPaletteFindTolerance, FCore.FPaletteView);
 }
 

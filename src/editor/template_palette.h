@@ -79,7 +79,7 @@ public:
     TColor AreaColor() const;
 
     // --- Pointer (picture pixels) ---
-    TBaseObject* TemplateAt(int X, int Y) const;
+    TBaseObject* TemplateAt(int X, int Y);
     // Status panel 0 names the template under the pointer, or shows the palette hint.
     void PointerMoved(int X, int Y);
     // A press: the template under the pointer becomes the pressed one (FPaletteHot) and is returned. With

@@ -8,6 +8,7 @@
 #include "model/text_object.h"
 #include "objects/bitmap_object.h"
 #include "objects/metafile_object.h"
+#include "scripted_dialog_provider.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -5,6 +5,7 @@
 #include "editor_ui/main_form.h"
 #include "model/group_object.h"
 #include "model/text_object.h"
+#include "scripted_dialog_provider.h"
 
 #include <QApplication>
 #include <QCheckBox>

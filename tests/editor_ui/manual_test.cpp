@@ -17,6 +17,7 @@
 #include "objects/diagram_file.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "scripted_dialog_provider.h"
 
 #include <QApplication>
 #include <QFileInfo>

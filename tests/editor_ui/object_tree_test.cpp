@@ -5,6 +5,7 @@
 #include "editor_ui/object_tree_panel.h"
 #include "model/group_object.h"
 #include "model/rectangle_object.h"
+#include "scripted_dialog_provider.h"
 
 #include <QAction>
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "model/units.h"
 #include "object_dialogs/property_editor_form.h"
 #include "settings/program_setup.h"
+#include "scripted_dialog_provider.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -5,6 +5,7 @@
 #include "editor_ui/canvas_widget.h"
 #include "editor_ui/main_form.h"
 #include "objects/diagram_file.h"
+#include "scripted_dialog_provider.h"
 
 #include <QApplication>
 #include <QJsonArray>
