@@ -533,7 +533,6 @@ void TEditorCore::RenderCanvas() {
     if (ScrollShownFrame(*page, *active, view, key))
         return;
     FShownFrame.Drop();
-    FHitMap.fill(QColor(255, 255, 255));
     // With shadows on, the pixels beneath the active layer's objects hold their shadows, which a drag
     // moves; only where the stencil's opaque picture hides them all may they be kept.
     const QRect inside =
@@ -567,6 +566,7 @@ void TEditorCore::RenderCanvas() {
             drawAround(prefix);
         first = prefix;
     } else {
+        FHitMap.fill(QColor(255, 255, 255));
         const TKeepable keepable = KeepableBeneathActive(*page);
         const bool kept = keepable != TKeepable::Never &&
                           FLayerCache.Update(key, view.OffsetX, view.OffsetY, keepable == TKeepable::Movable,
@@ -609,12 +609,12 @@ void TEditorCore::RenderCanvas() {
     DrawActiveObjects(*active, canvas, hitCanvas, view, first, active->Count());
     DrawActiveHandles(*active, canvas, hitCanvas, view);
     if (FLayerCache.Enabled())
-        FShownFrame.Record(key, view.OffsetX, view.OffsetY);
+        FShownFrame.Record(key, active->Count(), view.OffsetX, view.OffsetY);
 }
 
 bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Active, const TDrawView& View,
                                    const TCanvasCacheKey& Key) {
-    if (!FLayerCache.Enabled() || !FShownFrame.Holds(Key))
+    if (!FLayerCache.Enabled() || !FShownFrame.Holds(Key, Active.Count()))
         return false;
     const int32_t dx = View.OffsetX - FShownFrame.OffsetX();
     const int32_t dy = View.OffsetY - FShownFrame.OffsetY();
@@ -627,7 +627,7 @@ bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Acti
         keepable = KeepableOf(*Page.Layer(i));
     if (keepable != TKeepable::Movable)
         return false;
-    FShownFrame.Record(Key, View.OffsetX, View.OffsetY);
+    FShownFrame.Record(Key, Active.Count(), View.OffsetX, View.OffsetY);
     if (dx == 0 && dy == 0)
         return true;
     ShiftImagePixels(FBackBuffer, dx, dy);

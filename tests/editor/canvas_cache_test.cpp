@@ -307,6 +307,47 @@ TEST(CanvasCache, DragStepsAgreeWhereverTheDraggedObjectsLie) {
     }
 }
 
+// The end of a connector low in the z-order dragged onto a link point of an object above it and on.
+TEST(CanvasCache, ALineEndGluedWhileDraggedAgrees) {
+    for (Beneath kind : {Beneath::Plain, Beneath::Shadows}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TwinEditors twins(kind);
+        auto endOf = [](TEditorCore& c) {
+            auto* line = static_cast<TBaseConnectorObject*>(c.ActiveLayer()->Object(2));
+            return UnitsToDevice(c.CanvasView(), line->GetEndPoint(2));
+        };
+        auto linkOf = [](TEditorCore& c) {
+            return UnitsToDevice(c.CanvasView(), c.ActiveLayer()->Object(4)->LinkPointPosition(0));
+        };
+        twins.Each([&](TEditorCore& c) {
+            c.SetScrollPositions(150, 20);
+            c.SetActiveObject(c.ActiveLayer()->Object(2));
+            c.InvalidateCanvas();
+        });
+        twins.ExpectSamePixels("line selected");
+        twins.Each([&](TEditorCore& c) { c.MouseDown(mbLeft, ssLeft, endOf(c)); });
+        twins.ExpectSamePixels("press on the end");
+        ASSERT_EQ(twins.Kept->FDragHandle, 2);
+        twins.Each([&](TEditorCore& c) {
+            const TPoint end = endOf(c);
+            c.MouseMove(ssLeft, TPoint{end.X + 12, end.Y + 20});
+        });
+        twins.ExpectSamePixels("end dragged");
+        twins.Each([&](TEditorCore& c) {
+            const TPoint link = linkOf(c);
+            c.MouseMove(ssLeft, TPoint{link.X + 2, link.Y + 1});
+        });
+        twins.ExpectSamePixels("end snapped");
+        twins.Each([&](TEditorCore& c) {
+            const TPoint link = linkOf(c);
+            c.MouseUp(mbLeft, 0, TPoint{link.X + 2, link.Y + 1});
+        });
+        twins.ExpectSamePixels("released");
+        auto* line = static_cast<TBaseConnectorObject*>(twins.Kept->ActiveLayer()->Object(2));
+        EXPECT_TRUE(line->IsLinked(2));
+    }
+}
+
 TEST(CanvasCache, ADragKeepsTheObjectsBelowTheOnesItMoves) {
     std::unique_ptr<TEditorCore> core = MakeCore(kPageWidth, kPageHeight, kCanvasWidth, kCanvasHeight);
     TDiagramLayer& layer = *core->ActiveLayer();
