@@ -6,9 +6,13 @@
 //  (b) one drag step of one object, with the canvas and hit map rendered again;
 //  (c) one scroll step of 10 pixels, rendered;
 //  (d) one hit test.
-// Each runs with the kept drawing beneath the active layer (the editor's way) and, side by side, with every
-// frame drawn in full, with and without object shadows; the budget of a 60 Hz frame is 16.7 ms and the
-// floor is a plain QPainter::drawImage of a 1920 x 1080 image onto a canvas of that size.
+// The drag step moves a shape in the middle of the z-order (index 450 of 1,000, with two connectors glued
+// to it) or an arrow near the top (index 990).
+// Each runs with every kept drawing (kept:2, the editor's way: the drawing beneath the active layer, the
+// last frame for scroll steps, the frame below the dragged objects for drag steps), with the drawing
+// beneath the active layer alone (kept:1) and with every frame drawn in full (kept:0), with and without
+// object shadows; the budget of a 60 Hz frame is 16.7 ms and the floor is a plain QPainter::drawImage of
+// a 1920 x 1080 image onto a canvas of that size.
 #include "editor/editor_core.h"
 
 #include "gui_benchmark_main.h"
@@ -111,7 +115,8 @@ void FillLayer(TBaseObjectList& Layer, int Shift) {
 struct FrameScene {
     TEditorCore Core{96};
 
-    FrameScene(bool Kept, bool Shadows) {
+    // Kept: 2 every kept drawing, 1 only the drawing beneath the active layer, 0 none.
+    FrameScene(int Kept, bool Shadows) {
         TDiagramPage* page = Core.FContainer->AppendPage();
         InitPage(*page, nullptr);
         page->FWidth = Units(kHostWidth);
@@ -125,7 +130,9 @@ struct FrameScene {
         FillLayer(*page->Layer(1), 4);
         Core.FContainer->FObjectShadows = Shadows;
         Core.FSetup.UndoHistory = 0;
-        Core.FLayerCache.SetEnabled(Kept);
+        Core.FLayerCache.SetEnabled(Kept >= 1);
+        Core.FShownFrame.SetEnabled(Kept >= 2);
+        Core.FDragPrefix.SetEnabled(Kept >= 2);
         Core.DrawPanelResize(kCanvasWidth, kCanvasHeight);
         Core.ResetView(nullptr);
         Core.SetActiveLayer(1);
@@ -139,17 +146,28 @@ void SetLabels(benchmark::State& State, const FrameScene& Scene) {
     State.counters["objects"] = Scene.Core.ActiveLayer()->Count();
 }
 
-// Arguments: kept drawing (1) or every frame in full (0); object shadows on (1) or off (0).
+// Arguments: kept drawings (2 all, 1 beneath the active layer, 0 none); object shadows on (1) or off (0).
 void FrameArgs(benchmark::internal::Benchmark* B) {
     B->ArgNames({"kept", "shadows"});
-    for (int kept : {1, 0})
+    for (int kept : {2, 1, 0})
         for (int shadows : {1, 0})
             B->Args({kept, shadows});
     B->Unit(benchmark::kMillisecond);
 }
 
+// As FrameArgs, and which object is dragged: 0 the shape in the middle of the z-order, 1 the arrow near
+// the top.
+void DragArgs(benchmark::internal::Benchmark* B) {
+    B->ArgNames({"kept", "shadows", "top"});
+    for (int top : {0, 1})
+        for (int kept : {2, 1, 0})
+            for (int shadows : {1, 0})
+                B->Args({kept, shadows, top});
+    B->Unit(benchmark::kMillisecond);
+}
+
 void BM_FullRenderAfterZoom(benchmark::State& State) {
-    FrameScene scene(State.range(0) != 0, State.range(1) != 0);
+    FrameScene scene(static_cast<int>(State.range(0)), State.range(1) != 0);
     bool zoomed = false;
     for (auto _ : State) {
         zoomed = !zoomed;
@@ -162,10 +180,22 @@ void BM_FullRenderAfterZoom(benchmark::State& State) {
 BENCHMARK(BM_FullRenderAfterZoom)->Apply(FrameArgs);
 
 void BM_DragStep(benchmark::State& State) {
-    FrameScene scene(State.range(0) != 0, State.range(1) != 0);
-    // A shape near the middle of the canvas, pressed on its body.
-    const QRect target = Cell(300 + 150, 4);
-    const TPoint pressed{target.center().x(), target.center().y()};
+    FrameScene scene(static_cast<int>(State.range(0)), State.range(1) != 0);
+    // A shape near the middle of the canvas pressed on its body (object 450: shape 150, cell 450), or
+    // an arrow near the top (object 990: arrow 90, cell 790).
+    const bool top = State.range(2) != 0;
+    const int32_t index = top ? 990 : 450;
+    const QRect target = Cell(top ? 790 : 450, 4);
+    // The first pixel of the cell where the object lies on top (connectors cross the shapes).
+    TPoint pressed{kNoPoint, 0};
+    for (int y = target.top(); y <= target.bottom() && pressed.X == kNoPoint; ++y)
+        for (int x = target.left(); x <= target.right() && pressed.X == kNoPoint; ++x)
+            if (scene.Core.HitTest(x, y).Index == index)
+                pressed = TPoint{x, y};
+    if (pressed.X == kNoPoint) {
+        State.SkipWithError("the object to drag lies hidden");
+        return;
+    }
     scene.Core.MouseDown(mbLeft, ssLeft, pressed);
     int step = 0;
     for (auto _ : State) {
@@ -177,10 +207,10 @@ void BM_DragStep(benchmark::State& State) {
     }
     SetLabels(State, scene);
 }
-BENCHMARK(BM_DragStep)->Apply(FrameArgs);
+BENCHMARK(BM_DragStep)->Apply(DragArgs);
 
 void BM_ScrollStep(benchmark::State& State) {
-    FrameScene scene(State.range(0) != 0, State.range(1) != 0);
+    FrameScene scene(static_cast<int>(State.range(0)), State.range(1) != 0);
     int step = 0;
     for (auto _ : State) {
         step = 1 - step;
@@ -193,7 +223,7 @@ void BM_ScrollStep(benchmark::State& State) {
 BENCHMARK(BM_ScrollStep)->Apply(FrameArgs);
 
 void BM_HitTest(benchmark::State& State) {
-    FrameScene scene(true, true);
+    FrameScene scene(2, true);
     int i = 0;
     for (auto _ : State) {
         const QPoint p = Cell(300 + (i++ % 300), 4).center();

@@ -36,18 +36,12 @@ bool TCanvasLayerCache::Update(const TCanvasCacheKey& Key, int32_t OffsetX, int3
     if (!FImage.isNull() && Key == FKey && dx == 0 && dy == 0)
         return true;
     if (!FImage.isNull() && Key == FKey && MayMove && std::abs(dx) < Key.Width && std::abs(dy) < Key.Height) {
-        ShiftPixels(dx, dy);
+        ShiftImagePixels(FImage, dx, dy);
         FOffsetX = OffsetX;
         FOffsetY = OffsetY;
-        // The columns and rows that came into view; a diagonal step draws two bands, each clipped to
-        // one rectangle.
-        if (dx != 0)
-            DrawBand(dx > 0 ? QRect(0, 0, dx, Key.Height) : QRect(Key.Width + dx, 0, -dx, Key.Height), Draw);
-        if (dy != 0) {
-            const int32_t left = dx > 0 ? dx : 0;
-            const int32_t width = Key.Width - std::abs(dx);
-            DrawBand(dy > 0 ? QRect(left, 0, width, dy) : QRect(left, Key.Height + dy, width, -dy), Draw);
-        }
+        // A diagonal step draws two bands, each clipped to one rectangle.
+        for (const QRect& band : UncoveredBands(Key.Width, Key.Height, dx, dy))
+            DrawBand(band, Draw);
         return true;
     }
     if (FImage.width() != Key.Width || FImage.height() != Key.Height) {
@@ -76,15 +70,27 @@ void TCanvasLayerCache::DrawBand(const QRect& Band, const TDrawPasses& Draw) {
     Draw(canvas, FOffsetX, FOffsetY);
 }
 
-void TCanvasLayerCache::ShiftPixels(int32_t DX, int32_t DY) {
-    const int32_t width = FImage.width();
-    const int32_t height = FImage.height();
+QRegion UncoveredBands(int32_t Width, int32_t Height, int32_t DX, int32_t DY) {
+    QRegion bands;
+    if (DX != 0)
+        bands += DX > 0 ? QRect(0, 0, DX, Height) : QRect(Width + DX, 0, -DX, Height);
+    if (DY != 0) {
+        const int32_t left = DX > 0 ? DX : 0;
+        const int32_t width = Width - std::abs(DX);
+        bands += DY > 0 ? QRect(left, 0, width, DY) : QRect(left, Height + DY, width, -DY);
+    }
+    return bands;
+}
+
+void ShiftImagePixels(QImage& Image, int32_t DX, int32_t DY) {
+    const int32_t width = Image.width();
+    const int32_t height = Image.height();
     const size_t moved = static_cast<size_t>(width - std::abs(DX)) * sizeof(QRgb);
     const int32_t from = DX > 0 ? 0 : -DX; // first source column
     const int32_t to = DX > 0 ? DX : 0;    // where it lands
     auto moveRow = [&](int32_t y) {
-        const auto* source = reinterpret_cast<const QRgb*>(FImage.constScanLine(y - DY));
-        auto* target = reinterpret_cast<QRgb*>(FImage.scanLine(y));
+        const auto* source = reinterpret_cast<const QRgb*>(Image.constScanLine(y - DY));
+        auto* target = reinterpret_cast<QRgb*>(Image.scanLine(y));
         std::memmove(target + to, source + from, moved);
     };
     // Rows are walked away from the direction of the move, so that no source row is overwritten first.
@@ -95,6 +101,62 @@ void TCanvasLayerCache::ShiftPixels(int32_t DX, int32_t DY) {
         for (int32_t y = 0; y < height + DY; ++y)
             moveRow(y);
     }
+}
+
+void TShownFrame::Record(const TCanvasCacheKey& Key, int32_t Objects, int32_t OffsetX, int32_t OffsetY) {
+    FValid = true;
+    FKey = Key;
+    FObjects = Objects;
+    FOffsetX = OffsetX;
+    FOffsetY = OffsetY;
+}
+
+void TShownFrame::SetEnabled(bool Enabled) {
+    FEnabled = Enabled;
+    Drop();
+}
+
+bool TDragPrefixCache::Store(const TState& State, const QImage& Canvas, const QImage& Hit) {
+    FHeld = false;
+    const auto bytes = static_cast<size_t>(Canvas.sizeInBytes() + Hit.sizeInBytes());
+    if (!FEnabled || bytes > FByteCap) {
+        FCanvas = QImage();
+        FHit = QImage();
+        return false;
+    }
+    FCanvas = Canvas.copy();
+    FHit = Hit.copy();
+    if (FCanvas.isNull() || FHit.isNull()) {
+        FCanvas = QImage();
+        FHit = QImage();
+        return false; // out of memory: the frames are drawn without it
+    }
+    FState = State;
+    FHeld = true;
+    return true;
+}
+
+void TDragPrefixCache::Restore(QImage& Canvas, QImage& Hit) const {
+    std::memcpy(Canvas.bits(), FCanvas.constBits(), static_cast<size_t>(FCanvas.sizeInBytes()));
+    std::memcpy(Hit.bits(), FHit.constBits(), static_cast<size_t>(FHit.sizeInBytes()));
+}
+
+void TDragPrefixCache::Drop() {
+    FWanted = -1;
+    FHeld = false;
+    FCanvas = QImage();
+    FHit = QImage();
+}
+
+void TDragPrefixCache::SetEnabled(bool Enabled) {
+    FEnabled = Enabled;
+    Drop();
+}
+
+void TDragPrefixCache::SetByteCap(size_t Bytes) {
+    FByteCap = Bytes;
+    if (HeldBytes() > FByteCap)
+        Drop();
 }
 
 } // namespace markplate

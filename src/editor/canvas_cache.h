@@ -7,6 +7,7 @@
 #include "platform/geometry.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <cstddef>
 #include <cstdint>
@@ -83,8 +84,6 @@ public:
 private:
     // Fills a canvas rectangle with the panel colour and draws the passes clipped to it.
     void DrawBand(const QRect& Band, const TDrawPasses& Draw);
-    // Moves the kept pixels by DX, DY; what moves in from outside is left for DrawBand.
-    void ShiftPixels(int32_t DX, int32_t DY);
 
     bool FEnabled = true;
     size_t FByteCap = kDefaultByteCap;
@@ -92,6 +91,93 @@ private:
     int32_t FOffsetX = 0;
     int32_t FOffsetY = 0;
     QImage FImage;
+};
+
+// Moves the pixels of an RGB32 image by DX, DY (each smaller than the image's size); what moves in from
+// outside keeps its old pixels, for the caller to draw anew.
+void ShiftImagePixels(QImage& Image, int32_t DX, int32_t DY);
+
+// The columns and rows that a move of the pixels by DX, DY brings into view on a Width x Height canvas.
+QRegion UncoveredBands(int32_t Width, int32_t Height, int32_t DX, int32_t DY);
+
+// Where the canvas stood when the back buffer and hit map were last drawn in full.
+//
+// Owner: TEditorCore::FShownFrame; only its canvas rendering records it.
+// Invalidation: Drop, which TEditorCore::InvalidateCanvas and InvalidateActiveLayer call (a drag step's
+// invalidation too). While it holds, a frame whose key matches and whose scroll position alone changed
+// moves the shown pixels and draws only the uncovered bands.
+class TShownFrame {
+public:
+    // Whether the frame shown stands for Key at other offsets only. Objects is the active layer's count:
+    // a frame drawn for another count is never moved, even when an addition forgot to invalidate.
+    bool Holds(const TCanvasCacheKey& Key, int32_t Objects) const {
+        return FEnabled && FValid && Key == FKey && Objects == FObjects;
+    }
+    int32_t OffsetX() const { return FOffsetX; }
+    int32_t OffsetY() const { return FOffsetY; }
+    void Record(const TCanvasCacheKey& Key, int32_t Objects, int32_t OffsetX, int32_t OffsetY);
+    void Drop() { FValid = false; }
+    // Off: a scroll step draws the frame in full.
+    void SetEnabled(bool Enabled);
+    bool Enabled() const { return FEnabled; }
+
+private:
+    bool FEnabled = true;
+    bool FValid = false;
+    TCanvasCacheKey FKey;
+    int32_t FObjects = 0;
+    int32_t FOffsetX = 0;
+    int32_t FOffsetY = 0;
+};
+
+// The frame (canvas and hit map) drawn up to the first object of the active layer that a drag changes:
+// while the drag changes only objects from there on, a frame starts from these pixels.
+//
+// Owner: TEditorCore::FDragPrefix; only its canvas rendering stores it.
+// Invalidation: Drop, which TEditorCore::InvalidateCanvas and InvalidateActiveLayer call; a drag step
+// (TEditorCore::InvalidateDraggedObjects) only asks for a prefix length, and the pixels are used while
+// the state they were drawn in (key, offsets, prefix length, link points) is unchanged.
+// Cap: at most ByteCap() bytes (two canvas-sized RGB32 images); a larger canvas is drawn without it.
+class TDragPrefixCache {
+public:
+    struct TState {
+        TCanvasCacheKey Key;
+        int32_t OffsetX = 0;
+        int32_t OffsetY = 0;
+        // Objects 0 .. Length - 1 of the active layer are drawn.
+        int32_t Length = 0;
+        bool LinkPoints = false;
+        bool operator==(const TState&) const = default;
+    };
+
+    // The prefix length the drag asks for, or -1 when no drag step asked since the last Drop.
+    int32_t WantedLength() const { return FEnabled ? FWanted : -1; }
+    void Want(int32_t Length) { FWanted = Length; }
+    bool Holds(const TState& State) const { return FHeld && State == FState; }
+    // Copies the pixels; false (nothing kept) over the cap or without memory.
+    bool Store(const TState& State, const QImage& Canvas, const QImage& Hit);
+    // Copies the kept pixels into images of the same size and format.
+    void Restore(QImage& Canvas, QImage& Hit) const;
+    void Drop();
+
+    // Off: every drag step draws the active layer in full.
+    void SetEnabled(bool Enabled);
+    bool Enabled() const { return FEnabled; }
+    size_t HeldBytes() const { return static_cast<size_t>(FCanvas.sizeInBytes() + FHit.sizeInBytes()); }
+    size_t ByteCap() const { return FByteCap; }
+    void SetByteCap(size_t Bytes);
+
+    // Room for the canvas and hit map of a 4K canvas (2 x 33 MB) and some more.
+    static constexpr size_t kDefaultByteCap = size_t{72} << 20;
+
+private:
+    bool FEnabled = true;
+    size_t FByteCap = kDefaultByteCap;
+    int32_t FWanted = -1;
+    bool FHeld = false;
+    TState FState;
+    QImage FCanvas;
+    QImage FHit;
 };
 
 } // namespace markplate

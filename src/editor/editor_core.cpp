@@ -6,6 +6,7 @@
 #include "model/page_drawing.h"
 #include "model/text_object.h"
 #include "model/units.h"
+#include "objects/base_connector_object.h"
 #include "objects/bitmap_object.h"
 #include "objects/curve_line_object.h"
 #include "objects/inherited_layer_object.h"
@@ -17,10 +18,12 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 namespace markplate {
 
@@ -225,10 +228,25 @@ bool TEditorCore::FirstPageHasObjects() const {
 
 void TEditorCore::InvalidateCanvas() {
     FLayerCache.Drop();
+    FShownFrame.Drop();
+    FDragPrefix.Drop();
     RequestRepaint();
 }
 
 void TEditorCore::InvalidateActiveLayer() {
+    FShownFrame.Drop();
+    FDragPrefix.Drop();
+    RequestRepaint();
+}
+
+void TEditorCore::InvalidateDraggedObjects(const std::vector<TBaseObject*>& Changed) {
+    FShownFrame.Drop();
+    const TDiagramLayer* layer = ActiveLayer();
+    const int32_t length = layer != nullptr ? UnchangedPrefixLength(*layer, Changed) : -1;
+    if (length < 0)
+        FDragPrefix.Drop();
+    else
+        FDragPrefix.Want(length);
     RequestRepaint();
 }
 
@@ -413,63 +431,239 @@ TKeepable KeepableOf(TBaseObjectList& List) {
     return result;
 }
 
+// Whether a view of a layer lies in List (at any depth): its pixels follow objects anywhere.
+bool HoldsLayerView(const TBaseObjectList& List) {
+    for (int32_t i = 0; i < List.Count(); ++i) {
+        TBaseObject* obj = List.Object(i);
+        if (dynamic_cast<TInheritedLayerObject*>(obj) != nullptr)
+            return true;
+        if (const TBaseObjectList* members = obj->MemberList();
+            members != nullptr && HoldsLayerView(*members))
+            return true;
+    }
+    return false;
+}
+
+// Records Top as the top-level index of Obj and everything inside it.
+void MapInside(TBaseObject* Obj, int32_t Top, std::unordered_map<const TBaseObject*, int32_t>& TopOf) {
+    TopOf[Obj] = Top;
+    if (TBaseObjectList* members = Obj->MemberList())
+        for (int32_t i = 0; i < members->Count(); ++i)
+            MapInside(members->Object(i), Top, TopOf);
+}
+
+// Calls Visit with every object that a connector in Obj (itself or a member at any depth) is glued to.
+template <class F> void ForEachGlueTarget(TBaseObject* Obj, const F& Visit) {
+    if (Obj->IsConnector()) {
+        const auto* line = static_cast<const TBaseConnectorObject*>(Obj);
+        for (int end : {1, 2}) {
+            TBaseObject* target = nullptr;
+            int point = 0;
+            line->GetLink(end, target, point);
+            if (target != nullptr)
+                Visit(target);
+        }
+    }
+    if (TBaseObjectList* members = Obj->MemberList())
+        for (int32_t i = 0; i < members->Count(); ++i)
+            ForEachGlueTarget(members->Object(i), Visit);
+}
+
 } // namespace
 
+int32_t UnchangedPrefixLength(const TBaseObjectList& Layer, const std::vector<TBaseObject*>& Changed) {
+    if (HoldsLayerView(Layer))
+        return -1;
+    const int32_t count = Layer.Count();
+    std::unordered_map<const TBaseObject*, int32_t> topOf;
+    for (int32_t i = 0; i < count; ++i)
+        MapInside(Layer.Object(i), i, topOf);
+    // Which top-level objects hold a connector glued to something inside each top-level object.
+    std::vector<std::vector<int32_t>> gluedTo(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        ForEachGlueTarget(Layer.Object(i), [&](const TBaseObject* Target) {
+            const auto found = topOf.find(Target);
+            if (found != topOf.end() && found->second != i)
+                gluedTo[static_cast<size_t>(found->second)].push_back(i);
+        });
+    std::vector<bool> changed(static_cast<size_t>(count), false);
+    std::vector<int32_t> pending;
+    for (const TBaseObject* obj : Changed) {
+        const auto found = topOf.find(obj);
+        if (found == topOf.end())
+            return -1; // not of this layer: nothing is known about what it changes
+        pending.push_back(found->second);
+    }
+    // A connector follows what it is glued to, and a connector glued to it follows it in turn.
+    int32_t lowest = count;
+    while (!pending.empty()) {
+        const int32_t index = pending.back();
+        pending.pop_back();
+        if (changed[static_cast<size_t>(index)])
+            continue;
+        changed[static_cast<size_t>(index)] = true;
+        lowest = std::min(lowest, index);
+        for (int32_t follower : gluedTo[static_cast<size_t>(index)])
+            pending.push_back(follower);
+    }
+    return lowest;
+}
+
 void TEditorCore::RenderCanvas() {
-    FHitMap.fill(QColor(255, 255, 255));
     FView.OffsetX = -FScrollX;
     FView.OffsetY = -FScrollY;
     const QColor panel(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor));
     TDiagramPage* page = ActivePage();
     TDiagramLayer* active = ActiveLayer();
     if (page == nullptr || active == nullptr || FBackBuffer.isNull()) {
+        FShownFrame.Drop();
+        FHitMap.fill(QColor(255, 255, 255));
         FBackBuffer.fill(panel);
         return;
     }
     TDrawView view = FView;
     view.Mode = dmEdit;
     view.HitCanvas = nullptr;
-    const TKeepable keepable = KeepableBeneathActive(*page);
     const std::optional<TRect> cover = StencilCover(view);
     TCanvasCacheKey key = LayerCacheKey();
     key.StencilCovers = cover.has_value();
-    const bool kept = keepable != TKeepable::Never &&
-                      FLayerCache.Update(key, view.OffsetX, view.OffsetY, keepable == TKeepable::Movable,
-                                         [&](Canvas& C, int32_t OffsetX, int32_t OffsetY) {
-                                             TDrawView shifted = view;
-                                             shifted.OffsetX = OffsetX;
-                                             shifted.OffsetY = OffsetY;
-                                             DrawKeptPasses(*page, C, shifted, key.StencilCovers);
-                                         });
-    if (!kept) {
-        FLayerCache.Drop();
-        FBackBuffer.fill(panel);
-        QtCanvas canvas(FBackBuffer);
-        DrawPassesBeneath(*page, canvas, view);
+    if (ScrollShownFrame(*page, *active, view, key))
+        return;
+    FShownFrame.Drop();
+    // With shadows on, the pixels beneath the active layer's objects hold their shadows, which a drag
+    // moves; only where the stencil's opaque picture hides them all may they be kept.
+    const QRect inside =
+        cover ? QRect(cover->Left, cover->Top, cover->Right - cover->Left, cover->Bottom - cover->Top)
+                    .intersected(FBackBuffer.rect())
+              : QRect();
+    const QRegion around = QRegion(FBackBuffer.rect()).subtracted(QRegion(inside));
+    // Draws everything beneath the active layer's objects, and the first PrefixLength of them, clipped to
+    // the canvas outside the stencil's picture.
+    auto drawAround = [&](int32_t PrefixLength) {
+        for (const QRect& rect : around) {
+            QPainter painter(&FBackBuffer);
+            painter.fillRect(rect, panel);
+            painter.setClipRect(rect);
+            QtCanvas clipped(painter);
+            DrawPassesBeneath(*page, clipped, view);
+            TDrawView objects = view;
+            objects.HitCanvas = nullptr;
+            if (FActiveLayerIndex != -1)
+                objects.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+            for (int32_t i = 0; i < PrefixLength; ++i)
+                active->Object(i)->Draw(clipped, objects, i);
+        }
+    };
+    const int32_t prefix = DragPrefixLength(*page, cover.has_value());
+    const TDragPrefixCache::TState prefixState{key, view.OffsetX, view.OffsetY, prefix, FLinkPointsVisible};
+    int32_t first = 0;
+    if (prefix >= 0 && FDragPrefix.Holds(prefixState)) {
+        FDragPrefix.Restore(FBackBuffer, FHitMap);
+        if (cover)
+            drawAround(prefix);
+        first = prefix;
     } else {
-        const QImage& image = FLayerCache.Image();
-        std::memcpy(FBackBuffer.bits(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
-        if (cover) {
-            // The kept pixels lack the shadows of the active layer and those above it; they are hidden
-            // beneath the stencil's picture, and around it everything is drawn anew.
-            const QRect inside =
-                QRect(cover->Left, cover->Top, cover->Right - cover->Left, cover->Bottom - cover->Top)
-                    .intersected(FBackBuffer.rect());
-            for (const QRect& around : QRegion(FBackBuffer.rect()).subtracted(QRegion(inside))) {
-                QPainter painter(&FBackBuffer);
-                painter.fillRect(around, panel);
-                painter.setClipRect(around);
-                QtCanvas canvas(painter);
-                DrawPassesBeneath(*page, canvas, view);
-            }
-        } else if (FContainer->FObjectShadows) {
+        FHitMap.fill(QColor(255, 255, 255));
+        const TKeepable keepable = KeepableBeneathActive(*page);
+        const bool kept = keepable != TKeepable::Never &&
+                          FLayerCache.Update(key, view.OffsetX, view.OffsetY, keepable == TKeepable::Movable,
+                                             [&](Canvas& C, int32_t OffsetX, int32_t OffsetY) {
+                                                 TDrawView shifted = view;
+                                                 shifted.OffsetX = OffsetX;
+                                                 shifted.OffsetY = OffsetY;
+                                                 DrawKeptPasses(*page, C, shifted, key.StencilCovers);
+                                             });
+        if (!kept) {
+            FLayerCache.Drop();
+            FBackBuffer.fill(panel);
             QtCanvas canvas(FBackBuffer);
-            DrawPassesOverKept(*page, canvas, view);
+            DrawPassesBeneath(*page, canvas, view);
+        } else {
+            const QImage& image = FLayerCache.Image();
+            std::memcpy(FBackBuffer.bits(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
+            if (cover) {
+                // The kept pixels lack the shadows of the active layer and those above it; they are hidden
+                // beneath the stencil's picture, and around it everything is drawn anew.
+                drawAround(0);
+            } else if (FContainer->FObjectShadows) {
+                QtCanvas canvas(FBackBuffer);
+                DrawPassesOverKept(*page, canvas, view);
+            }
+        }
+        if (prefix > 0) {
+            // Kept for the next steps of the drag, when there is room.
+            {
+                QtCanvas canvas(FBackBuffer);
+                QtCanvas hitCanvas(FHitMap);
+                DrawActiveObjects(*active, canvas, hitCanvas, view, 0, prefix);
+            }
+            FDragPrefix.Store(prefixState, FBackBuffer, FHitMap);
+            first = prefix;
         }
     }
     QtCanvas canvas(FBackBuffer);
     QtCanvas hitCanvas(FHitMap);
-    DrawActiveLayer(*active, canvas, hitCanvas, view);
+    DrawActiveObjects(*active, canvas, hitCanvas, view, first, active->Count());
+    DrawActiveHandles(*active, canvas, hitCanvas, view);
+    if (FLayerCache.Enabled())
+        FShownFrame.Record(key, active->Count(), view.OffsetX, view.OffsetY);
+}
+
+bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Active, const TDrawView& View,
+                                   const TCanvasCacheKey& Key) {
+    if (!FLayerCache.Enabled() || !FShownFrame.Holds(Key, Active.Count()))
+        return false;
+    const int32_t dx = View.OffsetX - FShownFrame.OffsetX();
+    const int32_t dy = View.OffsetY - FShownFrame.OffsetY();
+    if (std::abs(dx) >= Key.Width || std::abs(dy) >= Key.Height)
+        return false;
+    // Pictures drawn through the canvas's own stretching or blending depend on where they lie, and a
+    // layer's view on what it shows; every object drawn (shadows reach above the active layer) must move.
+    TKeepable keepable = KeepableOf(*FContainer->FStencil);
+    for (int32_t i = 0; i < Page.Count() && keepable == TKeepable::Movable; ++i)
+        keepable = KeepableOf(*Page.Layer(i));
+    if (keepable != TKeepable::Movable)
+        return false;
+    FShownFrame.Record(Key, Active.Count(), View.OffsetX, View.OffsetY);
+    if (dx == 0 && dy == 0)
+        return true;
+    ShiftImagePixels(FBackBuffer, dx, dy);
+    ShiftImagePixels(FHitMap, dx, dy);
+    // The kept drawing beneath the active layer stays where it was drawn; the next frame that needs it
+    // moves it itself.
+    const QRegion bands = UncoveredBands(Key.Width, Key.Height, dx, dy);
+    const QColor panel(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor));
+    for (const QRect& band : bands) {
+        QPainter painter(&FBackBuffer);
+        painter.fillRect(band, panel);
+        painter.setClipRect(band);
+        QPainter hitPainter(&FHitMap);
+        hitPainter.fillRect(band, QColor(255, 255, 255));
+        hitPainter.setClipRect(band);
+        QtCanvas canvas(painter);
+        QtCanvas hitCanvas(hitPainter);
+        DrawPassesBeneath(Page, canvas, View);
+        DrawActiveObjects(Active, canvas, hitCanvas, View, 0, Active.Count());
+        DrawActiveHandles(Active, canvas, hitCanvas, View);
+    }
+    return true;
+}
+
+int32_t TEditorCore::DragPrefixLength(const TDiagramPage& Page, bool Covered) const {
+    const int32_t wanted = FDragPrefix.WantedLength();
+    if (wanted < 0 || !FLayerCache.Enabled())
+        return -1;
+    // With shadows on and nothing hiding them, the drawing beneath the objects holds the dragged ones'
+    // shadows.
+    if (FContainer->FObjectShadows && !Covered)
+        return -1;
+    const TDiagramLayer* active = ActiveLayer();
+    if (active == nullptr || wanted > active->Count())
+        return -1;
+    // Views beneath the active layer may show it.
+    if (FActiveLayerIndex != -1 && KeepableBeneathActive(Page) == TKeepable::Never)
+        return -1;
+    return wanted;
 }
 
 TCanvasCacheKey TEditorCore::LayerCacheKey() const {
@@ -577,12 +771,21 @@ void TEditorCore::DrawInactiveLayers(const TDiagramPage& Page, Canvas& C, const 
         Page.Layer(i)->DrawAll(C, inactive);
 }
 
-void TEditorCore::DrawActiveLayer(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View) {
+void TEditorCore::DrawActiveObjects(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View,
+                                    int32_t First, int32_t Last) {
     TDrawView activeView = View;
     activeView.HitCanvas = &Hit;
     if (FActiveLayerIndex != -1)
         activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
-    Active.DrawAll(C, activeView);
+    for (int32_t i = First; i < Last; ++i)
+        Active.Object(i)->Draw(C, activeView, i);
+}
+
+void TEditorCore::DrawActiveHandles(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View) {
+    TDrawView activeView = View;
+    activeView.HitCanvas = &Hit;
+    if (FActiveLayerIndex != -1)
+        activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
     Active.DrawHandlesOfLayer(C, activeView, FMovePending ? FActiveObject : nullptr);
 }
 

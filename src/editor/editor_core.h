@@ -157,6 +157,10 @@ public:
     bool FCanvasDirty = false;
     // The drawing beneath the active layer's objects, kept between frames (see TCanvasLayerCache).
     TCanvasLayerCache FLayerCache;
+    // Where the last full frame was drawn, for scroll steps (see TShownFrame).
+    TShownFrame FShownFrame;
+    // The frame up to the objects a drag changes (see TDragPrefixCache).
+    TDragPrefixCache FDragPrefix;
     bool FActionsDirty = false;
     bool FPaletteDirty = false;
     int FMouseTool = mtEdit;
@@ -228,6 +232,9 @@ public:
     // Only the active layer's objects, their selection or handles changed: the next frame draws them over
     // the kept drawing beneath them.
     void InvalidateActiveLayer();
+    // A drag step changed Changed (objects of the active layer) and nothing else: the next frame may start
+    // from the kept frame up to the lowest object whose drawing can change with them.
+    void InvalidateDraggedObjects(const std::vector<TBaseObject*>& Changed);
     void RequestActionUpdate();
     void InvalidatePalette();
     // The enabling and checking of the commands; selects the active object again when it lost its selection.
@@ -419,8 +426,18 @@ private:
     void DrawPassesBeneath(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
     // The stencil and the layers below the active one, drawn inactive (nothing while the stencil is active).
     void DrawInactiveLayers(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
-    // The active layer's objects and hit map, and the handles.
-    void DrawActiveLayer(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View);
+    // The active layer's objects First .. Last - 1 and their hit map.
+    void DrawActiveObjects(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View,
+                           int32_t First, int32_t Last);
+    // The handles of the active layer, over everything else.
+    void DrawActiveHandles(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View);
+    // A scroll step over the frame shown: moves its pixels and draws the uncovered bands; false (nothing
+    // done) when the frame must be drawn otherwise.
+    bool ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Active, const TDrawView& View,
+                          const TCanvasCacheKey& Key);
+    // The number of the active layer's objects that the drag under way leaves as they are, or -1 when
+    // the frame cannot start from a kept prefix.
+    int32_t DragPrefixLength(const TDiagramPage& Page, bool Covered) const;
     // With shadows on: the device rectangle of an opaque picture that the stencil draws first, over which
     // nothing of the shadow pass stays visible; none otherwise.
     std::optional<TRect> StencilCover(const TDrawView& View) const;
@@ -449,6 +466,12 @@ private:
     TEditorEvents FNoEvents;
     TEditorEvents& Events() { return FEvents != nullptr ? *FEvents : FNoEvents; }
 };
+
+// How many of a layer's objects, counted from the bottom, draw the same after the objects in Changed
+// moved: those below the lowest of Changed and of every connector that follows them (glued to them or to
+// such a connector, also inside groups). -1 when that cannot be told: an object of Changed is not in the
+// layer, or the layer holds a view of a layer.
+int32_t UnchangedPrefixLength(const TBaseObjectList& Layer, const std::vector<TBaseObject*>& Changed);
 
 // The text object that holds Obj's text: Obj itself for a text object; for a group, its topmost member
 // of exactly the text class, else its topmost member derived from it; null otherwise.

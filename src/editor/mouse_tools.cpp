@@ -302,11 +302,14 @@ void TEditorCore::DragStep(TShiftState Shift, TPoint CanvasPoint, bool RealMove)
         return;
     TPoint applied{0, 0};
     bool snapped = false;
+    bool copied = false;
     if (FDragHandle > 0 && AsConnector(FActiveObject) != nullptr)
         snapped = SnapToLink(CanvasPoint, Shift, RealMove, applied);
     if (!snapped) {
-        if (!FMovePending && FDragHandle == 0 && (Shift & ssCtrl) != 0)
+        if (!FMovePending && FDragHandle == 0 && (Shift & ssCtrl) != 0) {
             CopySelectionForDrag();
+            copied = true;
+        }
         const TPoint delta{FMousePos.X - FDragAnchor.X, FMousePos.Y - FDragAnchor.Y};
         const bool alt = (Shift & ssAlt) != 0;
         if (!alt && delta.X == 0 && delta.Y == 0)
@@ -320,7 +323,17 @@ void TEditorCore::DragStep(TShiftState Shift, TPoint CanvasPoint, bool RealMove)
     FDragAnchor.Y += applied.Y;
     FLinkPointsVisible = true;
     FMovePending = true;
-    InvalidateActiveLayer();
+    if (copied) {
+        // New objects and another selection: more than the moved objects changed.
+        InvalidateActiveLayer();
+        return;
+    }
+    // The step moved the selected objects (and glued the active line's end) and nothing else.
+    std::vector<TBaseObject*> changed;
+    for (int32_t i = 0; i < layer->Count(); ++i)
+        if (layer->Object(i)->FSelected || layer->Object(i) == FActiveObject)
+            changed.push_back(layer->Object(i));
+    InvalidateDraggedObjects(changed);
 }
 
 void TEditorCore::CopySelectionForDrag() {

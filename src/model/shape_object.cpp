@@ -206,6 +206,9 @@ int32_t TShapeObject::SetupPenAndBrush(Canvas& C, const TDrawView& View, const T
             const int64_t edge = vertical ? corner.Y : corner.X;
             first = std::max<int64_t>(0, int64_t{vertical ? visible->Top : visible->Left} - edge);
             last = std::max(first, int64_t{vertical ? visible->Bottom : visible->Right} - edge);
+            // The fill never reaches past the figure: a figure beside the surface needs no strip.
+            first = std::min<int64_t>(first, pixels);
+            last = std::min<int64_t>(last, pixels);
         }
         const QImage& strip =
             last > first ? GradientStripFor(pixels, first, static_cast<int32_t>(last - first)) : QImage();

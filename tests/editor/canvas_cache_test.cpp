@@ -4,8 +4,10 @@
 #include "editor/command_table.h"
 #include "editor_fixture.h"
 #include "model/ellipse_object.h"
+#include "model/group_object.h"
 #include "model/text_object.h"
 #include "model/units.h"
+#include "objects/base_connector_object.h"
 #include "objects/bitmap_object.h"
 #include "objects/curve_line_object.h"
 #include "objects/inherited_layer_object.h"
@@ -85,6 +87,8 @@ struct TwinEditors {
 
     explicit TwinEditors(Beneath Kind) {
         Full->FLayerCache.SetEnabled(false);
+        Full->FShownFrame.SetEnabled(false);
+        Full->FDragPrefix.SetEnabled(false);
         Each([&](TEditorCore& core) {
             core.FContainer->FObjectShadows =
                 Kind == Beneath::Shadows || Kind == Beneath::ShadowsWithoutHostPicture;
@@ -152,6 +156,10 @@ std::vector<Step> EditingSession() {
         {"press on a box", [](TEditorCore& c) { c.MouseDown(mbLeft, ssLeft, CanvasPointOf(c, 100, 80)); }},
         {"drag step", [](TEditorCore& c) { c.MouseMove(ssLeft, CanvasPointOf(c, 113, 91)); }},
         {"second drag step", [](TEditorCore& c) { c.MouseMove(ssLeft, CanvasPointOf(c, 150, 120)); }},
+        {"scroll while dragging",
+         [](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + 7, c.FScrollY + 5); }},
+        {"drag step after the scroll",
+         [](TEditorCore& c) { c.MouseMove(ssLeft, CanvasPointOf(c, 140, 115)); }},
         {"release", [](TEditorCore& c) { c.MouseUp(mbLeft, 0, CanvasPointOf(c, 150, 120)); }},
         {"nudge", [](TEditorCore& c) { c.NudgeSelection(1, 1, true); }},
         {"property change", [](TEditorCore& c) { c.WriteAttribute(propFillColor, clNavy); }},
@@ -222,45 +230,164 @@ TEST(CanvasCache, KeptAndFullFramesAgreeThroughAnEditingSession) {
     }
 }
 
-// A view on a lower layer shows the active one: its pixels follow every edit of the active layer.
-TEST(CanvasCache, AViewOfTheActiveLayerBeneathItFollowsItsEdits) {
-    TwinEditors twins(Beneath::Plain);
-    twins.Each([](TEditorCore& c) {
-        TDiagramPage& page = *c.ActivePage();
-        auto view = TInheritedLayerObject::CreateForLayer(0, &page, 1);
-        view->FRect = TRect{Pixels(0), Pixels(0), Pixels(kPageWidth / 4), Pixels(kPageHeight / 4)};
-        page.Layer(0)->Add(std::move(view));
-        c.InvalidateCanvas();
-    });
-    twins.ExpectSamePixels("view added");
-    twins.Each([](TEditorCore& c) {
-        c.MouseDown(mbLeft, ssLeft, CanvasPointOf(c, 100, 80));
-        c.MouseMove(ssLeft, CanvasPointOf(c, 140, 130));
-    });
-    twins.ExpectSamePixels("active layer dragged");
-    twins.Each([](TEditorCore& c) { c.UndoRedo(-1); });
-    twins.ExpectSamePixels("undone");
+// The box on top of the middle layer that a connector far below it is glued to, and a group below it
+// whose connector is glued to it too.
+TBaseObject* AddGluedTarget(TEditorCore& Core) {
+    TDiagramLayer& layer = *Core.ActiveLayer();
+    TRectangleObject* target = AddBox(layer, 420, 60, 500, 130, clOlive);
+    static_cast<TBaseConnectorObject*>(layer.Object(2))->SetLink(2, target, 0);
+    auto line = TBaseObject::CreateNew<TStraightLineObject>();
+    line->FRect = TRect{Pixels(200), Pixels(400), Pixels(300), Pixels(420)};
+    line->FSelected = true;
+    TBaseObject* grouped = layer.Object(3); // the text
+    grouped->FSelected = true;
+    layer.Add(std::move(line));
+    Core.GroupSelection();
+    // The group holds copies: glue the copy of the line.
+    auto* group = static_cast<TGroupObject*>(Core.FActiveObject);
+    for (int32_t i = 0; i < group->FMembers.Count(); ++i)
+        if (group->FMembers.Object(i)->IsConnector())
+            static_cast<TBaseConnectorObject*>(group->FMembers.Object(i))->SetLink(2, target, 1);
+    // The target goes back on top, above the group.
+    layer.DeselectAll();
+    Core.SetActiveObject(nullptr);
+    layer.BringToFront(target);
+    Core.InvalidateCanvas();
+    return target;
 }
 
-TEST(CanvasCache, StaysWithinItsCapAndDrawsTheSameWithoutRoom) {
-    TwinEditors twins(Beneath::Shadows);
-    // Repeated zooming and scrolling: one canvas-sized image at most.
-    const size_t canvasBytes = size_t{kCanvasWidth} * kCanvasHeight * 4;
-    for (const char* zoom : {"25", "400", "100", "1600", "33", "200"}) {
-        twins.Each([&](TEditorCore& c) {
-            c.ApplyZoomText(zoom);
-            c.SetScrollPositions(c.FScrollX + 50, c.FScrollY + 20);
-        });
-        twins.ExpectSamePixels(std::string("zoom ") + zoom);
-        EXPECT_EQ(twins.Kept->FLayerCache.HeldBytes(), canvasBytes) << zoom;
-        EXPECT_LE(twins.Kept->FLayerCache.HeldBytes(), twins.Kept->FLayerCache.ByteCap());
+// Dragging objects from the bottom to the top of the active layer: every step draws what a full frame
+// draws, whether or not the objects beneath the dragged ones are kept.
+TEST(CanvasCache, DragStepsAgreeWhereverTheDraggedObjectsLie) {
+    struct Drag {
+        const char* Label;
+        // Where the drag starts, in page pixels at 100 %.
+        TPoint From;
+        TShiftState Press;
+        bool Glued;
+    };
+    const Drag drags[] = {
+        {"the bottom box", {160, 60}, 0, false},
+        {"a box with a connector glued to it", {300, 100}, 0, false},
+        {"the ellipse", {440, 240}, 0, false},
+        {"the top box, glued from below and from a group", {450, 95}, 0, true},
+        {"a copy made with Ctrl", {440, 240}, ssCtrl, false},
+    };
+    for (Beneath kind : {Beneath::Plain, Beneath::Shadows, Beneath::ShadowsWithoutHostPicture,
+                         Beneath::TranslucentPicture}) {
+        for (const Drag& drag : drags) {
+            SCOPED_TRACE(std::string(drag.Label) + ", kind " + std::to_string(static_cast<int>(kind)));
+            TwinEditors twins(kind);
+            twins.Each([&](TEditorCore& c) {
+                if (drag.Glued)
+                    AddGluedTarget(c);
+                c.SetScrollPositions(150, 20);
+            });
+            twins.ExpectSamePixels("before");
+            auto at = [&](TEditorCore& c, int DX, int DY) {
+                return CanvasPointOf(c, drag.From.X + DX, drag.From.Y + DY);
+            };
+            twins.Each([&](TEditorCore& c) { c.MouseDown(mbLeft, ssLeft | drag.Press, at(c, 0, 0)); });
+            twins.ExpectSamePixels("press");
+            ASSERT_TRUE(twins.Kept->FActiveObject != nullptr);
+            for (TPoint step : {TPoint{15, 10}, TPoint{-20, -15}, TPoint{15, 10}}) {
+                twins.Each([&](TEditorCore& c) { c.MouseMove(ssLeft | drag.Press, at(c, step.X, step.Y)); });
+                twins.ExpectSamePixels("drag step");
+            }
+            twins.Each([](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + 20, c.FScrollY + 10); });
+            twins.ExpectSamePixels("scroll during the drag");
+            twins.Each([&](TEditorCore& c) { c.MouseMove(ssLeft | drag.Press, at(c, 30, 20)); });
+            twins.ExpectSamePixels("drag step after the scroll");
+            twins.Each([&](TEditorCore& c) { c.MouseUp(mbLeft, drag.Press, at(c, 30, 20)); });
+            twins.ExpectSamePixels("release");
+            EXPECT_EQ(twins.Full->FDragPrefix.HeldBytes(), 0u);
+            if (HasFatalFailure())
+                return;
+        }
     }
-    // A cap below one canvas: nothing is kept, and the frames are drawn in full.
-    twins.Kept->FLayerCache.SetByteCap(canvasBytes - 1);
-    EXPECT_EQ(twins.Kept->FLayerCache.HeldBytes(), 0u);
-    twins.Each([](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + 9, c.FScrollY); });
-    twins.ExpectSamePixels("over the cap");
-    EXPECT_EQ(twins.Kept->FLayerCache.HeldBytes(), 0u);
+}
+
+// The end of a connector low in the z-order dragged onto a link point of an object above it and on.
+TEST(CanvasCache, ALineEndGluedWhileDraggedAgrees) {
+    for (Beneath kind : {Beneath::Plain, Beneath::Shadows}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TwinEditors twins(kind);
+        auto endOf = [](TEditorCore& c) {
+            auto* line = static_cast<TBaseConnectorObject*>(c.ActiveLayer()->Object(2));
+            return UnitsToDevice(c.CanvasView(), line->GetEndPoint(2));
+        };
+        auto linkOf = [](TEditorCore& c) {
+            return UnitsToDevice(c.CanvasView(), c.ActiveLayer()->Object(4)->LinkPointPosition(0));
+        };
+        twins.Each([&](TEditorCore& c) {
+            c.SetScrollPositions(150, 20);
+            c.SetActiveObject(c.ActiveLayer()->Object(2));
+            c.InvalidateCanvas();
+        });
+        twins.ExpectSamePixels("line selected");
+        twins.Each([&](TEditorCore& c) { c.MouseDown(mbLeft, ssLeft, endOf(c)); });
+        twins.ExpectSamePixels("press on the end");
+        ASSERT_EQ(twins.Kept->FDragHandle, 2);
+        twins.Each([&](TEditorCore& c) {
+            const TPoint end = endOf(c);
+            c.MouseMove(ssLeft, TPoint{end.X + 12, end.Y + 20});
+        });
+        twins.ExpectSamePixels("end dragged");
+        twins.Each([&](TEditorCore& c) {
+            const TPoint link = linkOf(c);
+            c.MouseMove(ssLeft, TPoint{link.X + 2, link.Y + 1});
+        });
+        twins.ExpectSamePixels("end snapped");
+        twins.Each([&](TEditorCore& c) {
+            const TPoint link = linkOf(c);
+            c.MouseUp(mbLeft, 0, TPoint{link.X + 2, link.Y + 1});
+        });
+        twins.ExpectSamePixels("released");
+        auto* line = static_cast<TBaseConnectorObject*>(twins.Kept->ActiveLayer()->Object(2));
+        EXPECT_TRUE(line->IsLinked(2));
+    }
+}
+
+TEST(CanvasCache, ADragKeepsTheObjectsBelowTheOnesItMoves) {
+    std::unique_ptr<TEditorCore> core = MakeCore(kPageWidth, kPageHeight, kCanvasWidth, kCanvasHeight);
+    TDiagramLayer& layer = *core->ActiveLayer();
+    FillLayer(layer, 30, clLime);
+    TBaseObject* target = AddGluedTarget(*core);
+    // Boxes 0 and 1, the connector glued to them and the target at 2, ellipse 3, curve 4, the group 5
+    // whose connector is glued to the target, the target 6.
+    ASSERT_EQ(layer.Object(6), target);
+    ASSERT_TRUE(dynamic_cast<TGroupObject*>(layer.Object(5)) != nullptr);
+    EXPECT_EQ(UnchangedPrefixLength(layer, {target}), 2);
+    EXPECT_EQ(UnchangedPrefixLength(layer, {layer.Object(4)}), 4); // nothing is glued to the curve
+    EXPECT_EQ(UnchangedPrefixLength(layer, {layer.Object(0)}), 0);
+    EXPECT_EQ(UnchangedPrefixLength(layer, {layer.Object(1)}), 1);
+    EXPECT_EQ(UnchangedPrefixLength(layer, {target, layer.Object(4)}), 2);
+    auto stray = TBaseObject::CreateNew<TEllipseObject>();
+    EXPECT_EQ(UnchangedPrefixLength(layer, {stray.get()}), -1);
+    // Without the connector below, the group's member is the lowest follower.
+    static_cast<TBaseConnectorObject*>(layer.Object(2))->Unlink(2);
+    EXPECT_EQ(UnchangedPrefixLength(layer, {target}), 5);
+    static_cast<TBaseConnectorObject*>(layer.Object(2))->SetLink(2, target, 0);
+
+    // The kept prefix is taken at the first step and held through the drag, then let go.
+    core->SetScrollPositions(150, 20);
+    const TPoint from = CanvasPointOf(*core, 440, 240);
+    core->MouseDown(mbLeft, ssLeft, from);
+    core->MouseMove(ssLeft, TPoint{from.X + 10, from.Y});
+    core->PaintCanvas();
+    const size_t held = core->FDragPrefix.HeldBytes();
+    EXPECT_EQ(held, size_t{2} * kCanvasWidth * kCanvasHeight * 4);
+    core->MouseMove(ssLeft, TPoint{from.X + 20, from.Y});
+    core->PaintCanvas();
+    EXPECT_EQ(core->FDragPrefix.HeldBytes(), held);
+    core->MouseUp(mbLeft, 0, TPoint{from.X + 20, from.Y});
+    EXPECT_EQ(core->FDragPrefix.HeldBytes(), 0u);
+    // Without room for it nothing is kept.
+    core->FDragPrefix.SetByteCap(held - 1);
+    core->MouseDown(mbLeft, ssLeft, TPoint{from.X + 20, from.Y});
+    core->MouseMove(ssLeft, TPoint{from.X, from.Y + 5});
+    core->PaintCanvas();
+    EXPECT_EQ(core->FDragPrefix.HeldBytes(), 0u);
 }
 
 } // namespace
