@@ -241,7 +241,7 @@ void TEditorCore::InvalidateActiveLayer() {
 
 void TEditorCore::InvalidateDraggedObjects(const std::vector<TBaseObject*>& Changed) {
     FShownFrame.Drop();
-    const TDiagramLayer* layer = ActiveLayer();
+    TDiagramLayer* layer = ActiveLayer();
     const int32_t length = layer != nullptr ? UnchangedPrefixLength(*layer, Changed) : -1;
     if (length < 0)
         FDragPrefix.Drop();
@@ -432,13 +432,12 @@ TKeepable KeepableOf(TBaseObjectList& List) {
 }
 
 // Whether a view of a layer lies in List (at any depth): its pixels follow objects anywhere.
-bool HoldsLayerView(const TBaseObjectList& List) {
+bool HoldsLayerView(TBaseObjectList& List) {
     for (int32_t i = 0; i < List.Count(); ++i) {
         TBaseObject* obj = List.Object(i);
         if (dynamic_cast<TInheritedLayerObject*>(obj) != nullptr)
             return true;
-        if (const TBaseObjectList* members = obj->MemberList();
-            members != nullptr && HoldsLayerView(*members))
+        if (TBaseObjectList* members = obj->MemberList(); members != nullptr && HoldsLayerView(*members))
             return true;
     }
     return false;
@@ -471,7 +470,7 @@ template <class F> void ForEachGlueTarget(TBaseObject* Obj, const F& Visit) {
 
 } // namespace
 
-int32_t UnchangedPrefixLength(const TBaseObjectList& Layer, const std::vector<TBaseObject*>& Changed) {
+int32_t UnchangedPrefixLength(TBaseObjectList& Layer, const std::vector<TBaseObject*>& Changed) {
     if (HoldsLayerView(Layer))
         return -1;
     const int32_t count = Layer.Count();

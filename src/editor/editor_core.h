@@ -349,9 +349,9 @@ public:
     // The name heads the recent-file list; a new name leaves the 5 newest.
     void AddRecentFile(const std::string& FileName);
 
-    // --- Clipboard (clipboard.cpp); each paste clears the selection, selects what it adds, records "Paste" ---
-    // The diagram clipboard block of the active layer's selection (int32 N, then the selection record), or
-    // empty when there is no active object.
+    // --- Clipboard (clipboard.cpp); each paste clears the selection, selects what it adds, records "Paste"
+    // --- The diagram clipboard block of the active layer's selection (int32 N, then the selection record),
+    // or empty when there is no active object.
     std::string CopySelectionBlock();
     // Appends the objects of a diagram clipboard block. Damaged data raises EInvalidDiagram; the objects
     // read before the damage stay, selected and recorded.
@@ -471,7 +471,7 @@ private:
 // moved: those below the lowest of Changed and of every connector that follows them (glued to them or to
 // such a connector, also inside groups). -1 when that cannot be told: an object of Changed is not in the
 // layer, or the layer holds a view of a layer.
-int32_t UnchangedPrefixLength(const TBaseObjectList& Layer, const std::vector<TBaseObject*>& Changed);
+int32_t UnchangedPrefixLength(TBaseObjectList& Layer, const std::vector<TBaseObject*>& Changed);
 
 // The text object that holds Obj's text: Obj itself for a text object; for a group, its topmost member
 // of exactly the text class, else its topmost member derived from it; null otherwise.

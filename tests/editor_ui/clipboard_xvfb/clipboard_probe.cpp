@@ -17,6 +17,7 @@
 #include "model/rectangle_object.h"
 #include "model/text_object.h"
 #include "objects/bitmap_object.h"
+#include "objects/session.h"
 #include "platform/rounding.h"
 #include "raster/fast_bitmap.h"
 #include "raster/pixel_format.h"
@@ -190,6 +191,8 @@ int Sample(const char* File) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The copied block is read back through the session's class table when a picture is asked for.
+    const markplate::Session session;
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     try {
         if (mode == "copy" && argc >= 3)

@@ -10,55 +10,17 @@ markplate=$1
 probe=$2
 palette_probe=$3
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "palette_xvfb_test.sh runs on an X server: with_xvfb.sh palette_xvfb_test.sh ..." >&2
-  exit 2
-fi
-if ! command -v xdotool >/dev/null; then
-  echo "SKIPPED: xdotool is not installed (scripts/setup-deps.sh installs it)"
-  exit 77
-fi
-if [ ! -s "$(dirname "$markplate")/Flowchart.zrt" ]; then
-  echo "FAILED: Flowchart.zrt is not beside $markplate" >&2
-  exit 1
-fi
+# shellcheck source=../../plugin/e2e/x_session.sh
+source "$(dirname "$0")/../../plugin/e2e/x_session.sh" palette_xvfb_test.sh
 
-work=$(mktemp -d)
-editor=""
-cleanup() {
-  [ -n "$editor" ] && kill "$editor" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  [ -s "$work/probe.log" ] && sed 's/^/  probe: /' "$work/probe.log" >&2
-  [ -s "$work/editor.log" ] && sed 's/^/  editor: /' "$work/editor.log" >&2
-  exit 1
-}
-
-# Runs a command until it succeeds, for at most 30 seconds; its output is kept in $work/out.
-poll() {
-  local deadline=$((SECONDS + 30))
-  until "$@" >"$work/out" 2>"$work/probe.log"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
+[ -s "$(dirname "$markplate")/Flowchart.zrt" ] || fail "Flowchart.zrt is not beside $markplate"
 
 image="$work/Marker.png"
 "$probe" make "$image" 400 300 || fail "cannot write the test image"
 cp "$image" "$work/original.png"
 
-"$markplate" edit "$image" >"$work/editor.log" 2>&1 &
-editor=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Marker - ' | head -n 1) ||
-  fail "no editor window named after the image appeared"
-xdotool windowfocus --sync "$window"
-
-poll "$probe" origin "$window" "$work/original.png" || fail "the window does not show the image"
-read -r origin_x origin_y <"$work/out"
+start_editor "$markplate" "$image"
+find_image_origin "$work/original.png"
 
 # The step marker "1": the topmost area of its red in the palette panel.
 poll "$palette_probe" find "$window" 220 30 30 || fail "the palette does not show the red step marker"
@@ -81,25 +43,10 @@ done
 sleep 0.05
 xdotool mouseup 1
 
-poll "$probe" look "$window" "$work/original.png" marked:197,147,203,153 same:0,0,150,100 ||
-  fail "the dropped marker is not shown on the image at the drop point"
+shows marked:197,147,203,153 same:0,0,150,100 || fail "the dropped marker is not shown on the image at the drop point"
 
-question=""
-for _ in 1 2 3; do
-  xdotool windowfocus --sync "$window"
-  xdotool key --delay 100 alt+f c
-  question=$(timeout 10 xdotool search --sync --onlyvisible --name '^Confirm$' | head -n 1) && break
-  xdotool key Escape
-done
-[ -n "$question" ] || fail "the question \"Apply changes to image?\" did not appear"
-xdotool windowfocus --sync "$question"
-xdotool key Return
-
-status=0
-timeout 30 tail --pid="$editor" -f /dev/null || fail "the editor did not close"
-wait "$editor" || status=$?
-editor=""
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0 (applied and written)"
+close_and_apply Return
+expect_exit 0
 
 # The marker (about 19 pixels across, its centre on the 1 mm grid near the drop point) and nothing else.
 "$probe" file "$work/original.png" "$image" marked:197,147,203,153 drawn:180,130,220,170 \
