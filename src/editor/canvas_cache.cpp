@@ -103,10 +103,9 @@ void ShiftImagePixels(QImage& Image, int32_t DX, int32_t DY) {
     }
 }
 
-void TShownFrame::Record(const TCanvasCacheKey& Key, int32_t Objects, int32_t OffsetX, int32_t OffsetY) {
+void TShownFrame::Record(const TCanvasCacheKey& Key, int32_t OffsetX, int32_t OffsetY) {
     FValid = true;
     FKey = Key;
-    FObjects = Objects;
     FOffsetX = OffsetX;
     FOffsetY = OffsetY;
 }

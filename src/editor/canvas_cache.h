@@ -108,14 +108,11 @@ QRegion UncoveredBands(int32_t Width, int32_t Height, int32_t DX, int32_t DY);
 // moves the shown pixels and draws only the uncovered bands.
 class TShownFrame {
 public:
-    // Whether the frame shown stands for Key at other offsets only. Objects is the active layer's count:
-    // a frame drawn for another count is never moved, even when an addition forgot to invalidate.
-    bool Holds(const TCanvasCacheKey& Key, int32_t Objects) const {
-        return FEnabled && FValid && Key == FKey && Objects == FObjects;
-    }
+    // Whether the frame shown stands for Key at other offsets only.
+    bool Holds(const TCanvasCacheKey& Key) const { return FEnabled && FValid && Key == FKey; }
     int32_t OffsetX() const { return FOffsetX; }
     int32_t OffsetY() const { return FOffsetY; }
-    void Record(const TCanvasCacheKey& Key, int32_t Objects, int32_t OffsetX, int32_t OffsetY);
+    void Record(const TCanvasCacheKey& Key, int32_t OffsetX, int32_t OffsetY);
     void Drop() { FValid = false; }
     // Off: a scroll step draws the frame in full.
     void SetEnabled(bool Enabled);
@@ -125,7 +122,6 @@ private:
     bool FEnabled = true;
     bool FValid = false;
     TCanvasCacheKey FKey;
-    int32_t FObjects = 0;
     int32_t FOffsetX = 0;
     int32_t FOffsetY = 0;
 };

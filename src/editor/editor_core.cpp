@@ -605,12 +605,12 @@ void TEditorCore::RenderCanvas() {
     DrawActiveObjects(*active, canvas, hitCanvas, view, first, active->Count());
     DrawActiveHandles(*active, canvas, hitCanvas, view);
     if (FLayerCache.Enabled())
-        FShownFrame.Record(key, active->Count(), view.OffsetX, view.OffsetY);
+        FShownFrame.Record(key, view.OffsetX, view.OffsetY);
 }
 
 bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Active, const TDrawView& View,
                                    const TCanvasCacheKey& Key) {
-    if (!FLayerCache.Enabled() || !FShownFrame.Holds(Key, Active.Count()))
+    if (!FLayerCache.Enabled() || !FShownFrame.Holds(Key))
         return false;
     const int32_t dx = View.OffsetX - FShownFrame.OffsetX();
     const int32_t dy = View.OffsetY - FShownFrame.OffsetY();
@@ -623,7 +623,7 @@ bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Acti
         keepable = KeepableOf(*Page.Layer(i));
     if (keepable != TKeepable::Movable)
         return false;
-    FShownFrame.Record(Key, Active.Count(), View.OffsetX, View.OffsetY);
+    FShownFrame.Record(Key, View.OffsetX, View.OffsetY);
     if (dx == 0 && dy == 0)
         return true;
     ShiftImagePixels(FBackBuffer, dx, dy);

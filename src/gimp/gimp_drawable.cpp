@@ -27,6 +27,26 @@ GeglRectangle RowSpan(int32_t Y, const PixelSpan& Span) {
     return {Span.First, Y, Span.End - Span.First, 1};
 }
 
+// Rewrites the changed spans of rows Top..Bottom into Shadow: each span is read from Buffer in Format
+// (Values values of type T per pixel), SetPixel(target, x, y) writes each changed pixel, and the span goes
+// back; the unchanged pixels of a span are written back as they were read.
+template <class T, class F>
+void RewriteChangedSpans(const HostImage& Host, int32_t Top, int32_t Bottom, GeglBuffer* Buffer,
+                         GeglBuffer* Shadow, const Babl* Format, size_t Values, const F& SetPixel) {
+    std::vector<T> row(size_t(Host.Width()) * Values);
+    for (int32_t y = Top; y <= Bottom; ++y) {
+        const auto span = Host.ChangedSpan(y);
+        if (!span)
+            continue;
+        const GeglRectangle line = RowSpan(y, *span);
+        gegl_buffer_get(Buffer, &line, 1.0, Format, row.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+        for (int32_t x = span->First; x < span->End; ++x)
+            if (Host.PixelChanged(x, y))
+                SetPixel(row.data() + size_t(x - span->First) * Values, x, y);
+        gegl_buffer_set(Shadow, &line, 0, Format, row.data(), GEGL_AUTO_ROWSTRIDE);
+    }
+}
+
 class UndoGroup {
 public:
     explicit UndoGroup(gint32 Image) : FImage(Image) { gimp_image_undo_group_start(FImage); }
@@ -135,25 +155,12 @@ bool WriteBackChanges(gint32 Image, gint32 Drawable, HostImage& Host) {
     if (indexed) {
         const Babl* format = gimp_drawable_get_format(Drawable);
         const size_t pixelBytes = size_t(babl_format_get_bytes_per_pixel(format));
-        std::vector<uint8_t> row(size_t(width) * pixelBytes);
-        for (int32_t y = top; y <= bottom; ++y) {
-            const auto span = Host.ChangedSpan(y);
-            if (!span)
-                continue;
-            const GeglRectangle line = RowSpan(y, *span);
-            gegl_buffer_get(buffer.get(), &line, 1.0, format, row.data(), GEGL_AUTO_ROWSTRIDE,
-                            GEGL_ABYSS_NONE);
-            const uint8_t* indexes = Host.Row(y);
-            for (int32_t x = span->First; x < span->End; ++x) {
-                if (!Host.PixelChanged(x, y))
-                    continue;
-                uint8_t* target = row.data() + size_t(x - span->First) * pixelBytes;
-                target[0] = indexes[x];
-                if (pixelBytes == 2)
-                    target[1] = 255;
-            }
-            gegl_buffer_set(shadow.get(), &line, 0, format, row.data(), GEGL_AUTO_ROWSTRIDE);
-        }
+        RewriteChangedSpans<uint8_t>(Host, top, bottom, buffer.get(), shadow.get(), format, pixelBytes,
+                                     [&](uint8_t* Target, int32_t X, int32_t Y) {
+                                         Target[0] = Host.Row(Y)[X];
+                                         if (pixelBytes == 2)
+                                             Target[1] = 255;
+                                     });
     } else {
         // Changed pixels take their new 8-bit colours and become opaque; the others in the span are read
         // and written at full precision, which gives back exactly what was there.
@@ -161,32 +168,20 @@ bool WriteBackChanges(gint32 Image, gint32 Drawable, HostImage& Host) {
         const size_t components = size_t(babl_format_get_n_components(format));
         const bool grey = gimp_drawable_is_gray(Drawable);
         const bool alpha = gimp_drawable_has_alpha(Drawable);
-        std::vector<double> row(size_t(width) * components);
-        for (int32_t y = top; y <= bottom; ++y) {
-            const auto span = Host.ChangedSpan(y);
-            if (!span)
-                continue;
-            const GeglRectangle line = RowSpan(y, *span);
-            gegl_buffer_get(buffer.get(), &line, 1.0, format, row.data(), GEGL_AUTO_ROWSTRIDE,
-                            GEGL_ABYSS_NONE);
-            const uint8_t* pixels = Host.Row(y);
-            for (int32_t x = span->First; x < span->End; ++x) {
-                if (!Host.PixelChanged(x, y))
-                    continue;
-                double* target = row.data() + size_t(x - span->First) * components;
-                if (grey) {
-                    target[0] = pixels[x] / 255.0;
-                } else {
-                    const uint8_t* bgr = pixels + 3 * size_t(x);
-                    target[0] = bgr[2] / 255.0;
-                    target[1] = bgr[1] / 255.0;
-                    target[2] = bgr[0] / 255.0;
-                }
-                if (alpha)
-                    target[components - 1] = 1.0;
-            }
-            gegl_buffer_set(shadow.get(), &line, 0, format, row.data(), GEGL_AUTO_ROWSTRIDE);
-        }
+        RewriteChangedSpans<double>(Host, top, bottom, buffer.get(), shadow.get(), format, components,
+                                    [&](double* Target, int32_t X, int32_t Y) {
+                                        const uint8_t* pixels = Host.Row(Y);
+                                        if (grey) {
+                                            Target[0] = pixels[X] / 255.0;
+                                        } else {
+                                            const uint8_t* bgr = pixels + 3 * size_t(X);
+                                            Target[0] = bgr[2] / 255.0;
+                                            Target[1] = bgr[1] / 255.0;
+                                            Target[2] = bgr[0] / 255.0;
+                                        }
+                                        if (alpha)
+                                            Target[components - 1] = 1.0;
+                                    });
     }
     gegl_buffer_flush(shadow.get());
     shadow.reset();

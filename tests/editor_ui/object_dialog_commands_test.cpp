@@ -198,6 +198,8 @@ TEST_F(ObjectDialogCommands, DoubleClickOpensTheEditorOfTheObjectsKind) {
     group->FMembers.Add(std::move(member));
     group->UpdateGroupRect();
     Layer().Add(std::move(group));
+    // Objects put straight into the layer: the frame shown must be drawn anew, as after any edit.
+    Form->Core().InvalidateCanvas();
     QApplication::processEvents();
     QWidget* canvas = Form->Canvas();
 
