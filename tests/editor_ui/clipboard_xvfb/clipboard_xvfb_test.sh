@@ -69,29 +69,37 @@ fi
 server=""
 
 # xclip serves in the foreground with -quiet, so that it can be ended by its process id. Waits until the
-# clipboard offers TYPE, that is until xclip owns it (a loaded machine may take a while to start it).
+# clipboard offers TYPE, that is until xclip owns it (a loaded machine may take a while to start it). An
+# xclip that ends before it offers anything is started again, and its complaints are shown on failure.
 offer_clipboard() {
-  local type=$1
+  local type=$1 offered=""
   shift
-  [ -n "$offer" ] && kill "$offer" 2>/dev/null && wait "$offer" 2>/dev/null
-  xclip -quiet -selection clipboard "$@" >/dev/null 2>&1 &
-  offer=$!
-  for _ in $(seq 200); do
-    timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx "$type" && return 0
-    sleep 0.1
+  for _ in 1 2 3; do
+    [ -n "$offer" ] && kill "$offer" 2>/dev/null && wait "$offer" 2>/dev/null
+    xclip -quiet -selection clipboard "$@" >/dev/null 2>"$work/xclip.log" &
+    offer=$!
+    for _ in $(seq 100); do
+      offered=$(timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null)
+      grep -qx "$type" <<<"$offered" && return 0
+      kill -0 "$offer" 2>/dev/null || break
+      sleep 0.1
+    done
   done
-  fail "xclip did not offer $type"
+  fail "xclip did not offer $type (offered: $(tr '\n' ' ' <<<"$offered"); xclip said: $(tr '\n' ' ' <"$work/xclip.log"))"
+  return 1
 }
 
 printf 'a\nb' >"$work/text"
-offer_clipboard UTF8_STRING -i "$work/text"
-got=$(timeout 30 "$probe" paste)
-[ "$got" = 'text a\nb' ] || fail "pasted text: '$got'"
+if offer_clipboard UTF8_STRING -i "$work/text"; then
+  got=$(timeout 30 "$probe" paste)
+  [ "$got" = 'text a\nb' ] || fail "pasted text: '$got'"
+fi
 
 "$probe" sample "$work/sample.png" || fail "the probe could not write a sample picture"
-offer_clipboard image/png -t image/png -i "$work/sample.png"
-got=$(timeout 30 "$probe" paste)
-[ "$got" = "picture 101 51" ] || fail "pasted picture: '$got'"
+if offer_clipboard image/png -t image/png -i "$work/sample.png"; then
+  got=$(timeout 30 "$probe" paste)
+  [ "$got" = "picture 101 51" ] || fail "pasted picture: '$got'"
+fi
 
 [ "$failed" -eq 0 ] && echo "clipboard interoperability: all checks passed"
 exit "$failed"
