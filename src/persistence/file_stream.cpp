@@ -1,8 +1,8 @@
 #include "persistence/file_stream.h"
 
 #include "platform/errors.h"
+#include "platform/files.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -185,41 +185,16 @@ StreamChain<TBufferedStream> OpenBufferedFile(const std::string& FileName, bool 
     return chain;
 }
 
-namespace {
-
-// A new file beside the target, named so that no other writer picks the same one.
-int CreateSiblingFile(const std::string& FileName, std::string& TempName) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        TempName = FileName + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        int fd = ::open(TempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST && errno != EINTR)
-            OpenError(FileName, errno);
-    }
-    OpenError(FileName, EEXIST);
-}
-
-void SyncFolderOf(const std::string& FileName) {
-    std::string::size_type slash = FileName.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : FileName.substr(0, slash);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // best effort: the data itself is already on the disk
-        ::close(fd);
-    }
-}
-
-} // namespace
-
 void SaveFileAtomically(const std::string& FileName, const std::function<void(TBaseStream&)>& Writer) {
-    std::string tempName;
-    int fd = CreateSiblingFile(FileName, tempName);
-    struct stat existing;
-    if (::stat(FileName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(fd, existing.st_mode & 07777); // keep the permissions the file had
-    TFileStream* file = new TFileStream(fd, FileName);
+    FileReplacement replacement(FileName);
+    if (int error = replacement.Open()) {
+        if (error == FileReplacement::kNotRegularFile)
+            throw EInOutError("Error opening " + Quoted(FileName) + " - not a regular file");
+        OpenError(FileName, error);
+    }
+    // The stream writes through the replacement's handle; the replacement alone closes it (a write
+    // buffer left after a failure is discarded with the new file).
+    TFileStream* file = new TFileStream(replacement.Handle(), FileName);
     StreamChain<TBaseStream> chain(file);
     try {
         auto* buffered = new TBufferedStream(0, 65536, file);
@@ -227,16 +202,14 @@ void SaveFileAtomically(const std::string& FileName, const std::function<void(TB
         chain.reset(buffered);
         Writer(*buffered);
         buffered->Finish();
-        file->Flush();
-        chain.reset();
-        if (::rename(tempName.c_str(), FileName.c_str()) != 0)
-            throw EInOutError("Error writing " + Quoted(FileName) + " - " + SystemText(errno));
     } catch (...) {
-        chain.reset();
-        ::unlink(tempName.c_str());
+        file->Handle = -1;
         throw;
     }
-    SyncFolderOf(FileName);
+    file->Handle = -1;
+    chain.reset();
+    if (int error = replacement.Commit())
+        throw EInOutError("Error writing " + Quoted(FileName) + " - " + SystemText(error));
 }
 
 } // namespace markplate

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace markplate {
 
@@ -65,8 +66,9 @@ std::string ReplacedFile(const std::string& path) {
     return path;
 }
 
-// A new file beside Target, named so that no other writer picks the same one; Name receives its name.
-int CreateSibling(const std::string& path, const std::string& target, std::string& name) {
+// A new file beside target, named so that no other writer picks the same one; name receives its name.
+// The handle, or -1 with errno set.
+int CreateSibling(const std::string& target, std::string& name) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path file(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -74,12 +76,11 @@ int CreateSibling(const std::string& path, const std::string& target, std::strin
                                       "-" + std::to_string(counter++)))
                    .string();
         int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (handle >= 0)
+        if (handle >= 0 || (errno != EEXIST && errno != EINTR))
             return handle;
-        if (errno != EEXIST && errno != EINTR)
-            RaiseSystem(path, "cannot create: ", errno);
     }
-    RaiseSystem(path, "cannot create: ", EEXIST);
+    errno = EEXIST;
+    return -1;
 }
 
 // The whole buffer or the system's error number.
@@ -108,35 +109,64 @@ void SyncFolderOf(const std::string& target) {
 
 } // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    const std::string target = ReplacedFile(path);
+FileReplacement::FileReplacement(std::string path) : FPath(std::move(path)) {}
+
+FileReplacement::~FileReplacement() {
+    if (FHandle >= 0) {
+        ::close(FHandle);
+        ::unlink(FTemporary.c_str());
+    }
+}
+
+int FileReplacement::Open() {
+    FTarget = ReplacedFile(FPath);
     struct stat existing;
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    const bool exists = ::stat(FTarget.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
-        Raise(path, "is a directory");
+        return EISDIR;
     // Renaming over a device or a FIFO would replace the node itself, not write into it.
     if (exists && !S_ISREG(existing.st_mode))
-        Raise(path, "not a regular file; only files are replaced");
-
-    std::string temporary;
-    Descriptor file(CreateSibling(path, target, temporary));
-    int error = 0;
+        return kNotRegularFile;
+    FHandle = CreateSibling(FTarget, FTemporary);
+    if (FHandle < 0)
+        return errno;
     if (exists)
-        ::fchmod(file.Get(), existing.st_mode & 07777); // keep the permissions the file had
-    error = WriteAll(file.Get(), bytes);
+        ::fchmod(FHandle, existing.st_mode & 07777); // keep the permissions the file had
+    return 0;
+}
+
+int FileReplacement::Commit() {
+    int error = 0;
     // Some file systems report a full disk only when the data is flushed or the file closed.
-    if (error == 0 && ::fsync(file.Get()) != 0 && errno != EINVAL && errno != EROFS)
+    if (::fsync(FHandle) != 0 && errno != EINVAL && errno != EROFS)
         error = errno;
-    const int closeError = file.Close();
-    if (error == 0)
-        error = closeError;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+    const int handle = std::exchange(FHandle, -1);
+    if (::close(handle) != 0 && errno != EINTR && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(FTemporary.c_str(), FTarget.c_str()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlink(temporary.c_str());
-        RaiseSystem(path, "cannot write: ", error);
+        ::unlink(FTemporary.c_str());
+        return error;
     }
-    SyncFolderOf(target);
+    SyncFolderOf(FTarget);
+    return 0;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    FileReplacement file(path);
+    if (int error = file.Open()) {
+        if (error == EISDIR)
+            Raise(path, "is a directory");
+        if (error == FileReplacement::kNotRegularFile)
+            Raise(path, "not a regular file; only files are replaced");
+        RaiseSystem(path, "cannot create: ", error);
+    }
+    int error = WriteAll(file.Handle(), bytes);
+    if (error == 0)
+        error = file.Commit();
+    if (error != 0)
+        RaiseSystem(path, "cannot write: ", error);
 }
 
 std::string ReadWholeFile(const std::string& path, size_t maxBytes) {

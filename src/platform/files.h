@@ -18,6 +18,34 @@ constexpr size_t kMaxWholeFileBytes = size_t{256} << 20;
 // replaced.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// The same replacement for a writer that produces its file piece by piece. Open() makes the new file
+// beside the file that path names (a symbolic link is followed), the caller writes to Handle(), and
+// Commit() flushes the new file to the disk, closes it and renames it over the target. Until Commit()
+// succeeds the target is untouched; a replacement given up or failed removes its new file. Failures are
+// returned as error numbers so that each caller words them in its own form.
+class FileReplacement {
+public:
+    // Open() refuses a target that exists and is neither a regular file nor a folder (EISDIR).
+    static constexpr int kNotRegularFile = -1;
+
+    explicit FileReplacement(std::string path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // 0, kNotRegularFile, or the system's error number.
+    int Open();
+    int Handle() const { return FHandle; }
+    // 0 or the system's error number of the first step that failed.
+    int Commit();
+
+private:
+    std::string FPath;
+    std::string FTarget;
+    std::string FTemporary;
+    int FHandle = -1;
+};
+
 // The whole file's bytes. Raises EInOutError "PATH: reason" when it cannot be read, when it is a
 // directory ("is a directory"), anything else that is not a regular file (FIFOs and devices are refused
 // without waiting for data), or larger than maxBytes.

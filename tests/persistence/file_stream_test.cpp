@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace markplate {
@@ -200,6 +201,24 @@ TEST_F(FileStreamTest, AtomicSaveReplacesOnlyOnSuccess) {
     std::string nowhere = PathOf("no/such/folder.bin");
     EXPECT_EQ(ErrorText([&] { SaveFileAtomically(nowhere, [](TBaseStream&) {}); }),
               "Error opening \"" + nowhere + "\" - No such file or directory");
+}
+
+TEST_F(FileStreamTest, AtomicSaveReplacesTheFileALinkNamesAndOnlyFiles) {
+    const std::string path = PathOf("drawing.zrd"), link = PathOf("link.zrd"), fifo = PathOf("fifo");
+    WriteAll(path, "old");
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    SaveFileAtomically(link, [](TBaseStream& stream) { stream.Write("new", 3); });
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadAll(path), "new");
+
+    // Renaming over a FIFO would replace the node; the save is refused and nothing is written beside it.
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ErrorText([&] { SaveFileAtomically(fifo, [](TBaseStream& stream) { stream.Write("x", 1); }); }),
+              "Error opening \"" + fifo + "\" - not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()),
+                            std::filesystem::directory_iterator()),
+              3);
 }
 
 // A saveable object holding a text.
