@@ -129,54 +129,47 @@ private:
     std::unordered_map<uint32_t, uint8_t> FCache;
 };
 
-void WriteColourPixels(const TFastBitmap& Drawn, const TChangeMask& Mask, TLinearBitmap& Image) {
+// Calls Write(row, x, drawn pixel) for every marked pixel; the formats differ only in that write.
+template <class TWrite>
+void ForEachMarkedPixel(const TFastBitmap& Drawn, const TChangeMask& Mask, TLinearBitmap& Image,
+                        TWrite Write) {
     for (int32_t y = 0; y < Image.Height(); ++y) {
         uint8_t* row = Image.ScanLine(y);
         const uint8_t* drawn = Drawn.ScanLine(y);
         const uint8_t* marks = Mask.Row(y);
         for (int32_t x = 0; x < Image.Width(); ++x)
-            if (marks[x] != 0) {
-                row[3 * x] = drawn[4 * x];
-                row[3 * x + 1] = drawn[4 * x + 1];
-                row[3 * x + 2] = drawn[4 * x + 2];
-            }
+            if (marks[x] != 0)
+                Write(row, x, drawn + 4 * x);
     }
+}
+
+void WriteColourPixels(const TFastBitmap& Drawn, const TChangeMask& Mask, TLinearBitmap& Image) {
+    ForEachMarkedPixel(Drawn, Mask, Image, [](uint8_t* Row, int32_t X, const uint8_t* Pixel) {
+        Row[3 * X] = Pixel[0];
+        Row[3 * X + 1] = Pixel[1];
+        Row[3 * X + 2] = Pixel[2];
+    });
 }
 
 // A drawn pure grey is its own level; the gamma-correct luminance would move some levels (1 becomes 0).
 void WriteGreyPixels(const TFastBitmap& Drawn, const TChangeMask& Mask, TLinearBitmap& Image) {
     const TGreyConverter converter(2.2f);
-    for (int32_t y = 0; y < Image.Height(); ++y) {
-        uint8_t* row = Image.ScanLine(y);
-        const uint8_t* drawn = Drawn.ScanLine(y);
-        const uint8_t* marks = Mask.Row(y);
-        for (int32_t x = 0; x < Image.Width(); ++x) {
-            if (marks[x] == 0)
-                continue;
-            const uint8_t* pixel = drawn + 4 * x;
-            row[x] = pixel[0] == pixel[1] && pixel[1] == pixel[2]
-                         ? pixel[0]
-                         : converter.Grey(pixel[0], pixel[1], pixel[2]);
-        }
-    }
+    ForEachMarkedPixel(Drawn, Mask, Image, [&](uint8_t* Row, int32_t X, const uint8_t* Pixel) {
+        Row[X] = Pixel[0] == Pixel[1] && Pixel[1] == Pixel[2] ? Pixel[0]
+                                                              : converter.Grey(Pixel[0], Pixel[1], Pixel[2]);
+    });
 }
 
 // A pixel keeps its index when its colour stayed and its entry may be drawn with.
 void WritePalettePixels(const TFastBitmap& Drawn, const TChangeMask& Mask, const TApplyOptions& Options,
                         TLinearBitmap& Image) {
     TNearestEntry nearest(Image.Palette(), Options.DrawableEntries);
-    for (int32_t y = 0; y < Image.Height(); ++y) {
-        uint8_t* row = Image.ScanLine(y);
-        const uint8_t* drawn = Drawn.ScanLine(y);
-        const uint8_t* marks = Mask.Row(y);
-        for (int32_t x = 0; x < Image.Width(); ++x) {
-            if (marks[x] == 0)
-                continue;
-            const uint32_t colour = ColourOf(drawn + 4 * x);
-            if (colour != ColourOf(Image.Palette() + 3 * row[x]) || !nearest.Allowed(row[x]))
-                row[x] = nearest.For(colour);
-        }
-    }
+    const uint8_t* palette = Image.Palette();
+    ForEachMarkedPixel(Drawn, Mask, Image, [&](uint8_t* Row, int32_t X, const uint8_t* Pixel) {
+        const uint32_t colour = ColourOf(Pixel);
+        if (colour != ColourOf(palette + 3 * Row[X]) || !nearest.Allowed(Row[X]))
+            Row[X] = nearest.For(colour);
+    });
 }
 
 } // namespace
