@@ -1,18 +1,14 @@
 #include "dialogs/dialog_provider.h"
 
+#include "dialogs/ui_session.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <utility>
 
 namespace markplate {
 
 namespace {
-
-std::unique_ptr<DialogProvider>& InstalledProvider() {
-    static std::unique_ptr<DialogProvider> provider;
-    return provider;
-}
 
 std::string Upper(std::string text) {
     for (char& c : text)
@@ -23,14 +19,10 @@ std::string Upper(std::string text) {
 } // namespace
 
 DialogProvider& CurrentDialogProvider() {
-    if (InstalledProvider())
-        return *InstalledProvider();
+    if (const UiSession* session = UiSession::Current())
+        return session->Dialogs();
     static QtDialogProvider qt;
     return qt;
-}
-
-std::unique_ptr<DialogProvider> SetDialogProvider(std::unique_ptr<DialogProvider> Provider) {
-    return std::exchange(InstalledProvider(), std::move(Provider));
 }
 
 FileDialogRequest PrepareFileDialog(bool Save, const std::string& FileName, const std::string& Filter,

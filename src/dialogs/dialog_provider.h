@@ -1,11 +1,11 @@
 // The one interface every dialog of the system goes through. The product uses QtDialogProvider; tests
-// install their own provider that answers from a script and records what was asked.
+// give their UI session (dialogs/ui_session.h) a provider that answers from a script and records what was
+// asked.
 #pragma once
 
 #include "dialogs/message_dialogs.h"
 #include "platform/errors.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,11 +61,8 @@ public:
     virtual std::optional<std::string> FileDialog(const FileDialogRequest& Request) = 0;
 };
 
-// The provider the dialog functions use; the Qt provider unless another one was installed.
+// The provider the dialog functions use: the current UI session's, the Qt provider when none lives.
 DialogProvider& CurrentDialogProvider();
-
-// Installs a provider (nullptr: the Qt provider again) and returns the one it replaces.
-std::unique_ptr<DialogProvider> SetDialogProvider(std::unique_ptr<DialogProvider> Provider);
 
 // Takes a file prompt's proposal apart: start folder, proposed name, default extension and file type.
 FileDialogRequest PrepareFileDialog(bool Save, const std::string& FileName, const std::string& Filter,
@@ -78,21 +75,6 @@ public:
     int32_t ChoiceBox(const ChoiceBoxRequest& Request) override;
     std::optional<std::string> InputQuery(const InputQueryRequest& Request) override;
     std::optional<std::string> FileDialog(const FileDialogRequest& Request) override;
-};
-
-// Installs a provider for the lifetime of the object and puts the previous one back afterwards.
-class ScopedDialogProvider {
-public:
-    explicit ScopedDialogProvider(std::unique_ptr<DialogProvider> Provider)
-        : FProvider(Provider.get()), FPrevious(SetDialogProvider(std::move(Provider))) {}
-    ~ScopedDialogProvider() { SetDialogProvider(std::move(FPrevious)); }
-    ScopedDialogProvider(const ScopedDialogProvider&) = delete;
-    ScopedDialogProvider& operator=(const ScopedDialogProvider&) = delete;
-    DialogProvider& Provider() const { return *FProvider; }
-
-private:
-    DialogProvider* FProvider;
-    std::unique_ptr<DialogProvider> FPrevious;
 };
 
 } // namespace markplate

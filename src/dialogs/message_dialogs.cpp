@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_provider.h"
 #include "dialogs/message_forms.h"
+#include "dialogs/ui_session.h"
 #include "platform/codepage.h"
 
 #include <QApplication>
@@ -30,11 +31,6 @@
 namespace markplate {
 
 namespace {
-
-std::string& TitleCell() {
-    static std::string title;
-    return title;
-}
 
 HelpHandler& HelpCell() {
     static HelpHandler handler = [](int32_t, const std::string& file) {
@@ -98,13 +94,9 @@ QString KindTitle(TMsgDlgType kind) {
 
 } // namespace
 
-void SetApplicationTitle(const std::string& Title) {
-    TitleCell() = Title;
-}
-
 std::string ApplicationTitle() {
-    if (!TitleCell().empty())
-        return TitleCell();
+    if (const UiSession* session = UiSession::Current(); session != nullptr && !session->Title().empty())
+        return session->Title();
     return QStringToCp1252(QCoreApplication::applicationName());
 }
 

@@ -92,8 +92,8 @@ bool PromptOpenFile(std::string& FileName, const std::string& Filter, TOpenOptio
 bool PromptSaveFile(std::string& FileName, const std::string& Filter,
                     TOpenOptions Options = ofOverwritePrompt);
 
-// The title of mtCustom dialogs; empty means the Qt application name.
-void SetApplicationTitle(const std::string& Title);
+// The title of mtCustom dialogs: the current UI session's (dialogs/ui_session.h), the program's name when
+// it has none or no session lives.
 std::string ApplicationTitle();
 
 // The dialogs' font and its layout units: cx is the average width of the 52 letters A-Z and a-z, cy the

@@ -181,7 +181,7 @@ void TMainForm::ExportAsDiagram() {
         if (!PromptSaveFile(name, "Diagram (*.zrd)|*.zrd", ofOverwritePrompt))
             return;
         FCore->FFileName = name;
-        setWindowTitle(Cp1252ToQString(FCore->ExportedCaption()));
+        ShowDocumentCaption(Cp1252ToQString(FCore->ExportedCaption()));
         try {
             TWaitCursor wait;
             FCore->ExportDiagram(name);

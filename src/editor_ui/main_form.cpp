@@ -1,6 +1,8 @@
 #include "editor_ui/main_form.h"
 
 #include "dialogs/error_handler.h"
+#include "dialogs/message_dialogs.h"
+#include "dialogs/ui_session.h"
 #include "dialogs/window_placement.h"
 #include "editor/command_table.h"
 #include "editor/link_target.h"
@@ -128,7 +130,7 @@ void SetCurrentEditorWindow(TMainForm* Form) {
 TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     FCore = std::make_unique<TEditorCore>(ScreenPixelsPerInch(*this));
     FCore->SetEvents(this);
-    FCore->FAppTitle = QStringToCp1252(QGuiApplication::applicationDisplayName());
+    FCore->FAppTitle = ApplicationTitle();
 
     FToolBar = addToolBar("Toolbar");
     FToolBar->setObjectName("ToolBar");
@@ -290,11 +292,17 @@ void TMainForm::SetAppTitle(const std::string& Title) {
     setWindowTitle(Cp1252ToQString(Title));
 }
 
+void TMainForm::ShowDocumentCaption(const QString& Caption) {
+    setWindowTitle(Caption);
+    if (UiSession* session = UiSession::Current())
+        session->SetTitle(QStringToCp1252(Caption));
+}
+
 // --- Window creation, start-up, reset, close ---
 
 void TMainForm::FormCreate() {
     FCreated = true;
-    SetAppTitle(FCore->FAppTitle);
+    SetAppTitle(ApplicationTitle());
 }
 
 void TMainForm::FormShow() {

@@ -92,9 +92,13 @@ public:
     QMenu* LayerMenu() const;
 
     // --- Title ---
-    // The application title, also the window caption.
+    // The base caption, taken from the application title when the window is created (the UI session owns
+    // that title: dialogs/ui_session.h); setting it shows it as the window caption.
     void SetAppTitle(const std::string& Title);
     const std::string& AppTitle() const { return FCore->FAppTitle; }
+    // The caption of a named document: shown by the window and made the current UI session's application
+    // title (in the program's code page), so that message boxes carry it too.
+    void ShowDocumentCaption(const QString& Caption);
 
     // --- Modal run ---
     int ShowModal();

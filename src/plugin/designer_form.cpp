@@ -2,6 +2,7 @@
 
 #include "dialogs/error_handler.h"
 #include "dialogs/message_dialogs.h"
+#include "dialogs/ui_session.h"
 #include "editor/command_table.h"
 #include "model/units.h"
 #include "objects/bitmap_object.h"
@@ -87,14 +88,13 @@ int32_t TDesignerForm::ReadScreenDPI() const {
 
 void TDesignerForm::SetImageName(const std::string& ImageNameUtf8) {
     Core().FFileName = Utf8ToCp1252(ImageNameUtf8);
-    const QString caption = ImageCaption(ImageNameUtf8, Cp1252ToQString(AppTitle()));
-    setWindowTitle(caption);
-    SetApplicationTitle(QStringToCp1252(caption));
+    ShowDocumentCaption(ImageCaption(ImageNameUtf8, Cp1252ToQString(AppTitle())));
 }
 
 void TDesignerForm::FormCreate() {
-    SetAppTitle(SessionTitle);
-    SetApplicationTitle(SessionTitle);
+    // The window's base caption follows from the application title in TMainForm::FormCreate.
+    if (UiSession* session = UiSession::Current())
+        session->SetTitle(SessionTitle);
     setWindowIcon(SessionIcon());
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     SetSettingsKey(kMarkplateSettingsKey);

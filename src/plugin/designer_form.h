@@ -32,6 +32,8 @@ public:
     int32_t ScreenDPI = 96;
     TPluginLinearBitmap& HostBitmap;
 
+    // Sets the current UI session's application title, from which the window takes its base caption; the
+    // editing session makes that UI session.
     void FormCreate() override;
     void FormShow() override;
     bool FormCloseQuery() override;

@@ -2,6 +2,7 @@
 
 #include "dialogs/error_handler.h"
 #include "dialogs/message_dialogs.h"
+#include "dialogs/ui_session.h"
 #include "objects/session.h"
 #include "plugin/designer_form.h"
 #include "plugin/host_application.h"
@@ -94,8 +95,9 @@ int32_t ProcessImageSession(int32_t Action, TPluginImage* Image) noexcept {
     }
     int32_t result = 1;
     try {
-        // The library's one setup of the object model, for as long as the editor runs.
+        // The library's one setup of the object model and of its dialogs, for as long as the editor runs.
         const Session objects;
+        const UiSession dialogs;
         const TPluginCallback callback = HostCallback();
         const uint32_t hostWindow = callback != nullptr ? AskHostMainWindow(callback) : 0;
         if (Action != PluginActionProcess)

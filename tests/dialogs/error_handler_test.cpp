@@ -1,5 +1,5 @@
-#include "dialogs/dialog_provider.h"
 #include "dialogs/error_handler.h"
+#include "dialogs/ui_session.h"
 #include "dialogs/window_placement.h"
 #include "modal_helper.h"
 #include "raster/parallel_for.h"
@@ -21,7 +21,7 @@ protected:
     ErrorHandlerTest() {
         auto scripted = std::make_unique<ScriptedDialogProvider>();
         Script = scripted.get();
-        FScope = std::make_unique<ScopedDialogProvider>(std::move(scripted));
+        FScope = std::make_unique<UiSession>(std::move(scripted));
         FPreviousTerminate = SetTerminateHandler([this] { ++Terminations; });
     }
     ~ErrorHandlerTest() override { SetTerminateHandler(FPreviousTerminate); }
@@ -34,7 +34,7 @@ protected:
     int Terminations = 0;
 
 private:
-    std::unique_ptr<ScopedDialogProvider> FScope;
+    std::unique_ptr<UiSession> FScope;
     TerminateHandler FPreviousTerminate;
 };
 

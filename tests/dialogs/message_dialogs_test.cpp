@@ -1,5 +1,5 @@
-#include "dialogs/dialog_provider.h"
 #include "dialogs/message_forms.h"
+#include "dialogs/ui_session.h"
 #include "modal_helper.h"
 #include "scripted_dialog_provider.h"
 
@@ -109,7 +109,8 @@ TEST(MessageBox, AnEmptyButtonSetShowsNoButtonAndTheCloseBoxReturnsCancel) {
 }
 
 TEST(MessageBox, TitlesAndIconsFollowTheKind) {
-    SetApplicationTitle("Vector graphics editor");
+    UiSession session;
+    session.SetTitle("Vector graphics editor");
     struct Row {
         TMsgDlgType kind;
         QString title;
@@ -131,7 +132,6 @@ TEST(MessageBox, TitlesAndIconsFollowTheKind) {
         EXPECT_EQ(title, row.title);
         EXPECT_EQ(icon, row.icon) << row.title.toStdString();
     }
-    SetApplicationTitle("");
 }
 
 TEST(MessageBox, LongTextWrapsAtHalfTheScreenWidth) {
@@ -405,7 +405,7 @@ TEST(FilePrompt, OpenPromptReturnsEveryChosenNameOnItsOwnLine) {
 TEST(ScriptedDialogs, AnswerInOrderRecordAndRefuseTheUnexpected) {
     auto scripted = std::make_unique<ScriptedDialogProvider>();
     ScriptedDialogProvider& script = *scripted;
-    ScopedDialogProvider scope(std::move(scripted));
+    UiSession scope(std::move(scripted));
     script.AnswerMessageBox(mrYes);
     script.AnswerChoiceBox(2);
     script.AnswerInputQuery("typed");

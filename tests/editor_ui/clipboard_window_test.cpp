@@ -1,4 +1,3 @@
-#include "dialogs/dialog_provider.h"
 #include "editor/clipboard.h"
 #include "editor/command_table.h"
 #include "editor_ui/canvas_widget.h"
@@ -9,6 +8,7 @@
 #include "objects/bitmap_object.h"
 #include "objects/metafile_object.h"
 #include "scripted_dialog_provider.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -69,22 +69,11 @@ void PutOnClipboard(std::function<void(QMimeData&)> Fill) {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-class ClipboardWindow : public ::testing::Test {
+class ClipboardWindow : public WindowTest {
 protected:
     void SetUp() override {
-        auto scripted = std::make_unique<ScriptedDialogProvider>();
-        Script = scripted.get();
-        Previous = SetDialogProvider(std::move(scripted));
         QGuiApplication::clipboard()->clear();
-        Form = TMainForm::Create<TMainForm>();
-        TDiagramPage* page = Form->Document().AppendPage();
-        InitPage(*page, nullptr);
-        page->FWidth = Units(400);
-        page->FHeight = Units(300);
-        Form->resize(900, 640);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Form->ResetView();
+        OpenWindow({.Width = 400, .Height = 300});
         Form->Core().FSetup.UndoHistory = 5;
         Form->Core().SetActiveLayer(0);
         Form->activateWindow();
@@ -94,14 +83,7 @@ protected:
     void TearDown() override {
         Form.reset();
         QGuiApplication::clipboard()->clear();
-        SetDialogProvider(std::move(Previous));
     }
-
-    int32_t Units(double Pixels) const {
-        return static_cast<int32_t>(std::lround(Pixels / Core().FPixelsPerUnit));
-    }
-    TEditorCore& Core() const { return Form->Core(); }
-    TDiagramLayer& Layer() const { return *Core().ActiveLayer(); }
 
     TRectangleObject* AddBox(int Left, int Top, int Right, int Bottom, TColor Fill) {
         auto box = TBaseObject::CreateNew<TRectangleObject>();
@@ -151,10 +133,6 @@ protected:
         });
         poll->start(10);
     }
-
-    ScriptedDialogProvider* Script = nullptr;
-    std::unique_ptr<DialogProvider> Previous;
-    std::unique_ptr<TMainForm> Form;
 };
 
 TEST_F(ClipboardWindow, CopyOffersTheDiagramAndRendersPicturesOnlyWhenAsked) {

@@ -1,4 +1,3 @@
-#include "dialogs/dialog_provider.h"
 #include "editor/command_table.h"
 #include "editor_ui/canvas_widget.h"
 #include "editor_ui/main_form.h"
@@ -11,6 +10,7 @@
 #include "object_dialogs/property_color_panel.h"
 #include "objects/diagram_file.h"
 #include "scripted_dialog_provider.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,37 +31,20 @@
 namespace markplate {
 namespace {
 
-class CommandsWindow : public ::testing::Test {
+class CommandsWindow : public WindowTest {
 protected:
-    void SetUp() override {
-        auto scripted = std::make_unique<ScriptedDialogProvider>();
-        Script = scripted.get();
-        Previous = SetDialogProvider(std::move(scripted));
-    }
     void TearDown() override {
         if (TQuickActionSearchForm* search = TQuickActionSearchForm::Current())
             delete search;
         Form.reset();
-        SetDialogProvider(std::move(Previous));
     }
 
     void Open() {
-        Form = TMainForm::Create<TMainForm>();
-        TDiagramPage* page = Form->Document().AppendPage();
-        InitPage(*page, nullptr);
-        const double u = 1.0 / Form->Core().FPixelsPerUnit;
-        page->FWidth = static_cast<int32_t>(std::lround(400 * u));
-        page->FHeight = static_cast<int32_t>(std::lround(300 * u));
-        Form->resize(900, 640);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Form->ResetView();
+        OpenWindow({.Width = 400, .Height = 300});
         Form->Core().FSetup.UndoHistory = 5;
         Form->Core().SetActiveLayer(0);
         QApplication::processEvents();
     }
-
-    TDiagramLayer& Layer() { return *Form->Core().ActiveLayer(); }
 
     TRectangleObject* AddBox(int Left, int Top, int Right, int Bottom) {
         auto box = TBaseObject::CreateNew<TRectangleObject>();
@@ -95,10 +78,6 @@ protected:
             form->OkButton()->click();
         });
     }
-
-    std::unique_ptr<TMainForm> Form;
-    ScriptedDialogProvider* Script = nullptr;
-    std::unique_ptr<DialogProvider> Previous;
 };
 
 TEST_F(CommandsWindow, TypingInTheWindowOpensTheSearchAndEnterRunsTheChosenCommand) {

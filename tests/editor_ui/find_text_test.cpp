@@ -1,11 +1,11 @@
 // "Find text..." in a shown window: the find dialog driven by real key presses and clicks.
-#include "dialogs/dialog_provider.h"
 #include "editor/command_table.h"
 #include "editor_ui/find_text_form.h"
 #include "editor_ui/main_form.h"
 #include "model/group_object.h"
 #include "model/text_object.h"
 #include "scripted_dialog_provider.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,26 +20,10 @@
 namespace markplate {
 namespace {
 
-class FindText : public ::testing::Test {
+class FindText : public WindowTest {
 protected:
-    void SetUp() override {
-        auto scripted = std::make_unique<ScriptedDialogProvider>();
-        Script = scripted.get();
-        Previous = SetDialogProvider(std::move(scripted));
-    }
-    void TearDown() override {
-        Form.reset();
-        SetDialogProvider(std::move(Previous));
-    }
-
     void Open() {
-        Form = TMainForm::Create<TMainForm>();
-        TDiagramPage* page = Form->Document().AppendPage();
-        InitPage(*page, nullptr);
-        Form->resize(900, 640);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Form->ResetView();
+        OpenWindow();
         QApplication::processEvents();
     }
 
@@ -58,10 +42,6 @@ protected:
     }
 
     void Press(QAbstractButton* Button) { QTest::mouseClick(Button, Qt::LeftButton); }
-
-    std::unique_ptr<TMainForm> Form;
-    ScriptedDialogProvider* Script = nullptr;
-    std::unique_ptr<DialogProvider> Previous;
 };
 
 TEST_F(FindText, FindNextCyclesThroughTheMatchesAndTellsTheEndOnce) {

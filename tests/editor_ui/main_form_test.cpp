@@ -1,4 +1,3 @@
-#include "dialogs/dialog_provider.h"
 #include "editor/command_table.h"
 #include "editor_ui/canvas_widget.h"
 #include "editor_ui/drawing_panel.h"
@@ -9,6 +8,7 @@
 #include "object_session.h"
 #include "scripted_dialog_provider.h"
 #include "settings/program_setup.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,30 +37,10 @@ double UnitsPerPixel(TMainForm& Form) {
 }
 
 // A window with one page of the given size in screen pixels, shown and reset as a session does it.
-class EditorWindow : public ::testing::Test {
+class EditorWindow : public WindowTest {
 protected:
-    void SetUp() override {
-        auto scripted = std::make_unique<ScriptedDialogProvider>();
-        Script = scripted.get();
-        Previous = SetDialogProvider(std::move(scripted));
-    }
-    void TearDown() override {
-        Form.reset();
-        SetDialogProvider(std::move(Previous));
-    }
-
     void Open(int PageWidth, int PageHeight, QSize WindowSize = QSize(900, 640)) {
-        Form = TMainForm::Create<TMainForm>();
-        TDiagramPage* page = Form->Document().AppendPage();
-        InitPage(*page, nullptr);
-        for (int i = 0; i < 2; ++i)
-            page->AppendLayer();
-        page->FWidth = static_cast<int32_t>(std::lround(PageWidth * UnitsPerPixel(*Form)));
-        page->FHeight = static_cast<int32_t>(std::lround(PageHeight * UnitsPerPixel(*Form)));
-        Form->resize(WindowSize);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Form->ResetView();
+        OpenWindow({.Width = PageWidth, .Height = PageHeight, .Layers = 3, .WindowSize = WindowSize});
         QApplication::processEvents();
     }
 
@@ -105,10 +85,6 @@ protected:
             view, TPoint{int32_t(std::lround(PagePixel.x() * u)), int32_t(std::lround(PagePixel.y() * u))});
         return QPoint(device.X, device.Y);
     }
-
-    std::unique_ptr<TMainForm> Form;
-    ScriptedDialogProvider* Script = nullptr;
-    std::unique_ptr<DialogProvider> Previous;
 };
 
 TEST_F(EditorWindow, ZoomBoxEvaluatesWhatIsTyped) {

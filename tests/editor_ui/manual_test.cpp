@@ -4,7 +4,6 @@
 //   MARKPLATE_UPDATE_MANUAL=1 build/test_editor_ui --gtest_filter='ManualTables.*'
 // The manual's pictures are taken from the real window and its dialogs; with MARKPLATE_MANUAL_SHOTS set to
 // a folder they are saved there (scripts/make-manual-shots.sh does both).
-#include "dialogs/dialog_provider.h"
 #include "editor/command_table.h"
 #include "editor/editor_core.h"
 #include "editor_ui/canvas_widget.h"
@@ -18,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "scripted_dialog_provider.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -108,32 +108,23 @@ bool ReplaceGenerated(std::string& Manual, const std::string& Name, const std::s
     return true;
 }
 
-class Manual : public ::testing::Test {
+class Manual : public WindowTest {
 protected:
     void SetUp() override {
-        Previous = SetDialogProvider(std::make_unique<ScriptedDialogProvider>());
         PreviousOpener = SetUrlOpener([this](const QUrl& Url) {
             Opened.push_back(Url);
             return OpenerWorks;
         });
-        Form = TMainForm::Create<TMainForm>();
-        InitPage(*Form->Document().AppendPage(), nullptr);
-        Form->resize(900, 640);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        OpenWindow({.Reset = false});
         QApplication::processEvents();
     }
     void TearDown() override {
         Form.reset();
         SetUrlOpener(std::move(PreviousOpener));
-        SetDialogProvider(std::move(Previous));
     }
-    ScriptedDialogProvider& Script() { return static_cast<ScriptedDialogProvider&>(CurrentDialogProvider()); }
 
-    std::unique_ptr<TMainForm> Form;
     std::vector<QUrl> Opened;
     bool OpenerWorks = true;
-    std::unique_ptr<DialogProvider> Previous;
     TUrlOpener PreviousOpener;
 };
 
@@ -152,10 +143,10 @@ TEST_F(Manual, HelpContentsOpensTheManualBesideTheProgramWithF1) {
 
     // A desktop without a browser: the person is told, and the window goes on.
     OpenerWorks = false;
-    Script().AnswerMessageBox(1);
+    Script->AnswerMessageBox(1);
     Form->Action(cmd::HelpContents)->trigger();
-    ASSERT_EQ(Script().MessageBoxes.size(), 1u);
-    EXPECT_NE(Script().MessageBoxes[0].Text.find("Cannot open " + beside), std::string::npos);
+    ASSERT_EQ(Script->MessageBoxes.size(), 1u);
+    EXPECT_NE(Script->MessageBoxes[0].Text.find("Cannot open " + beside), std::string::npos);
     EXPECT_TRUE(Form->isVisible());
 }
 
@@ -238,16 +229,11 @@ QImage GrabDialog(const std::function<void()>& Open, const std::function<void(Di
     return picture;
 }
 
-class ManualPictures : public ::testing::Test {
+// The window over the example picture, with scripted dialogs.
+class ManualPictures : public WindowTest {
 protected:
-    void SetUp() override {
-        Previous = SetDialogProvider(std::make_unique<ScriptedDialogProvider>());
-        Form = OpenOverExample();
-    }
-    void TearDown() override {
-        Form.reset();
-        SetDialogProvider(std::move(Previous));
-    }
+    void SetUp() override { Form = OpenOverExample(); }
+    void TearDown() override { Form.reset(); }
 
     // Picks the object of the active layer that holds Text, as a click on it would.
     void Choose(const std::string& Text) {
@@ -280,9 +266,6 @@ protected:
             EXPECT_TRUE(Picture.save(folder + "/" + Name + ".png"));
         }
     }
-
-    std::unique_ptr<TMainForm> Form;
-    std::unique_ptr<DialogProvider> Previous;
 };
 
 TEST_F(ManualPictures, WindowAndDialogs) {

@@ -1,4 +1,3 @@
-#include "dialogs/dialog_provider.h"
 #include "editor/command_table.h"
 #include "editor_ui/canvas_widget.h"
 #include "editor_ui/main_form.h"
@@ -9,6 +8,7 @@
 #include "objects/straight_line_object.h"
 #include "platform/codepage.h"
 #include "scripted_dialog_provider.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,38 +30,23 @@ namespace markplate {
 namespace {
 
 // A shown window with one page of 400 x 300 screen pixels whose top-left corner is at canvas pixel (0, 0).
-class EditorInput : public ::testing::Test {
+class EditorInput : public WindowTest {
 protected:
     void SetUp() override {
-        auto scripted = std::make_unique<ScriptedDialogProvider>();
-        Script = scripted.get();
-        Previous = SetDialogProvider(std::move(scripted));
         PreviousOpener = SetUrlOpener([this](const QUrl& Url) {
             Opened.push_back(Url);
             return true;
         });
-        Form = TMainForm::Create<TMainForm>();
-        TDiagramPage* page = Form->Document().AppendPage();
-        InitPage(*page, nullptr);
-        page->FWidth = Units(400);
-        page->FHeight = Units(300);
-        Form->resize(900, 640);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Form->ResetView();
+        OpenWindow({.Width = 400, .Height = 300});
         Core().SetScrollPositions(0, 0);
         QApplication::processEvents();
     }
     void TearDown() override {
         Form.reset();
         SetUrlOpener(std::move(PreviousOpener));
-        SetDialogProvider(std::move(Previous));
     }
 
-    TEditorCore& Core() { return Form->Core(); }
-    TDiagramLayer& Layer() { return *Core().ActiveLayer(); }
     QWidget* Canvas() { return Form->Canvas(); }
-    int32_t Units(double Pixels) { return static_cast<int32_t>(std::lround(Pixels / Core().FPixelsPerUnit)); }
     QPoint At(TPoint PageUnits) {
         TPoint p = UnitsToDevice(Core().CanvasView(), PageUnits);
         return QPoint(p.X, p.Y);
@@ -96,9 +81,6 @@ protected:
         QApplication::sendEvent(Target, &wheel);
     }
 
-    std::unique_ptr<TMainForm> Form;
-    ScriptedDialogProvider* Script = nullptr;
-    std::unique_ptr<DialogProvider> Previous;
     TUrlOpener PreviousOpener;
     std::vector<QUrl> Opened;
 };

@@ -9,6 +9,7 @@
 #include "object_dialogs/property_editor_form.h"
 #include "object_dialogs/text_editor_form.h"
 #include "printing/diagram_printer.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,33 +33,23 @@ namespace {
 
 constexpr TColor kOldFill = RGB(0x12, 0x34, 0x56);
 
-class ObjectDialogCommands : public ::testing::Test {
+// The real Qt dialogs, answered on the screen.
+class ObjectDialogCommands : public WindowTest {
 protected:
+    ObjectDialogCommands() : WindowTest(WindowDialogs::Qt) {}
+
     void TearDown() override {
         Watcher.reset();
         Form.reset();
     }
 
     void Open(int Pages = 1) {
-        Form = TMainForm::Create<TMainForm>();
-        for (int i = 0; i < Pages; ++i) {
-            TDiagramPage* page = Form->Document().AppendPage();
-            InitPage(*page, nullptr);
-            page->FWidth = Units(400);
-            page->FHeight = Units(300);
-        }
-        Form->resize(900, 640);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Form->ResetView();
+        OpenWindow({.Pages = Pages, .Width = 400, .Height = 300});
         Form->Core().FSetup.UndoHistory = 5;
         Form->Core().SetActiveLayer(0);
         QApplication::processEvents();
     }
 
-    int32_t Units(int Pixels) const {
-        return static_cast<int32_t>(std::lround(Pixels / Form->Core().FPixelsPerUnit));
-    }
     TRect UnitRect(int Left, int Top, int Right, int Bottom) const {
         return TRect{Units(Left), Units(Top), Units(Right), Units(Bottom)};
     }
@@ -129,7 +120,6 @@ protected:
     TColor FillOfFirst() { return Layer().Object(0)->GetProperty(propFillColor).AsColor(); }
     std::string TextOf(TBaseObject* Obj) { return Obj->GetProperty(propText).AsString(); }
 
-    std::unique_ptr<TMainForm> Form;
     bool Opened = false;
     std::unique_ptr<QTimer> Watcher;
 };

@@ -1,11 +1,11 @@
 // The object tree panel in a shown window, driven by real mouse, key and drop events.
-#include "dialogs/dialog_provider.h"
 #include "editor/command_table.h"
 #include "editor_ui/main_form.h"
 #include "editor_ui/object_tree_panel.h"
 #include "model/group_object.h"
 #include "model/rectangle_object.h"
 #include "scripted_dialog_provider.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,31 +23,19 @@
 namespace markplate {
 namespace {
 
-class ObjectTree : public ::testing::Test {
+// Any message box fails the test instead of waiting for a person.
+class ObjectTree : public WindowTest {
 protected:
-    // Any message box fails the test instead of waiting for a person.
-    void SetUp() override {
-        auto scripted = std::make_unique<ScriptedDialogProvider>();
-        Script = scripted.get();
-        Previous = SetDialogProvider(std::move(scripted));
-    }
     void TearDown() override {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
         Form.reset();
         for (const MessageBoxRequest& box : Script->MessageBoxes)
             ADD_FAILURE() << "Unexpected message: " << box.Text;
-        SetDialogProvider(std::move(Previous));
     }
 
     void Open() {
-        Form = TMainForm::Create<TMainForm>();
-        TDiagramPage* page = Form->Document().AppendPage();
-        InitPage(*page, nullptr);
-        Form->resize(900, 640);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Form->ResetView();
+        OpenWindow();
         Form->Core().FSetup.UndoHistory = 5;
         Tree = qobject_cast<TObjectTreePanel*>(Form->ObjectTreePanel());
         ASSERT_NE(Tree, nullptr);
@@ -55,9 +43,6 @@ protected:
             Form->Command(cmd::ShowObjectTree).Execute();
         QApplication::processEvents();
     }
-
-    TDiagramLayer& Layer() { return *Form->Core().ActiveLayer(); }
-    TEditorCore& Core() { return Form->Core(); }
 
     static TRectangleObject* AddBox(TBaseObjectList& List, const std::string& Name) {
         auto box = TBaseObject::CreateNew<TRectangleObject>();
@@ -137,9 +122,6 @@ protected:
         return drop.isAccepted();
     }
 
-    std::unique_ptr<TMainForm> Form;
-    ScriptedDialogProvider* Script = nullptr;
-    std::unique_ptr<DialogProvider> Previous;
     TObjectTreePanel* Tree = nullptr;
     TBaseObject* A = nullptr;
     TBaseObject* B = nullptr;

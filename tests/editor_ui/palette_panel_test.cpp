@@ -1,7 +1,7 @@
 // The template palette panel in a shown window, used with real pointer events: the shipped palette at
 // start-up, the palette list and library submenu, the popup menu, double click, drag onto the canvas and
 // the wheel; palette files that cannot be read.
-#include "dialogs/dialog_provider.h"
+#include "dialogs/ui_session.h"
 #include "editor/command_table.h"
 #include "editor_ui/canvas_widget.h"
 #include "editor_ui/main_form.h"
@@ -9,8 +9,9 @@
 #include "model/rectangle_object.h"
 #include "model/units.h"
 #include "object_dialogs/property_editor_form.h"
-#include "settings/program_setup.h"
 #include "scripted_dialog_provider.h"
+#include "settings/program_setup.h"
+#include "window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -35,8 +36,11 @@
 namespace markplate {
 namespace {
 
-class PalettePanel : public ::testing::Test {
+// The real Qt dialogs, answered on the screen; a test that scripts them opens a session of its own.
+class PalettePanel : public WindowTest {
 protected:
+    PalettePanel() : WindowTest(WindowDialogs::Qt) {}
+
     void SetUp() override { ASSERT_TRUE(Folder.isValid()); }
     void TearDown() override {
         Watcher.reset();
@@ -44,15 +48,7 @@ protected:
     }
 
     void Open() {
-        Form = TMainForm::Create<TMainForm>();
-        TDiagramPage* page = Form->Document().AppendPage();
-        InitPage(*page, nullptr);
-        page->FWidth = Units(400);
-        page->FHeight = Units(300);
-        Form->resize(900, 640);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Form->ResetView();
+        OpenWindow({.Width = 400, .Height = 300});
         Form->Core().FSetup.UndoHistory = 5;
         Form->Core().FSetup.GridX = Form->Core().FSetup.GridY = 1;
         Form->Core().SetActiveLayer(0);
@@ -67,15 +63,11 @@ protected:
         QApplication::processEvents();
     }
 
-    int32_t Units(int Pixels) const {
-        return static_cast<int32_t>(std::lround(Pixels / Form->Core().FPixelsPerUnit));
-    }
     std::string FolderName() const { return Folder.path().toStdString() + "/"; }
     std::string Path(const std::string& Name) const { return FolderName() + Name; }
     TPalettePanel& Panel() { return *Form->PalettePanel(); }
     TTemplateSheet& Sheet() { return Panel().Palette().FTemplates; }
     TPalettePicture* Picture() { return Panel().Picture(); }
-    TDiagramLayer& Layer() { return *Form->Core().ActiveLayer(); }
 
     // The centre of a template in picture pixels.
     QPoint CentreOf(const TBaseObject* Obj) {
@@ -118,7 +110,6 @@ protected:
     }
 
     QTemporaryDir Folder;
-    std::unique_ptr<TMainForm> Form;
     bool Opened = false;
     std::unique_ptr<QTimer> Watcher;
 };
@@ -168,7 +159,7 @@ TEST_F(PalettePanel, PaletteFilesThatCannotBeReadAreReportedButFallBackSilentlyA
     {
         auto provider = std::make_unique<ScriptedDialogProvider>();
         ScriptedDialogProvider& dialogs = *provider;
-        ScopedDialogProvider scoped(std::move(provider));
+        UiSession scoped(std::move(provider));
         Open();
         EXPECT_TRUE(dialogs.MessageBoxes.empty());
         EXPECT_EQ(Panel().List()->currentText(), "Default");
@@ -470,7 +461,7 @@ TEST_F(PalettePanel, CopyTemplatesToPageStartsANewDocumentFromThePaletteUnlessTh
 TEST_F(PalettePanel, MakePaletteFromLayerAsksFirstAndSaveWritesThePaletteWhereChosen) {
     auto provider = std::make_unique<ScriptedDialogProvider>();
     ScriptedDialogProvider& dialogs = *provider;
-    ScopedDialogProvider scoped(std::move(provider));
+    UiSession scoped(std::move(provider));
     OpenWithDefaultPalette();
 
     dialogs.AnswerMessageBox(mrOk);

@@ -1,4 +1,4 @@
-#include "dialogs/dialog_provider.h"
+#include "dialogs/ui_session.h"
 #include "expressions/evaluator.h"
 #include "expressions_ui/expression_eval_form.h"
 #include "scripted_dialog_provider.h"
@@ -110,7 +110,7 @@ TEST_F(EvalForm, UsingRowsInsertsNames) {
 
 TEST_F(EvalForm, EditingAParameterValue) {
     auto* provider = new ScriptedDialogProvider;
-    ScopedDialogProvider scope{std::unique_ptr<DialogProvider>(provider)};
+    UiSession scope{std::unique_ptr<DialogProvider>(provider)};
     provider->AnswerInputQuery(std::string("2*3"));
     provider->AnswerInputQuery(std::string("2+"));
     provider->AnswerMessageBox(mrOk);

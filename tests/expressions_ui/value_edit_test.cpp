@@ -1,4 +1,4 @@
-#include "dialogs/dialog_provider.h"
+#include "dialogs/ui_session.h"
 #include "expressions/symbols.h"
 #include "expressions_ui/numeric_queries.h"
 #include "expressions_ui/value_edit.h"
@@ -265,7 +265,7 @@ void WhenPromptOpens(std::function<void(TNumberQueryForm&)> step) {
 
 TEST(NumberQueries, IntegerQueryExplainsAndAsksAgain) {
     auto* provider = new ScriptedDialogProvider;
-    ScopedDialogProvider scope{std::unique_ptr<DialogProvider>(provider)};
+    UiSession scope{std::unique_ptr<DialogProvider>(provider)};
     provider->AnswerMessageBox(mrOk);
     provider->AnswerMessageBox(mrOk);
     int32_t value = 5;
@@ -296,7 +296,7 @@ TEST(NumberQueries, IntegerQueryExplainsAndAsksAgain) {
 
 TEST(NumberQueries, FloatQueryShowsExpressionErrorsAndCancelKeepsTheValue) {
     auto* provider = new ScriptedDialogProvider;
-    ScopedDialogProvider scope{std::unique_ptr<DialogProvider>(provider)};
+    UiSession scope{std::unique_ptr<DialogProvider>(provider)};
     provider->AnswerMessageBox(mrOk);
     provider->AnswerMessageBox(mrOk);
     long double value = 1.5L;

@@ -1,5 +1,5 @@
-#include "dialogs/dialog_provider.h"
 #include "dialogs/modal_helper.h"
+#include "dialogs/ui_session.h"
 #include "expressions_ui/numeric_queries.h"
 #include "expressions_ui/value_edit.h"
 #include "model/rectangle_object.h"
@@ -160,7 +160,7 @@ TEST_F(LinkEditor, AddRefusesAFullListAsOutOfMemory) {
     // From the button it is reported as a severe error, and no question is asked.
     auto provider = std::make_unique<ScriptedDialogProvider>();
     ScriptedDialogProvider& scripted = *provider;
-    ScopedDialogProvider scope(std::move(provider));
+    UiSession scope(std::move(provider));
     scripted.AnswerChoiceBox(1);
     QTest::mouseClick(form->AddButton(), Qt::LeftButton);
     ASSERT_EQ(scripted.ChoiceBoxes.size(), 1u);
@@ -285,7 +285,7 @@ TEST_F(LinkEditor, CopyAndPasteRoundTripThroughTheClipboard) {
 TEST_F(LinkEditor, PastingGarbageReportsItAndKeepsTheList) {
     auto provider = std::make_unique<ScriptedDialogProvider>();
     ScriptedDialogProvider& scripted = *provider;
-    ScopedDialogProvider scope(std::move(provider));
+    UiSession scope(std::move(provider));
     for (const char* garbage : {"0.5  zero\r", "hello", "0.5  0.5\rnonsense  1\r"}) {
         form->FEditPoints = DefaultPoints();
         form->RefreshList();

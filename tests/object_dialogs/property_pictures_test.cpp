@@ -1,5 +1,5 @@
-#include "dialogs/dialog_provider.h"
 #include "dialogs/modal_helper.h"
+#include "dialogs/ui_session.h"
 #include "object_dialogs/property_color_panel.h"
 #include "object_dialogs/property_editor_form.h"
 #include "object_dialogs/property_pictures.h"
@@ -46,7 +46,7 @@ struct PropertyPictures : ::testing::Test {
     void SetUp() override {
         auto scripted = std::make_unique<ScriptedDialogProvider>();
         Script = scripted.get();
-        Provider = std::make_unique<ScopedDialogProvider>(std::move(scripted));
+        Provider = std::make_unique<UiSession>(std::move(scripted));
         ASSERT_TRUE(Temp.isValid());
         PreviousTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", Temp.filePath("tmp").toLocal8Bit());
@@ -82,7 +82,7 @@ struct PropertyPictures : ::testing::Test {
     QTemporaryDir Temp;
     QByteArray PreviousTemp;
     ScriptedDialogProvider* Script = nullptr;
-    std::unique_ptr<ScopedDialogProvider> Provider;
+    std::unique_ptr<UiSession> Provider;
 };
 
 TEST(ColorKeyMask, MarksTheKeyInIndexedAndColourPictures) {

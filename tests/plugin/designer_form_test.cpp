@@ -2,7 +2,9 @@
 // the question on closing and what each answer does to the drawing and to the host's memory.
 #include "session_test_support.h"
 
-#include "dialogs/dialog_provider.h"
+#include "dialogs/message_dialogs.h"
+#include "dialogs/ui_session.h"
+#include "editor/command_table.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
 #include "object_session.h"
@@ -51,7 +53,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
         auto scripted = std::make_unique<ScriptedDialogProvider>();
         Dialogs = scripted.get();
-        FScope = std::make_unique<ScopedDialogProvider>(std::move(scripted));
+        FScope = std::make_unique<UiSession>(std::move(scripted));
         RegisterWithHost(&FakeHost::Answer);
     }
     void TearDown() override { ResetDisplayUnits(); }
@@ -92,7 +94,7 @@ protected:
 
 private:
     QTemporaryDir FConfig;
-    std::unique_ptr<ScopedDialogProvider> FScope;
+    std::unique_ptr<UiSession> FScope;
 };
 
 TEST_F(DesignerSession, ShowsTheImageOnOnePageMeasuredInPixels) {
@@ -144,6 +146,28 @@ TEST_F(DesignerSession, AnImageTheHostDoesNotListGetsTheBaseCaptionAndNoName) {
         &other);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(FakeHost::Calls[HostEnumImages], 2) << "the one listed image, then the end of the list";
+}
+
+TEST_F(DesignerSession, MessageBoxesCarryTheWindowCaptionWhileTheSessionRuns) {
+    const std::string before = ApplicationTitle();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string exported = folder.filePath("Plan.zrd").toStdString();
+    HostImage image(8, 8, HostFormatBgr24, 0x30);
+    const int32_t result = RunSession(image, "/pictures/photo.png", [&exported](TDesignerForm& form) {
+        EXPECT_EQ(form.windowTitle().toStdString(), "photo - Vector graphics editor");
+        EXPECT_EQ(ApplicationTitle(), "photo - Vector graphics editor");
+        EXPECT_EQ(form.AppTitle(), "Vector graphics editor") << "the base caption stays";
+        // Exporting names the document anew, on the window and on its message boxes alike.
+        Dialogs->AnswerFileDialog(exported);
+        form.Command(cmd::ExportAsDiagram).Execute();
+        EXPECT_EQ(form.windowTitle().toStdString(), "Plan - Vector graphics editor");
+        EXPECT_EQ(ApplicationTitle(), "Plan - Vector graphics editor");
+        form.close();
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Dialogs->FileDialogs.size(), 1u);
+    EXPECT_EQ(ApplicationTitle(), before) << "the session's title ends with it";
 }
 
 TEST_F(DesignerSession, AnImageTooWideForAPageIsRefusedAndTheWindowCloses) {

@@ -1,6 +1,6 @@
 // "Export as diagram..." of the editor window, read back by the real `markplate dump`: the exported file
 // holds the drawing the window had, object for object, including what was drawn in the window.
-#include "dialogs/dialog_provider.h"
+#include "dialogs/ui_session.h"
 #include "editor/command_table.h"
 #include "editor_ui/canvas_widget.h"
 #include "editor_ui/main_form.h"
@@ -38,8 +38,8 @@ QJsonDocument Dump(const std::string& File) {
 }
 
 TEST(ExportDump, MarkplateDumpReadsBackTheWindowsDrawing) {
-    ScopedDialogProvider dialogs(std::make_unique<ScriptedDialogProvider>());
-    auto& script = static_cast<ScriptedDialogProvider&>(dialogs.Provider());
+    UiSession dialogs(std::make_unique<ScriptedDialogProvider>());
+    auto& script = static_cast<ScriptedDialogProvider&>(dialogs.Dialogs());
     auto form = TMainForm::Create<TMainForm>();
     LoadDiagramFromFile(form->Document(), kExample);
     form->resize(900, 640);

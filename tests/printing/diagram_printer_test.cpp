@@ -1,6 +1,6 @@
 #include "printing/diagram_printer.h"
 
-#include "dialogs/dialog_provider.h"
+#include "dialogs/ui_session.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
 #include "platform/recording_canvas.h"
@@ -131,8 +131,8 @@ TEST(DiagramPrinter, ScalingQuestionAndCancelPrintNothing) {
         auto dialogs = std::make_unique<ScriptedDialogProvider>();
         for (int32_t answer : c.Answers)
             dialogs->AnswerMessageBox(answer);
-        ScopedDialogProvider scoped(std::move(dialogs));
-        auto& scripted = static_cast<ScriptedDialogProvider&>(scoped.Provider());
+        UiSession scoped(std::move(dialogs));
+        auto& scripted = static_cast<ScriptedDialogProvider&>(scoped.Dialogs());
 
         ThreePageJob job;
         job.Printer.FPrintSetup.PrintScaling = c.Scaling;
