@@ -76,6 +76,13 @@ struct FontKeyHash {
 
 constexpr size_t kMaxResolvedFonts = 1024;
 
+// The 32-bit pixels of an image that only the canvas's own painter draws on, without clipping beyond a
+// rectangle: opaque pixels stored there come out as the painter's fills of the same colour would.
+struct DirectPixels {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+};
+
 } // namespace
 
 // A font as Qt draws and measures it. Ascent and descent are read once: QFontMetrics looks the font's
@@ -125,6 +132,11 @@ struct QtCanvas::Impl {
 
     QPainter* Active() { return painter && painter->isActive() ? painter : nullptr; }
 
+    // The image's pixels when one-pixel lines may be stored straight into them: the canvas's own painter
+    // on a 32-bit image, clipped (if at all) to a rectangle, so that DeviceBounds is exactly what the
+    // painter's fills would reach.
+    std::optional<DirectPixels> Direct() const;
+
     // Device bounds in pixels (with a margin) beyond which thin lines are not walked.
     QRect DeviceBounds() const {
         QPaintDevice* device = painter ? painter->device() : nullptr;
@@ -136,6 +148,20 @@ struct QtCanvas::Impl {
         return bounds;
     }
 };
+
+std::optional<DirectPixels> QtCanvas::Impl::Direct() const {
+    if (borrowed || baseClip || !image || !painter || painter->device() != image)
+        return std::nullopt;
+    switch (image->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        // The painter draws into the image's own buffer (it detached it when it began).
+        return DirectPixels{const_cast<uchar*>(image->constBits()), image->bytesPerLine()};
+    default:
+        return std::nullopt;
+    }
+}
 
 QtCanvas::QtCanvas(QImage& image) : impl_(std::make_unique<Impl>()) {
     impl_->image = &image;
@@ -256,12 +282,19 @@ QPainter* QtCanvas::Impl::Prepare(QPainter* p, const XForm& transform) {
 
 namespace {
 
-// Fills single device pixels, merging horizontal runs.
+// Fills single device pixels, merging horizontal runs; written straight into the image's memory when the
+// canvas allows it (each fill through the painter costs far more than the pixels it sets).
 class PixelWriter {
 public:
-    PixelWriter(QPainter* painter, const QColor& color) : painter_(painter), color_(color) {}
+    PixelWriter(QPainter* painter, const QColor& color, const DirectPixels* direct)
+        : painter_(painter), color_(color), direct_(direct ? *direct : DirectPixels{}), value_(color.rgba()) {
+    }
     ~PixelWriter() { Flush(); }
     void Add(int64_t x, int64_t y) {
+        if (direct_.bits) {
+            reinterpret_cast<uint32_t*>(direct_.bits + y * direct_.stride)[x] = value_;
+            return;
+        }
         if (count_ > 0 && y == y_ && x == x_ + count_) {
             ++count_;
             return;
@@ -281,6 +314,8 @@ private:
     }
     QPainter* painter_;
     QColor color_;
+    DirectPixels direct_;
+    uint32_t value_;
     int64_t x_ = 0, y_ = 0, count_ = 0;
 };
 
@@ -383,12 +418,15 @@ static QBrush MakeBrush(const Brush& brush, TPoint origin, const XForm& transfor
 }
 
 // Draws a run of device points (already transformed) as one-pixel segments.
-static void ThinPolyline(QPainter* p, const QRect& bounds, const std::vector<TPoint>& points, bool closed,
-                         bool includeLast, const QColor& color) {
-    p->save();
-    p->resetTransform();
+static void ThinPolyline(QPainter* p, const DirectPixels* direct, const QRect& bounds,
+                         const std::vector<TPoint>& points, bool closed, bool includeLast,
+                         const QColor& color) {
+    if (!direct) {
+        p->save();
+        p->resetTransform();
+    }
     {
-        PixelWriter out(p, color);
+        PixelWriter out(p, color, direct);
         size_t n = points.size();
         if (n == 1) {
             if (includeLast)
@@ -400,7 +438,8 @@ static void ThinPolyline(QPainter* p, const QRect& bounds, const std::vector<TPo
                 WalkLine(points[n - 1], points[0], false, bounds, out);
         }
     } // the writer flushes before the transform comes back
-    p->restore();
+    if (!direct)
+        p->restore();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -473,8 +512,9 @@ static void StrokeShape(QPainter* p, const QPainterPath& path, const QPen& pen, 
 // ---------------------------------------------------------------------------------------------------
 // Lines.
 
-static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, const QRect& bounds,
-                           const std::vector<QPointF>& centres, bool includeLast, bool vector) {
+static void StrokeOpenPath(QPainter* p, const DirectPixels* direct, const Pen& pen, const XForm& transform,
+                           const QRect& bounds, const std::vector<QPointF>& centres, bool includeLast,
+                           bool vector) {
     if (centres.empty())
         return;
     if (IsThin(pen) && !vector) {
@@ -485,7 +525,7 @@ static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, 
             if (device.empty() || !(device.back() == d))
                 device.push_back(d);
         }
-        ThinPolyline(p, bounds, device, false, includeLast, ToQColor(pen.Color));
+        ThinPolyline(p, direct, bounds, device, false, includeLast, ToQColor(pen.Color));
         return;
     }
     QPainterPath path(centres[0]);
@@ -500,8 +540,18 @@ void QtCanvas::LineTo(int32_t x, int32_t y) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear)
         return;
+    if (IsThin(pen_) && !impl_->vector) {
+        // Curves come as thousands of short lines: straight into the pixels when the canvas allows it,
+        // without setting the painter up for each.
+        if (const std::optional<DirectPixels> direct = impl_->Direct()) {
+            PixelWriter out(p, ToQColor(pen_.Color), &*direct);
+            WalkLine(TransformPoint(transform_, from.X, from.Y), TransformPoint(transform_, x, y), false,
+                     impl_->DeviceBounds(), out);
+            return;
+        }
+    }
     impl_->Prepare(p, transform_);
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), {Centre(from), Centre({x, y})}, false,
+    StrokeOpenPath(p, nullptr, pen_, transform_, impl_->DeviceBounds(), {Centre(from), Centre({x, y})}, false,
                    impl_->vector);
 }
 
@@ -513,7 +563,9 @@ void QtCanvas::Polyline(std::span<const TPoint> points) {
     std::vector<QPointF> centres;
     for (const TPoint& pt : points)
         centres.push_back(Centre(pt));
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, false, impl_->vector);
+    const std::optional<DirectPixels> direct = impl_->Direct();
+    StrokeOpenPath(p, direct ? &*direct : nullptr, pen_, transform_, impl_->DeviceBounds(), centres, false,
+                   impl_->vector);
 }
 
 void QtCanvas::PolyBezier(std::span<const TPoint> points) {
@@ -534,7 +586,9 @@ void QtCanvas::PolyBezier(std::span<const TPoint> points) {
             centres.push_back(q);
         }
     }
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, false, impl_->vector);
+    const std::optional<DirectPixels> direct = impl_->Direct();
+    StrokeOpenPath(p, direct ? &*direct : nullptr, pen_, transform_, impl_->DeviceBounds(), centres, false,
+                   impl_->vector);
 }
 
 void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t startX, int32_t startY,
@@ -569,7 +623,9 @@ void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int
         centres.emplace_back(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
     impl_->Prepare(p, transform_);
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, true, impl_->vector);
+    const std::optional<DirectPixels> direct = impl_->Direct();
+    StrokeOpenPath(p, direct ? &*direct : nullptr, pen_, transform_, impl_->DeviceBounds(), centres, true,
+                   impl_->vector);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -689,7 +745,9 @@ void QtCanvas::Polygon(std::span<const TPoint> points) {
         std::vector<TPoint> device;
         for (const TPoint& pt : points)
             device.push_back(TransformPoint(transform_, pt.X, pt.Y));
-        ThinPolyline(p, impl_->DeviceBounds(), device, true, false, ToQColor(pen_.Color));
+        const std::optional<DirectPixels> direct = impl_->Direct();
+        ThinPolyline(p, direct ? &*direct : nullptr, impl_->DeviceBounds(), device, true, false,
+                     ToQColor(pen_.Color));
         return;
     }
     QPolygonF centres;

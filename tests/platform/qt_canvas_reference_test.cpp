@@ -1,0 +1,139 @@
+// A canvas that owns its painter on a 32-bit image takes shortcuts (one-pixel lines stored straight into
+// the pixels, batched fills). A canvas over a borrowed painter takes none, so it is the reference: the same
+// drawing through both must give the same pixels, whatever the image format, clipping and transform.
+#include "platform/qt_canvas.h"
+
+#include "gui_application.h"
+#include "pixel_helpers.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace markplate {
+namespace {
+
+using Drawing = std::function<void(Canvas&)>;
+
+QImage Background(QImage::Format format) {
+    QImage image(64, 48, format);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) * 2));
+    return image;
+}
+
+// Where the two canvases differ, as "x,y" of the first differing pixel, or empty.
+std::string FirstDifference(const QImage& a, const QImage& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return std::to_string(x) + "," + std::to_string(y);
+    return {};
+}
+
+void ExpectSamePixelsAsReference(const char* what, const Drawing& draw) {
+    test::EnsureGuiApplication();
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                  QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
+        QImage fast = Background(format);
+        QImage reference = fast.copy();
+        {
+            QtCanvas canvas(fast);
+            draw(canvas);
+        }
+        {
+            QPainter painter(&reference);
+            QtCanvas canvas(painter);
+            draw(canvas);
+        }
+        EXPECT_EQ(FirstDifference(fast, reference), "") << what << ", format " << format;
+    }
+}
+
+// A curve's way of drawing: a long run of short lines, many of them a pixel long or none.
+void Steps(Canvas& c, int x0, int y0, int count) {
+    c.MoveTo(x0, y0);
+    for (int i = 1; i <= count; ++i)
+        c.LineTo(x0 + i + (i % 3 == 0 ? 0 : i / 4), y0 + (i * i) % 7 - i / 2);
+}
+
+TEST(QtCanvasReference, OnePixelLinesMatchThePainter) {
+    const struct Case {
+        const char* what;
+        Drawing draw;
+    } cases[] = {
+        {"short steps",
+         [](Canvas& c) {
+             c.SetPen(Pen{PenStyle::Solid, clRed, 1});
+             Steps(c, 2, 30, 50);
+         }},
+        {"width 0, lines in every direction and dots",
+         [](Canvas& c) {
+             c.SetPen(Pen{PenStyle::Solid, RGB(10, 200, 30), 0});
+             for (int i = 0; i < 16; ++i) {
+                 c.MoveTo(32, 24);
+                 c.LineTo(32 + (i % 4 - 2) * 13, 24 + (i / 4 - 2) * 11);
+             }
+             c.MoveTo(5, 5);
+             c.LineTo(5, 5);
+         }},
+        {"partly and wholly off the surface",
+         [](Canvas& c) {
+             c.SetPen(Pen{PenStyle::Solid, clBlue, 1});
+             c.MoveTo(-100, -40);
+             c.LineTo(200, 90);
+             c.LineTo(-1000000, 20);
+             c.MoveTo(70, 0);
+             c.LineTo(90, 40);
+         }},
+        {"inside a clip rectangle",
+         [](Canvas& c) {
+             c.SetClipRect({10, 8, 40, 30});
+             c.SetPen(Pen{PenStyle::Solid, clBlack, 1});
+             Steps(c, 0, 20, 60);
+             c.ResetClip();
+             c.LineTo(0, 0);
+         }},
+        {"turned",
+         [](Canvas& c) {
+             c.SetWorldTransform(XForm::Rotation(0.4, 30, 10));
+             c.SetPen(Pen{PenStyle::Solid, clFuchsia, 1});
+             Steps(c, 0, 10, 30);
+         }},
+        {"polyline, polygon, Bezier and arc outlines",
+         [](Canvas& c) {
+             c.SetPen(Pen{PenStyle::Solid, clNavy, 1});
+             c.SetBrush(Brush::ClearBrush());
+             const std::vector<TPoint> points{{3, 3}, {60, 10}, {20, 44}, {50, 40}};
+             c.Polyline(points);
+             c.Polygon(std::vector<TPoint>{{10, 30}, {30, 5}, {55, 45}});
+             c.PolyBezier(points);
+             c.Arc(5, 5, 50, 40, 50, 5, 5, 40);
+         }},
+        {"lines between wide lines, fills and text",
+         [](Canvas& c) {
+             c.SetPen(Pen{PenStyle::Solid, clRed, 3});
+             c.MoveTo(0, 0);
+             c.LineTo(40, 30);
+             c.SetPen(Pen{PenStyle::Solid, clGreen, 1});
+             c.LineTo(60, 2);
+             c.SetBrush(Brush::SolidBrush(clYellow));
+             c.FillRect({20, 20, 30, 30});
+             c.SetFont(Font{"Arial", 12});
+             c.TextOut(4, 40, "Ab");
+             c.LineTo(0, 47);
+             c.SetPen(Pen{PenStyle::Solid, clWhite, 3});
+             c.LineTo(63, 47);
+         }},
+    };
+    for (const Case& c : cases)
+        ExpectSamePixelsAsReference(c.what, c.draw);
+}
+
+} // namespace
+} // namespace markplate
