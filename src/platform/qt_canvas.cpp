@@ -132,9 +132,9 @@ struct QtCanvas::Impl {
 
     QPainter* Active() { return painter && painter->isActive() ? painter : nullptr; }
 
-    // The image's pixels when one-pixel lines may be stored straight into them: the canvas's own painter
-    // on a 32-bit image, clipped (if at all) to a rectangle, so that DeviceBounds is exactly what the
-    // painter's fills would reach.
+    // The image's pixels when one-pixel lines may be stored straight into them: a painter on a 32-bit
+    // image, clipped (if at all) to one rectangle, so that DeviceBounds is exactly what the painter's
+    // fills would reach.
     std::optional<DirectPixels> Direct() const;
 
     // Device bounds in pixels (with a margin) beyond which thin lines are not walked.
@@ -150,7 +150,7 @@ struct QtCanvas::Impl {
 };
 
 std::optional<DirectPixels> QtCanvas::Impl::Direct() const {
-    if (borrowed || baseClip || !image || !painter || painter->device() != image)
+    if (!image || !painter || painter->device() != image || (baseClip && baseClip->rectCount() != 1))
         return std::nullopt;
     switch (image->format()) {
     case QImage::Format_RGB32:

@@ -1,12 +1,13 @@
-// A canvas that owns its painter on a 32-bit image takes shortcuts (one-pixel lines stored straight into
-// the pixels, batched fills). A canvas over a borrowed painter takes none, so it is the reference: the same
-// drawing through both must give the same pixels, whatever the image format, clipping and transform.
+// A canvas on a 32-bit image takes shortcuts (one-pixel lines stored straight into the pixels). On a pixmap
+// it takes none, so that is the reference: the same drawing on both must give the same pixels, whatever the
+// image format, clipping (the canvas's own or the painter's) and transform.
 #include "platform/qt_canvas.h"
 
 #include "gui_application.h"
 #include "pixel_helpers.h"
 
 #include <QPainter>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -39,20 +40,34 @@ std::string FirstDifference(const QImage& a, const QImage& b) {
 void ExpectSamePixelsAsReference(const char* what, const Drawing& draw) {
     test::EnsureGuiApplication();
     for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
-                                  QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
-        QImage fast = Background(format);
-        QImage reference = fast.copy();
-        {
-            QtCanvas canvas(fast);
-            draw(canvas);
+                                  QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888})
+        for (const bool painterClip : {false, true}) {
+            const QRect band(6, 4, 50, 36);
+            QImage fast = Background(format);
+            QPixmap reference = QPixmap::fromImage(fast);
+            {
+                QPainter painter(&fast);
+                if (painterClip)
+                    painter.setClipRect(band);
+                if (painterClip) {
+                    QtCanvas canvas(painter);
+                    draw(canvas);
+                } else {
+                    painter.end();
+                    QtCanvas canvas(fast);
+                    draw(canvas);
+                }
+            }
+            {
+                QPainter painter(&reference);
+                if (painterClip)
+                    painter.setClipRect(band);
+                QtCanvas canvas(painter);
+                draw(canvas);
+            }
+            EXPECT_EQ(FirstDifference(fast, reference.toImage().convertToFormat(format)), "")
+                << what << ", format " << format << (painterClip ? ", clipped painter" : "");
         }
-        {
-            QPainter painter(&reference);
-            QtCanvas canvas(painter);
-            draw(canvas);
-        }
-        EXPECT_EQ(FirstDifference(fast, reference), "") << what << ", format " << format;
-    }
 }
 
 // A curve's way of drawing: a long run of short lines, many of them a pixel long or none.
