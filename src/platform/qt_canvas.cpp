@@ -357,10 +357,14 @@ void WalkLine(TPoint a, TPoint b, bool includeLast, const QRect& bounds, PixelWr
     }
     first = std::max<int64_t>(first, 0);
     last = std::min<int64_t>(last, steps - 1);
+    const bool narrowMajor = major <= (int64_t{1} << 30);
     for (int64_t i = first; i <= last; ++i) {
         // Minor offset: i * minor / major rounded to nearest, halves away from the start.
-        int64_t offset = major == 0
-                             ? 0
+        // Both terms are positive, so the quotient is the floor; 64 bits hold it while the line spans
+        // no more than 2^30 pixels.
+        int64_t offset = major == 0 ? 0
+                         : narrowMajor
+                             ? (2 * i * minor + major) / (2 * major)
                              : static_cast<int64_t>(FloorDiv(static_cast<__int128>(2) * i * minor + major,
                                                              2 * static_cast<__int128>(major)));
         int64_t x = xMajor ? a.X + sx * i : a.X + sx * offset;
