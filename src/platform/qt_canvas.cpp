@@ -659,7 +659,7 @@ QPainterPath FigurePath(Figure figure, const QRectF& r, double cornerWidth, doub
 } // namespace
 
 static void DrawFigure(QPainter* p, Figure figure, TRect box, double cornerWidth, double cornerHeight,
-                       const Pen& pen, const QBrush& brush, const QRect& bounds) {
+                       const Pen& pen, const QBrush& brush, const QRect& bounds, bool vector) {
     box = box.Normalized();
     double width = static_cast<double>(box.Right) - box.Left;
     double height = static_cast<double>(box.Bottom) - box.Top;
@@ -693,6 +693,29 @@ static void DrawFigure(QPainter* p, Figure figure, TRect box, double cornerWidth
         FillRectF(p, QRectF(box.Right - 1, box.Top, 1, height), color, bounds);
         return;
     }
+    if (figure == Figure::Rectangle && pen.Width == 3 && width >= 3 && height >= 3 && !vector &&
+        p->worldTransform().type() == QTransform::TxNone) {
+        // A three-pixel pen (the hit map's outline) covers the pixels whose centres lie within 1.5 of the
+        // outline: the box grown by one pixel on every side, corners included (their centres lie 1.41 from
+        // the corner), and inside it the pixels less than two from the border. Those are a few fills,
+        // where the round joins would cost a stroke.
+        const QColor color = ToQColor(pen.Color);
+        const bool sameFill = brush.style() == Qt::SolidPattern && brush.color() == color;
+        if (sameFill || brush.style() == Qt::NoBrush) {
+            const QBrush ink(color);
+            if (sameFill) {
+                FillRectF(p, QRectF(box.Left - 1, box.Top - 1, width + 2, height + 2), ink, bounds);
+                return;
+            }
+            FillRectF(p, QRectF(box.Left - 1, box.Top - 1, width + 2, 3), ink, bounds);
+            FillRectF(p, QRectF(box.Left - 1, box.Bottom - 2, width + 2, 3), ink, bounds);
+            if (height > 4) {
+                FillRectF(p, QRectF(box.Left - 1, box.Top + 2, 3, height - 4), ink, bounds);
+                FillRectF(p, QRectF(box.Right - 2, box.Top + 2, 3, height - 4), ink, bounds);
+            }
+            return;
+        }
+    }
     QPainterPath path = FigurePath(figure, centres, cornerWidth, cornerHeight);
     FillShape(p, path, brush, bounds);
     StrokeShape(p, path, StrokePen(pen), bounds);
@@ -704,7 +727,7 @@ void QtCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t botto
         return;
     impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::Rectangle, {left, top, right, bottom}, 0, 0, pen_,
-               MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
+               MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds(), impl_->vector);
 }
 
 void QtCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
@@ -715,7 +738,7 @@ void QtCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t botto
     impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::RoundRect, {left, top, right, bottom}, std::abs(static_cast<double>(cornerWidth)),
                std::abs(static_cast<double>(cornerHeight)), pen_, MakeBrush(brush_, brushOrigin_, transform_),
-               impl_->DeviceBounds());
+               impl_->DeviceBounds(), impl_->vector);
 }
 
 void QtCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -724,7 +747,7 @@ void QtCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
         return;
     impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::Ellipse, {left, top, right, bottom}, 0, 0, pen_,
-               MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
+               MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds(), impl_->vector);
 }
 
 void QtCanvas::Polygon(std::span<const TPoint> points) {

@@ -7,6 +7,7 @@
 #include "pixel_helpers.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,52 @@ TEST(QtCanvasReference, OnePixelLinesMatchThePainter) {
     };
     for (const Case& c : cases)
         ExpectSamePixelsAsReference(c.what, c.draw);
+}
+
+// A rectangle with a three-pixel pen, as the hit map draws shapes, against Qt's own stroke of the outline
+// through the border pixels' centres with round joins, over the fill.
+TEST(QtCanvasReference, ThreePixelRectangleOutlinesMatchTheirStroke) {
+    test::EnsureGuiApplication();
+    const TColor ink = RGB(7, 0, 0);
+    const TRect boxes[] = {{10, 10, 13, 13}, {10, 10, 13, 14}, {10, 10, 14, 13}, {20, 5, 25, 10},
+                           {3, 4, 40, 11},   {-5, -7, 9, 6},   {50, 30, 90, 70}, {30, 20, 31, 40}};
+    const struct Fill {
+        const char* what;
+        Brush brush;
+    } fills[] = {{"filled with the pen's colour", Brush::SolidBrush(ink)},
+                 {"clear inside", Brush::ClearBrush()},
+                 {"filled with another colour", Brush::SolidBrush(clYellow)}};
+    for (const TRect& box : boxes)
+        for (const Fill& fill : fills)
+            for (const bool clipped : {false, true}) {
+                const QRect clip(12, 6, 30, 30);
+                QImage drawn = Background(QImage::Format_RGB32);
+                QImage expected = drawn.copy();
+                {
+                    QtCanvas canvas(drawn);
+                    if (clipped)
+                        canvas.SetClipRect({clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
+                    canvas.SetPen(Pen{PenStyle::Solid, ink, 3});
+                    canvas.SetBrush(fill.brush);
+                    canvas.Rectangle(box);
+                }
+                {
+                    QPainter painter(&expected);
+                    if (clipped)
+                        painter.setClipRect(clip);
+                    QPainterPath outline;
+                    outline.addRect(QRectF(box.Left + 0.5, box.Top + 0.5, box.Width() - 1, box.Height() - 1));
+                    if (fill.brush.Style == BrushStyle::Solid)
+                        painter.fillPath(outline,
+                                         QColor(GetRValue(fill.brush.Color), GetGValue(fill.brush.Color),
+                                                GetBValue(fill.brush.Color)));
+                    painter.strokePath(outline,
+                                       QPen(QColor(7, 0, 0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                }
+                EXPECT_EQ(FirstDifference(drawn, expected), "")
+                    << box.Left << "," << box.Top << "," << box.Right << "," << box.Bottom << ", "
+                    << fill.what << (clipped ? ", clipped" : "");
+            }
 }
 
 } // namespace
