@@ -555,6 +555,16 @@ void QtCanvas::LineTo(int32_t x, int32_t y) {
         }
     }
     impl_->Prepare(p, transform_);
+    if (pen_.Width == 3 && !impl_->vector && transform_.IsIdentity() && (from.X == x) != (from.Y == y)) {
+        // A level or upright line of three pixels with round caps (the hit map's lines) covers the pixels
+        // whose centres lie within 1.5 of it: its own pixels grown by one on every side, the corners
+        // included (their centres lie 1.41 from the end points). One fill instead of a stroke.
+        const double left = std::min(from.X, x) - 1.0, top = std::min(from.Y, y) - 1.0;
+        const double right = std::max(from.X, x) + 2.0, bottom = std::max(from.Y, y) + 2.0;
+        FillRectF(p, QRectF(left, top, right - left, bottom - top), QBrush(ToQColor(pen_.Color)),
+                  impl_->DeviceBounds());
+        return;
+    }
     StrokeOpenPath(p, nullptr, pen_, transform_, impl_->DeviceBounds(), {Centre(from), Centre({x, y})}, false,
                    impl_->vector);
 }

@@ -197,5 +197,40 @@ TEST(QtCanvasReference, ThreePixelRectangleOutlinesMatchTheirStroke) {
             }
 }
 
+// Level and upright lines with a three-pixel pen, as the hit map draws connectors, against Qt's own stroke
+// with round caps; slanted lines and dots are stroked by Qt on both sides.
+TEST(QtCanvasReference, ThreePixelStraightLinesMatchTheirStroke) {
+    test::EnsureGuiApplication();
+    const TPoint lines[][2] = {{{10, 10}, {11, 10}}, {{11, 10}, {10, 10}}, {{10, 10}, {10, 12}},
+                               {{30, 40}, {30, 5}},  {{5, 20}, {60, 20}},  {{-10, 0}, {70, 0}},
+                               {{63, -5}, {63, 50}}, {{20, 20}, {20, 20}}, {{4, 4}, {30, 17}}};
+    for (const auto& line : lines)
+        for (const bool clipped : {false, true}) {
+            const QRect clip(12, 6, 30, 30);
+            QImage drawn = Background(QImage::Format_RGB32);
+            QImage expected = drawn.copy();
+            {
+                QtCanvas canvas(drawn);
+                if (clipped)
+                    canvas.SetClipRect({clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
+                canvas.SetPen(Pen{PenStyle::Solid, RGB(7, 0, 0), 3});
+                canvas.MoveTo(line[0].X, line[0].Y);
+                canvas.LineTo(line[1].X, line[1].Y);
+            }
+            {
+                QPainter painter(&expected);
+                if (clipped)
+                    painter.setClipRect(clip);
+                QPainterPath path(QPointF(line[0].X + 0.5, line[0].Y + 0.5));
+                path.lineTo(QPointF(line[1].X + 0.5, line[1].Y + 0.5));
+                painter.strokePath(path,
+                                   QPen(QColor(7, 0, 0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            }
+            EXPECT_EQ(FirstDifference(drawn, expected), "")
+                << line[0].X << "," << line[0].Y << " to " << line[1].X << "," << line[1].Y
+                << (clipped ? ", clipped" : "");
+        }
+}
+
 } // namespace
 } // namespace markplate
