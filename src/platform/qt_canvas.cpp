@@ -76,6 +76,13 @@ struct FontKeyHash {
 
 constexpr size_t kMaxResolvedFonts = 1024;
 
+// The 32-bit pixels of an image that only the canvas's own painter draws on, without clipping beyond a
+// rectangle: opaque pixels stored there come out as the painter's fills of the same colour would.
+struct DirectPixels {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+};
+
 } // namespace
 
 // A font as Qt draws and measures it. Ascent and descent are read once: QFontMetrics looks the font's
@@ -125,6 +132,11 @@ struct QtCanvas::Impl {
 
     QPainter* Active() { return painter && painter->isActive() ? painter : nullptr; }
 
+    // The image's pixels when one-pixel lines may be stored straight into them: a painter on a 32-bit
+    // image, clipped (if at all) to one rectangle, so that DeviceBounds is exactly what the painter's
+    // fills would reach.
+    std::optional<DirectPixels> Direct() const;
+
     // Device bounds in pixels (with a margin) beyond which thin lines are not walked.
     QRect DeviceBounds() const {
         QPaintDevice* device = painter ? painter->device() : nullptr;
@@ -136,6 +148,20 @@ struct QtCanvas::Impl {
         return bounds;
     }
 };
+
+std::optional<DirectPixels> QtCanvas::Impl::Direct() const {
+    if (!image || !painter || painter->device() != image || (baseClip && baseClip->rectCount() != 1))
+        return std::nullopt;
+    switch (image->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        // The painter draws into the image's own buffer (it detached it when it began).
+        return DirectPixels{const_cast<uchar*>(image->constBits()), image->bytesPerLine()};
+    default:
+        return std::nullopt;
+    }
+}
 
 QtCanvas::QtCanvas(QImage& image) : impl_(std::make_unique<Impl>()) {
     impl_->image = &image;
@@ -256,12 +282,19 @@ QPainter* QtCanvas::Impl::Prepare(QPainter* p, const XForm& transform) {
 
 namespace {
 
-// Fills single device pixels, merging horizontal runs.
+// Fills single device pixels, merging horizontal runs; written straight into the image's memory when the
+// canvas allows it (each fill through the painter costs far more than the pixels it sets).
 class PixelWriter {
 public:
-    PixelWriter(QPainter* painter, const QColor& color) : painter_(painter), color_(color) {}
+    PixelWriter(QPainter* painter, const QColor& color, const DirectPixels* direct)
+        : painter_(painter), color_(color), direct_(direct ? *direct : DirectPixels{}), value_(color.rgba()) {
+    }
     ~PixelWriter() { Flush(); }
     void Add(int64_t x, int64_t y) {
+        if (direct_.bits) {
+            reinterpret_cast<uint32_t*>(direct_.bits + y * direct_.stride)[x] = value_;
+            return;
+        }
         if (count_ > 0 && y == y_ && x == x_ + count_) {
             ++count_;
             return;
@@ -281,6 +314,8 @@ private:
     }
     QPainter* painter_;
     QColor color_;
+    DirectPixels direct_;
+    uint32_t value_;
     int64_t x_ = 0, y_ = 0, count_ = 0;
 };
 
@@ -322,10 +357,14 @@ void WalkLine(TPoint a, TPoint b, bool includeLast, const QRect& bounds, PixelWr
     }
     first = std::max<int64_t>(first, 0);
     last = std::min<int64_t>(last, steps - 1);
+    const bool narrowMajor = major <= (int64_t{1} << 30);
     for (int64_t i = first; i <= last; ++i) {
         // Minor offset: i * minor / major rounded to nearest, halves away from the start.
-        int64_t offset = major == 0
-                             ? 0
+        // Both terms are positive, so the quotient is the floor; 64 bits hold it while the line spans
+        // no more than 2^30 pixels.
+        int64_t offset = major == 0 ? 0
+                         : narrowMajor
+                             ? (2 * i * minor + major) / (2 * major)
                              : static_cast<int64_t>(FloorDiv(static_cast<__int128>(2) * i * minor + major,
                                                              2 * static_cast<__int128>(major)));
         int64_t x = xMajor ? a.X + sx * i : a.X + sx * offset;
@@ -383,12 +422,15 @@ static QBrush MakeBrush(const Brush& brush, TPoint origin, const XForm& transfor
 }
 
 // Draws a run of device points (already transformed) as one-pixel segments.
-static void ThinPolyline(QPainter* p, const QRect& bounds, const std::vector<TPoint>& points, bool closed,
-                         bool includeLast, const QColor& color) {
-    p->save();
-    p->resetTransform();
+static void ThinPolyline(QPainter* p, const DirectPixels* direct, const QRect& bounds,
+                         const std::vector<TPoint>& points, bool closed, bool includeLast,
+                         const QColor& color) {
+    if (!direct) {
+        p->save();
+        p->resetTransform();
+    }
     {
-        PixelWriter out(p, color);
+        PixelWriter out(p, color, direct);
         size_t n = points.size();
         if (n == 1) {
             if (includeLast)
@@ -400,7 +442,8 @@ static void ThinPolyline(QPainter* p, const QRect& bounds, const std::vector<TPo
                 WalkLine(points[n - 1], points[0], false, bounds, out);
         }
     } // the writer flushes before the transform comes back
-    p->restore();
+    if (!direct)
+        p->restore();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -473,8 +516,9 @@ static void StrokeShape(QPainter* p, const QPainterPath& path, const QPen& pen, 
 // ---------------------------------------------------------------------------------------------------
 // Lines.
 
-static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, const QRect& bounds,
-                           const std::vector<QPointF>& centres, bool includeLast, bool vector) {
+static void StrokeOpenPath(QPainter* p, const DirectPixels* direct, const Pen& pen, const XForm& transform,
+                           const QRect& bounds, const std::vector<QPointF>& centres, bool includeLast,
+                           bool vector) {
     if (centres.empty())
         return;
     if (IsThin(pen) && !vector) {
@@ -485,7 +529,7 @@ static void StrokeOpenPath(QPainter* p, const Pen& pen, const XForm& transform, 
             if (device.empty() || !(device.back() == d))
                 device.push_back(d);
         }
-        ThinPolyline(p, bounds, device, false, includeLast, ToQColor(pen.Color));
+        ThinPolyline(p, direct, bounds, device, false, includeLast, ToQColor(pen.Color));
         return;
     }
     QPainterPath path(centres[0]);
@@ -500,8 +544,28 @@ void QtCanvas::LineTo(int32_t x, int32_t y) {
     QPainter* p = impl_->Active();
     if (!p || pen_.Style == PenStyle::Clear)
         return;
+    if (IsThin(pen_) && !impl_->vector) {
+        // Curves come as thousands of short lines: straight into the pixels when the canvas allows it,
+        // without setting the painter up for each.
+        if (const std::optional<DirectPixels> direct = impl_->Direct()) {
+            PixelWriter out(p, ToQColor(pen_.Color), &*direct);
+            WalkLine(TransformPoint(transform_, from.X, from.Y), TransformPoint(transform_, x, y), false,
+                     impl_->DeviceBounds(), out);
+            return;
+        }
+    }
     impl_->Prepare(p, transform_);
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), {Centre(from), Centre({x, y})}, false,
+    if (pen_.Width == 3 && !impl_->vector && transform_.IsIdentity() && (from.X == x) != (from.Y == y)) {
+        // A level or upright line of three pixels with round caps (the hit map's lines) covers the pixels
+        // whose centres lie within 1.5 of it: its own pixels grown by one on every side, the corners
+        // included (their centres lie 1.41 from the end points). One fill instead of a stroke.
+        const double left = std::min(from.X, x) - 1.0, top = std::min(from.Y, y) - 1.0;
+        const double right = std::max(from.X, x) + 2.0, bottom = std::max(from.Y, y) + 2.0;
+        FillRectF(p, QRectF(left, top, right - left, bottom - top), QBrush(ToQColor(pen_.Color)),
+                  impl_->DeviceBounds());
+        return;
+    }
+    StrokeOpenPath(p, nullptr, pen_, transform_, impl_->DeviceBounds(), {Centre(from), Centre({x, y})}, false,
                    impl_->vector);
 }
 
@@ -513,7 +577,9 @@ void QtCanvas::Polyline(std::span<const TPoint> points) {
     std::vector<QPointF> centres;
     for (const TPoint& pt : points)
         centres.push_back(Centre(pt));
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, false, impl_->vector);
+    const std::optional<DirectPixels> direct = impl_->Direct();
+    StrokeOpenPath(p, direct ? &*direct : nullptr, pen_, transform_, impl_->DeviceBounds(), centres, false,
+                   impl_->vector);
 }
 
 void QtCanvas::PolyBezier(std::span<const TPoint> points) {
@@ -534,7 +600,9 @@ void QtCanvas::PolyBezier(std::span<const TPoint> points) {
             centres.push_back(q);
         }
     }
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, false, impl_->vector);
+    const std::optional<DirectPixels> direct = impl_->Direct();
+    StrokeOpenPath(p, direct ? &*direct : nullptr, pen_, transform_, impl_->DeviceBounds(), centres, false,
+                   impl_->vector);
 }
 
 void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t startX, int32_t startY,
@@ -569,7 +637,9 @@ void QtCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int
         centres.emplace_back(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
     impl_->Prepare(p, transform_);
-    StrokeOpenPath(p, pen_, transform_, impl_->DeviceBounds(), centres, true, impl_->vector);
+    const std::optional<DirectPixels> direct = impl_->Direct();
+    StrokeOpenPath(p, direct ? &*direct : nullptr, pen_, transform_, impl_->DeviceBounds(), centres, true,
+                   impl_->vector);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -599,7 +669,7 @@ QPainterPath FigurePath(Figure figure, const QRectF& r, double cornerWidth, doub
 } // namespace
 
 static void DrawFigure(QPainter* p, Figure figure, TRect box, double cornerWidth, double cornerHeight,
-                       const Pen& pen, const QBrush& brush, const QRect& bounds) {
+                       const Pen& pen, const QBrush& brush, const QRect& bounds, bool vector) {
     box = box.Normalized();
     double width = static_cast<double>(box.Right) - box.Left;
     double height = static_cast<double>(box.Bottom) - box.Top;
@@ -633,6 +703,29 @@ static void DrawFigure(QPainter* p, Figure figure, TRect box, double cornerWidth
         FillRectF(p, QRectF(box.Right - 1, box.Top, 1, height), color, bounds);
         return;
     }
+    if (figure == Figure::Rectangle && pen.Width == 3 && width >= 3 && height >= 3 && !vector &&
+        p->worldTransform().type() == QTransform::TxNone) {
+        // A three-pixel pen (the hit map's outline) covers the pixels whose centres lie within 1.5 of the
+        // outline: the box grown by one pixel on every side, corners included (their centres lie 1.41 from
+        // the corner), and inside it the pixels less than two from the border. Those are a few fills,
+        // where the round joins would cost a stroke.
+        const QColor color = ToQColor(pen.Color);
+        const bool sameFill = brush.style() == Qt::SolidPattern && brush.color() == color;
+        if (sameFill || brush.style() == Qt::NoBrush) {
+            const QBrush ink(color);
+            if (sameFill) {
+                FillRectF(p, QRectF(box.Left - 1, box.Top - 1, width + 2, height + 2), ink, bounds);
+                return;
+            }
+            FillRectF(p, QRectF(box.Left - 1, box.Top - 1, width + 2, 3), ink, bounds);
+            FillRectF(p, QRectF(box.Left - 1, box.Bottom - 2, width + 2, 3), ink, bounds);
+            if (height > 4) {
+                FillRectF(p, QRectF(box.Left - 1, box.Top + 2, 3, height - 4), ink, bounds);
+                FillRectF(p, QRectF(box.Right - 2, box.Top + 2, 3, height - 4), ink, bounds);
+            }
+            return;
+        }
+    }
     QPainterPath path = FigurePath(figure, centres, cornerWidth, cornerHeight);
     FillShape(p, path, brush, bounds);
     StrokeShape(p, path, StrokePen(pen), bounds);
@@ -644,7 +737,7 @@ void QtCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t botto
         return;
     impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::Rectangle, {left, top, right, bottom}, 0, 0, pen_,
-               MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
+               MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds(), impl_->vector);
 }
 
 void QtCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
@@ -655,7 +748,7 @@ void QtCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t botto
     impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::RoundRect, {left, top, right, bottom}, std::abs(static_cast<double>(cornerWidth)),
                std::abs(static_cast<double>(cornerHeight)), pen_, MakeBrush(brush_, brushOrigin_, transform_),
-               impl_->DeviceBounds());
+               impl_->DeviceBounds(), impl_->vector);
 }
 
 void QtCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -664,7 +757,7 @@ void QtCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
         return;
     impl_->Prepare(p, transform_);
     DrawFigure(p, Figure::Ellipse, {left, top, right, bottom}, 0, 0, pen_,
-               MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds());
+               MakeBrush(brush_, brushOrigin_, transform_), impl_->DeviceBounds(), impl_->vector);
 }
 
 void QtCanvas::Polygon(std::span<const TPoint> points) {
@@ -689,7 +782,9 @@ void QtCanvas::Polygon(std::span<const TPoint> points) {
         std::vector<TPoint> device;
         for (const TPoint& pt : points)
             device.push_back(TransformPoint(transform_, pt.X, pt.Y));
-        ThinPolyline(p, impl_->DeviceBounds(), device, true, false, ToQColor(pen_.Color));
+        const std::optional<DirectPixels> direct = impl_->Direct();
+        ThinPolyline(p, direct ? &*direct : nullptr, impl_->DeviceBounds(), device, true, false,
+                     ToQColor(pen_.Color));
         return;
     }
     QPolygonF centres;
