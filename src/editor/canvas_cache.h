@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace markplate {
 
@@ -154,6 +155,8 @@ public:
     bool Store(const TState& State, const QImage& Canvas, const QImage& Hit);
     // Copies the kept pixels into images of the same size and format.
     void Restore(QImage& Canvas, QImage& Hit) const;
+    // The same for the pixels of Area alone.
+    void RestoreArea(QImage& Canvas, QImage& Hit, const QRegion& Area) const;
     void Drop();
 
     // Off: every drag step draws the active layer in full.
@@ -174,6 +177,57 @@ private:
     TState FState;
     QImage FCanvas;
     QImage FHit;
+};
+
+// What the frame shown holds above the kept drag prefix: the drawn extent of every object from the prefix
+// on, so that the next drag step restores and redraws only the area its changed objects reach.
+//
+// Owner: TEditorCore::FDragDamage; only its canvas rendering records it.
+// Invalidation: Drop, with the drag prefix (TEditorCore::InvalidateCanvas and InvalidateActiveLayer) and
+// whenever a frame is drawn another way. TEditorCore::InvalidateDraggedObjects marks the objects a step
+// changes; every other object keeps the extent recorded, as nothing else changed. The extents are used
+// while the frame shown was drawn in the state recorded (prefix, handles of the dragged object).
+class TDragDamage {
+public:
+    struct TState {
+        TDragPrefixCache::TState Prefix;
+        int32_t Count = 0;
+        const void* Dragged = nullptr;
+        bool operator==(const TState&) const = default;
+    };
+
+    bool Holds(const TState& State) const { return FEnabled && FHeld && State == FState; }
+    // Extents[i] is the extent of object Prefix.Length + i.
+    void Record(const TState& State, std::vector<TRect> Extents);
+    // Object Index (of the active layer) changed since the frame shown; marks outside it are ignored.
+    void MarkChanged(int32_t Index);
+    // The objects marked since the last Record, in ascending order.
+    const std::vector<int32_t>& Changed() const { return FChanged; }
+    // The extent recorded for object Index (at least the prefix length, below the count).
+    const TRect& Extent(int32_t Index) const {
+        return FExtents[static_cast<size_t>(Index - FState.Prefix.Length)];
+    }
+    void SetExtent(int32_t Index, const TRect& Extent) {
+        FExtents[static_cast<size_t>(Index - FState.Prefix.Length)] = Extent;
+    }
+    // Marks taken in: the frame now shown holds what the marks changed.
+    void ClearChanged() { FChanged.clear(); }
+    void Drop();
+
+    // Off: every drag step draws everything above the prefix.
+    void SetEnabled(bool Enabled);
+    bool Enabled() const { return FEnabled; }
+    // How many frames were drawn from the damaged area alone.
+    int64_t DamageFrames() const { return FDamageFrames; }
+    void CountDamageFrame() { ++FDamageFrames; }
+
+private:
+    bool FEnabled = true;
+    bool FHeld = false;
+    int64_t FDamageFrames = 0;
+    TState FState;
+    std::vector<TRect> FExtents;
+    std::vector<int32_t> FChanged;
 };
 
 } // namespace markplate

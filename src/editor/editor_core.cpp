@@ -2,6 +2,7 @@
 
 #include "editor/command_table.h"
 #include "model/base_object.h"
+#include "model/drawn_extent.h"
 #include "model/group_object.h"
 #include "model/page_drawing.h"
 #include "model/text_object.h"
@@ -230,23 +231,30 @@ void TEditorCore::InvalidateCanvas() {
     FLayerCache.Drop();
     FShownFrame.Drop();
     FDragPrefix.Drop();
+    FDragDamage.Drop();
     RequestRepaint();
 }
 
 void TEditorCore::InvalidateActiveLayer() {
     FShownFrame.Drop();
     FDragPrefix.Drop();
+    FDragDamage.Drop();
     RequestRepaint();
 }
 
 void TEditorCore::InvalidateDraggedObjects(const std::vector<TBaseObject*>& Changed) {
     FShownFrame.Drop();
     TDiagramLayer* layer = ActiveLayer();
-    const int32_t length = layer != nullptr ? UnchangedPrefixLength(*layer, Changed) : -1;
-    if (length < 0)
+    const std::optional<std::vector<int32_t>> changed =
+        layer != nullptr ? ChangedTopLevelObjects(*layer, Changed) : std::nullopt;
+    if (!changed) {
         FDragPrefix.Drop();
-    else
-        FDragPrefix.Want(length);
+        FDragDamage.Drop();
+    } else {
+        FDragPrefix.Want(changed->empty() ? layer->Count() : changed->front());
+        for (int32_t index : *changed)
+            FDragDamage.MarkChanged(index);
+    }
     RequestRepaint();
 }
 
@@ -471,8 +479,16 @@ template <class F> void ForEachGlueTarget(TBaseObject* Obj, const F& Visit) {
 } // namespace
 
 int32_t UnchangedPrefixLength(TBaseObjectList& Layer, const std::vector<TBaseObject*>& Changed) {
-    if (HoldsLayerView(Layer))
+    const std::optional<std::vector<int32_t>> changed = ChangedTopLevelObjects(Layer, Changed);
+    if (!changed)
         return -1;
+    return changed->empty() ? Layer.Count() : changed->front();
+}
+
+std::optional<std::vector<int32_t>> ChangedTopLevelObjects(TBaseObjectList& Layer,
+                                                           const std::vector<TBaseObject*>& Changed) {
+    if (HoldsLayerView(Layer))
+        return std::nullopt;
     const int32_t count = Layer.Count();
     std::unordered_map<const TBaseObject*, int32_t> topOf;
     for (int32_t i = 0; i < count; ++i)
@@ -490,22 +506,24 @@ int32_t UnchangedPrefixLength(TBaseObjectList& Layer, const std::vector<TBaseObj
     for (const TBaseObject* obj : Changed) {
         const auto found = topOf.find(obj);
         if (found == topOf.end())
-            return -1; // not of this layer: nothing is known about what it changes
+            return std::nullopt; // not of this layer: nothing is known about what it changes
         pending.push_back(found->second);
     }
     // A connector follows what it is glued to, and a connector glued to it follows it in turn.
-    int32_t lowest = count;
     while (!pending.empty()) {
         const int32_t index = pending.back();
         pending.pop_back();
         if (changed[static_cast<size_t>(index)])
             continue;
         changed[static_cast<size_t>(index)] = true;
-        lowest = std::min(lowest, index);
         for (int32_t follower : gluedTo[static_cast<size_t>(index)])
             pending.push_back(follower);
     }
-    return lowest;
+    std::vector<int32_t> indexes;
+    for (int32_t i = 0; i < count; ++i)
+        if (changed[static_cast<size_t>(i)])
+            indexes.push_back(i);
+    return indexes;
 }
 
 void TEditorCore::RenderCanvas() {
@@ -516,6 +534,7 @@ void TEditorCore::RenderCanvas() {
     TDiagramLayer* active = ActiveLayer();
     if (page == nullptr || active == nullptr || FBackBuffer.isNull()) {
         FShownFrame.Drop();
+        FDragDamage.Drop();
         FHitMap.fill(QColor(255, 255, 255));
         FBackBuffer.fill(panel);
         return;
@@ -526,8 +545,10 @@ void TEditorCore::RenderCanvas() {
     const std::optional<TRect> cover = StencilCover(view);
     TCanvasCacheKey key = LayerCacheKey();
     key.StencilCovers = cover.has_value();
-    if (ScrollShownFrame(*page, *active, view, key))
+    if (ScrollShownFrame(*page, *active, view, key)) {
+        FDragDamage.Drop();
         return;
+    }
     FShownFrame.Drop();
     // With shadows on, the pixels beneath the active layer's objects hold their shadows, which a drag
     // moves; only where the stencil's opaque picture hides them all may they be kept.
@@ -555,6 +576,16 @@ void TEditorCore::RenderCanvas() {
     };
     const int32_t prefix = DragPrefixLength(*page, cover.has_value());
     const TDragPrefixCache::TState prefixState{key, view.OffsetX, view.OffsetY, prefix, FLinkPointsVisible};
+    const TDragDamage::TState damageState{prefixState, active->Count(),
+                                          FMovePending ? FActiveObject : nullptr};
+    // Around the stencil's picture the shadows of the dragged objects are drawn anew in full.
+    const bool damageKeepable = prefix >= 0 && (!cover || around.isEmpty());
+    if (damageKeepable && FDragPrefix.Holds(prefixState) && FDragDamage.Holds(damageState) &&
+        DrawDragDamage(*active, view, prefix)) {
+        if (FLayerCache.Enabled())
+            FShownFrame.Record(key, view.OffsetX, view.OffsetY);
+        return;
+    }
     int32_t first = 0;
     if (prefix >= 0 && FDragPrefix.Holds(prefixState)) {
         FDragPrefix.Restore(FBackBuffer, FHitMap);
@@ -606,6 +637,72 @@ void TEditorCore::RenderCanvas() {
     DrawActiveHandles(*active, canvas, hitCanvas, view);
     if (FLayerCache.Enabled())
         FShownFrame.Record(key, view.OffsetX, view.OffsetY);
+    if (damageKeepable && FDragPrefix.Holds(prefixState))
+        RecordDragDamage(*active, view, damageState, canvas);
+    else
+        FDragDamage.Drop();
+}
+
+void TEditorCore::RecordDragDamage(TDiagramLayer& Active, const TDrawView& View,
+                                   const TDragDamage::TState& State, Canvas& Measure) {
+    TDrawView activeView = View;
+    if (FActiveLayerIndex != -1)
+        activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+    std::vector<TRect> extents;
+    for (int32_t i = State.Prefix.Length; i < State.Count; ++i) {
+        const std::optional<TRect> extent = Active.Object(i)->DrawnExtent(activeView, Measure);
+        if (!extent) {
+            // Drawn whole on every step: nothing to gain from the damaged area alone.
+            FDragDamage.Drop();
+            return;
+        }
+        extents.push_back(*extent);
+    }
+    FDragDamage.Record(State, std::move(extents));
+}
+
+bool TEditorCore::DrawDragDamage(TDiagramLayer& Active, const TDrawView& View, int32_t Prefix) {
+    TDrawView activeView = View;
+    if (FActiveLayerIndex != -1)
+        activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+    const QRect bounds = FBackBuffer.rect();
+    QRegion damage;
+    std::vector<std::pair<int32_t, TRect>> moved;
+    {
+        QtCanvas measure(FBackBuffer);
+        for (int32_t index : FDragDamage.Changed()) {
+            const std::optional<TRect> extent = Active.Object(index)->DrawnExtent(activeView, measure);
+            if (!extent)
+                return false;
+            // Their handles move along.
+            for (const TRect& r : {FDragDamage.Extent(index), *extent}) {
+                const TRect grown = ExtentGrown(r, TBaseObject::kHandleReach);
+                damage += QRect(grown.Left, grown.Top, grown.Width(), grown.Height()).intersected(bounds);
+            }
+            moved.emplace_back(index, *extent);
+        }
+    }
+    for (const auto& [index, extent] : moved)
+        FDragDamage.SetExtent(index, extent);
+    FDragDamage.ClearChanged();
+    FDragDamage.CountDamageFrame();
+    FDragPrefix.RestoreArea(FBackBuffer, FHitMap, damage);
+    const int32_t count = Active.Count();
+    for (const QRect& rect : damage) {
+        const TRect area{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+        QPainter painter(&FBackBuffer);
+        painter.setClipRect(rect);
+        QPainter hitPainter(&FHitMap);
+        hitPainter.setClipRect(rect);
+        QtCanvas canvas(painter);
+        QtCanvas hitCanvas(hitPainter);
+        activeView.HitCanvas = &hitCanvas;
+        for (int32_t i = Prefix; i < count; ++i)
+            if (ExtentsMeet(FDragDamage.Extent(i), area))
+                Active.Object(i)->Draw(canvas, activeView, i);
+        DrawActiveHandles(Active, canvas, hitCanvas, View);
+    }
+    return true;
 }
 
 bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Active, const TDrawView& View,

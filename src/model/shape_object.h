@@ -48,6 +48,8 @@ public:
     // With Ctrl (mfCtrl) on a corner handle the height follows the new width.
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
     void VisitRecord(TRecordFields& Fields) override;
+    // The outlined figure with its link points (a polygon's vertices); none with a text inside.
+    std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
 
     // The five link points all shapes share until they get their own: centre, left, right, top, bottom.
     static const TFloatPointArray& DefaultLinkPoints();
