@@ -11,8 +11,9 @@
 // Each runs with every kept drawing (kept:2, the editor's way: the drawing beneath the active layer, the
 // last frame for scroll steps, the frame below the dragged objects for drag steps), with the drawing
 // beneath the active layer alone (kept:1) and with every frame drawn in full (kept:0), with and without
-// object shadows; the budget of a 60 Hz frame is 16.7 ms and the floor is a plain QPainter::drawImage of
-// a 1920 x 1080 image onto a canvas of that size.
+// object shadows. A drag step also runs with the frame below the dragged objects but everything above
+// them drawn whole (kept:3, where kept:2 redraws only the area the step changes); the budget of a 60 Hz frame
+// is 16.7 ms and the floor is a plain QPainter::drawImage of a 1920 x 1080 image onto a canvas of that size.
 #include "editor/editor_core.h"
 
 #include "gui_benchmark_main.h"
@@ -21,8 +22,8 @@
 #include "model/units.h"
 #include "objects/bitmap_object.h"
 #include "objects/curve_line_object.h"
-#include "objects/straight_line_object.h"
 #include "objects/session.h"
+#include "objects/straight_line_object.h"
 
 #include <QPainter>
 
@@ -115,7 +116,8 @@ void FillLayer(TBaseObjectList& Layer, int Shift) {
 struct FrameScene {
     TEditorCore Core{96};
 
-    // Kept: 2 every kept drawing, 1 only the drawing beneath the active layer, 0 none.
+    // Kept: 2 every kept drawing, 3 all but the damaged-area drag steps, 1 only the drawing beneath the
+    // active layer, 0 none.
     FrameScene(int Kept, bool Shadows) {
         TDiagramPage* page = Core.FContainer->AppendPage();
         InitPage(*page, nullptr);
@@ -133,6 +135,7 @@ struct FrameScene {
         Core.FLayerCache.SetEnabled(Kept >= 1);
         Core.FShownFrame.SetEnabled(Kept >= 2);
         Core.FDragPrefix.SetEnabled(Kept >= 2);
+        Core.FDragDamage.SetEnabled(Kept == 2);
         Core.DrawPanelResize(kCanvasWidth, kCanvasHeight);
         Core.ResetView(nullptr);
         Core.SetActiveLayer(1);
@@ -160,7 +163,7 @@ void FrameArgs(benchmark::internal::Benchmark* B) {
 void DragArgs(benchmark::internal::Benchmark* B) {
     B->ArgNames({"kept", "shadows", "top"});
     for (int top : {0, 1})
-        for (int kept : {2, 1, 0})
+        for (int kept : {2, 3, 1, 0})
             for (int shadows : {1, 0})
                 B->Args({kept, shadows, top});
     B->Unit(benchmark::kMillisecond);
@@ -206,6 +209,9 @@ void BM_DragStep(benchmark::State& State) {
         benchmark::DoNotOptimize(scene.Core.FHitMap.constBits());
     }
     SetLabels(State, scene);
+    // The share of steps drawn from the damaged area alone.
+    State.counters["damage_steps"] = benchmark::Counter(
+        static_cast<double>(scene.Core.FDragDamage.DamageFrames()) / static_cast<double>(State.iterations()));
 }
 BENCHMARK(BM_DragStep)->Apply(DragArgs);
 
