@@ -195,8 +195,15 @@ void TDragDamage::Drop() {
     FChanged.clear();
 }
 
+void TDragDamage::NoteUnbounded(const TState& State, int32_t Index) {
+    FHinted = true;
+    FHintState = State;
+    FHint = Index;
+}
+
 void TDragDamage::SetEnabled(bool Enabled) {
     FEnabled = Enabled;
+    FHinted = false;
     Drop();
 }
 

@@ -213,6 +213,11 @@ public:
     // Marks taken in: the frame now shown holds what the marks changed.
     void ClearChanged() { FChanged.clear(); }
     void Drop();
+    // Object Index could not tell its extent in State: asked first the next time, so that a drag over such
+    // an object does not measure everything else on every step. Kept through Drop.
+    void NoteUnbounded(const TState& State, int32_t Index);
+    // The object noted for State, or -1.
+    int32_t UnboundedHint(const TState& State) const { return FHinted && State == FHintState ? FHint : -1; }
 
     // Off: every drag step draws everything above the prefix.
     void SetEnabled(bool Enabled);
@@ -228,6 +233,9 @@ private:
     TState FState;
     std::vector<TRect> FExtents;
     std::vector<int32_t> FChanged;
+    bool FHinted = false;
+    TState FHintState;
+    int32_t FHint = -1;
 };
 
 } // namespace markplate

@@ -648,11 +648,21 @@ void TEditorCore::RecordDragDamage(TDiagramLayer& Active, const TDrawView& View,
     TDrawView activeView = View;
     if (FActiveLayerIndex != -1)
         activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+    if (!FDragDamage.Enabled()) {
+        FDragDamage.Drop();
+        return;
+    }
+    // Drawn whole on every step while an object above the prefix cannot tell its extent.
+    if (const int32_t hint = FDragDamage.UnboundedHint(State);
+        hint >= 0 && !Active.Object(hint)->DrawnExtent(activeView, Measure)) {
+        FDragDamage.Drop();
+        return;
+    }
     std::vector<TRect> extents;
     for (int32_t i = State.Prefix.Length; i < State.Count; ++i) {
         const std::optional<TRect> extent = Active.Object(i)->DrawnExtent(activeView, Measure);
         if (!extent) {
-            // Drawn whole on every step: nothing to gain from the damaged area alone.
+            FDragDamage.NoteUnbounded(State, i);
             FDragDamage.Drop();
             return;
         }

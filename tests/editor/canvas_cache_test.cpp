@@ -416,14 +416,21 @@ TBaseObject* AddDenseObjects(TEditorCore& Core, bool Labelled) {
 TEST(CanvasCache, DragStepsInADenseZOrderAgree) {
     for (Beneath kind : {Beneath::Plain, Beneath::Shadows, Beneath::TranslucentPicture}) {
         for (bool plainText : {false, true}) {
-            for (bool labelled : {false, true}) {
+            for (auto [labelled, group] :
+                 {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
                 SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + (plainText ? ", plain" : "") +
-                             (labelled ? ", labelled shape above" : ""));
+                             (labelled ? ", labelled shape above" : "") +
+                             (group ? ", the group dragged" : ""));
                 TwinEditors twins(kind);
                 int32_t index = -1;
                 twins.Each([&](TEditorCore& c) {
                     c.FView.NoFontSmoothing = plainText;
-                    index = c.ActiveLayer()->IndexOf(AddDenseObjects(c, labelled));
+                    TDiagramLayer& layer = *c.ActiveLayer();
+                    index = layer.IndexOf(AddDenseObjects(c, labelled));
+                    // The group lies near the top; its dotted frame is drawn with a pattern.
+                    for (int32_t i = 0; i < layer.Count() && group; ++i)
+                        if (dynamic_cast<TGroupObject*>(layer.Object(i)) != nullptr)
+                            index = i;
                     c.SetScrollPositions(150, 20);
                 });
                 twins.ExpectSamePixels("before");
