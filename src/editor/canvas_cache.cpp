@@ -195,6 +195,33 @@ void TDragDamage::Drop() {
     FChanged.clear();
 }
 
+void TActiveExtents::Record(const TState& State, std::vector<std::optional<TRect>> Extents) {
+    FState = State;
+    FExtents = std::move(Extents);
+    FHeld = FEnabled;
+}
+
+bool TActiveExtents::Meets(int32_t Index, const TRect& Area, int32_t OffsetX, int32_t OffsetY) const {
+    const std::optional<TRect>& extent = FExtents[static_cast<size_t>(Index)];
+    if (!extent)
+        return true;
+    const int64_t left = int64_t{extent->Left} + OffsetX;
+    const int64_t top = int64_t{extent->Top} + OffsetY;
+    const int64_t right = int64_t{extent->Right} + OffsetX;
+    const int64_t bottom = int64_t{extent->Bottom} + OffsetY;
+    return left < Area.Right && Area.Left < right && top < Area.Bottom && Area.Top < bottom;
+}
+
+void TActiveExtents::Drop() {
+    FHeld = false;
+    FExtents.clear();
+}
+
+void TActiveExtents::SetEnabled(bool Enabled) {
+    FEnabled = Enabled;
+    Drop();
+}
+
 void TDragDamage::NoteUnbounded(const TState& State, int32_t Index) {
     FHinted = true;
     FHintState = State;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace markplate {
@@ -236,6 +237,45 @@ private:
     bool FHinted = false;
     TState FHintState;
     int32_t FHint = -1;
+};
+
+// The drawn extents of the active layer's objects, kept relative to the view's origin (a scroll moves every
+// pixel an object draws by the same whole pixels), so that a scroll step draws into the uncovered bands
+// only the objects that reach them.
+//
+// Owner: TEditorCore::FActiveExtents; its canvas rendering fills it on the first scroll step that needs it.
+// Invalidation: Drop, wherever the shown frame is dropped for a change of the active layer
+// (TEditorCore::InvalidateCanvas, InvalidateActiveLayer, InvalidateDraggedObjects); otherwise used while
+// the state it was measured in (key, link points, font smoothing, object count) is unchanged.
+class TActiveExtents {
+public:
+    struct TState {
+        TCanvasCacheKey Key;
+        bool LinkPoints = false;
+        bool NoFontSmoothing = false;
+        int32_t Count = 0;
+        bool operator==(const TState&) const = default;
+    };
+
+    bool Holds(const TState& State) const { return FEnabled && FHeld && State == FState; }
+    // Extents[i] is object i's extent with the view's origin at 0, 0; none where it cannot tell.
+    void Record(const TState& State, std::vector<std::optional<TRect>> Extents);
+    // Whether object Index may draw into Area (device pixels, right and bottom exclusive) with the view's
+    // origin at OffsetX, OffsetY.
+    bool Meets(int32_t Index, const TRect& Area, int32_t OffsetX, int32_t OffsetY) const;
+    // Object Index's extent with the view's origin at 0, 0; none where it cannot tell.
+    const std::optional<TRect>& Extent(int32_t Index) const { return FExtents[static_cast<size_t>(Index)]; }
+    void Drop();
+
+    // Off: a scroll step draws every object into the bands.
+    void SetEnabled(bool Enabled);
+    bool Enabled() const { return FEnabled; }
+
+private:
+    bool FEnabled = true;
+    bool FHeld = false;
+    TState FState;
+    std::vector<std::optional<TRect>> FExtents;
 };
 
 } // namespace markplate

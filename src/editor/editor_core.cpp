@@ -232,6 +232,7 @@ void TEditorCore::InvalidateCanvas() {
     FShownFrame.Drop();
     FDragPrefix.Drop();
     FDragDamage.Drop();
+    FActiveExtents.Drop();
     RequestRepaint();
 }
 
@@ -239,11 +240,13 @@ void TEditorCore::InvalidateActiveLayer() {
     FShownFrame.Drop();
     FDragPrefix.Drop();
     FDragDamage.Drop();
+    FActiveExtents.Drop();
     RequestRepaint();
 }
 
 void TEditorCore::InvalidateDraggedObjects(const std::vector<TBaseObject*>& Changed) {
     FShownFrame.Drop();
+    FActiveExtents.Drop();
     TDiagramLayer* layer = ActiveLayer();
     const std::optional<std::vector<int32_t>> changed =
         layer != nullptr ? ChangedTopLevelObjects(*layer, Changed) : std::nullopt;
@@ -730,14 +733,46 @@ bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Acti
         keepable = KeepableOf(*Page.Layer(i));
     if (keepable != TKeepable::Movable)
         return false;
-    FShownFrame.Record(Key, View.OffsetX, View.OffsetY);
-    if (dx == 0 && dy == 0)
+    if (dx == 0 && dy == 0) {
+        FShownFrame.Record(Key, View.OffsetX, View.OffsetY);
         return true;
+    }
+    const TActiveExtents::TState extentsState{Key, FLinkPointsVisible, View.NoFontSmoothing, Active.Count()};
+    if (!FActiveExtents.Holds(extentsState) && FActiveExtents.Enabled()) {
+        // Measured once per change of the layer, then used by every scroll step.
+        TDrawView activeView = View;
+        if (FActiveLayerIndex != -1)
+            activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+        activeView.OffsetX = 0;
+        activeView.OffsetY = 0;
+        QtCanvas measure(FBackBuffer);
+        std::vector<std::optional<TRect>> extents;
+        extents.reserve(static_cast<size_t>(Active.Count()));
+        for (int32_t i = 0; i < Active.Count(); ++i)
+            extents.push_back(Active.Object(i)->DrawnExtent(activeView, measure));
+        FActiveExtents.Record(extentsState, std::move(extents));
+    }
+    QRegion bands = UncoveredBands(Key.Width, Key.Height, dx, dy);
+    if ((dx + dy) % 2 != 0) {
+        // Handle frames are dotted in a pattern fixed to the canvas: moved by an odd number of pixels they
+        // would show the other phase, so the areas of the handles are drawn anew too.
+        for (int32_t i = 0; i < Active.Count(); ++i) {
+            if (!Active.Object(i)->FSelected)
+                continue;
+            const std::optional<TRect> extent =
+                FActiveExtents.Holds(extentsState) ? FActiveExtents.Extent(i) : std::nullopt;
+            if (!extent)
+                return false;
+            const TRect area = ExtentGrown(*extent, TBaseObject::kHandleReach);
+            bands += QRect(area.Left + View.OffsetX, area.Top + View.OffsetY, area.Width(), area.Height())
+                         .intersected(FBackBuffer.rect());
+        }
+    }
+    FShownFrame.Record(Key, View.OffsetX, View.OffsetY);
     ShiftImagePixels(FBackBuffer, dx, dy);
     ShiftImagePixels(FHitMap, dx, dy);
     // The kept drawing beneath the active layer stays where it was drawn; the next frame that needs it
     // moves it itself.
-    const QRegion bands = UncoveredBands(Key.Width, Key.Height, dx, dy);
     const QColor panel(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor));
     for (const QRect& band : bands) {
         QPainter painter(&FBackBuffer);
@@ -749,7 +784,18 @@ bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Acti
         QtCanvas canvas(painter);
         QtCanvas hitCanvas(hitPainter);
         DrawPassesBeneath(Page, canvas, View);
-        DrawActiveObjects(Active, canvas, hitCanvas, View, 0, Active.Count());
+        if (FActiveExtents.Holds(extentsState)) {
+            const TRect area{band.left(), band.top(), band.right() + 1, band.bottom() + 1};
+            TDrawView activeView = View;
+            activeView.HitCanvas = &hitCanvas;
+            if (FActiveLayerIndex != -1)
+                activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+            for (int32_t i = 0; i < Active.Count(); ++i)
+                if (FActiveExtents.Meets(i, area, View.OffsetX, View.OffsetY))
+                    Active.Object(i)->Draw(canvas, activeView, i);
+        } else {
+            DrawActiveObjects(Active, canvas, hitCanvas, View, 0, Active.Count());
+        }
         DrawActiveHandles(Active, canvas, hitCanvas, View);
     }
     return true;

@@ -163,6 +163,8 @@ public:
     TDragPrefixCache FDragPrefix;
     // The drawn extents above that prefix in the frame shown (see TDragDamage).
     TDragDamage FDragDamage;
+    // The active layer's drawn extents for scroll steps (see TActiveExtents).
+    TActiveExtents FActiveExtents;
     bool FActionsDirty = false;
     bool FPaletteDirty = false;
     int FMouseTool = mtEdit;

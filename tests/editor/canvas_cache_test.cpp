@@ -469,6 +469,29 @@ TEST(CanvasCache, DragStepsInADenseZOrderAgree) {
     }
 }
 
+// Scroll steps with a selection shown: the dotted handle frames are fixed to the canvas, so a step by an
+// odd number of pixels draws them anew; the uncovered bands get only the objects whose extents reach them.
+TEST(CanvasCache, ScrollStepsWithHandlesShownAgree) {
+    for (Beneath kind : {Beneath::Plain, Beneath::Shadows}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TwinEditors twins(kind);
+        twins.Each([](TEditorCore& c) {
+            c.SetScrollPositions(150, 20);
+            c.SetActiveObject(c.ActiveLayer()->Object(0));
+            c.ActiveLayer()->Object(4)->FSelected = true;
+            c.InvalidateCanvas();
+        });
+        twins.ExpectSamePixels("selected");
+        for (TPoint scroll : {TPoint{23, 0}, TPoint{0, -7}, TPoint{-11, 4}, TPoint{6, 6}, TPoint{-1, 0}}) {
+            twins.Each(
+                [&](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + scroll.X, c.FScrollY + scroll.Y); });
+            twins.ExpectSamePixels("scroll " + std::to_string(scroll.X) + ", " + std::to_string(scroll.Y));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
 TEST(CanvasCache, ADragKeepsTheObjectsBelowTheOnesItMoves) {
     std::unique_ptr<TEditorCore> core = MakeCore(kPageWidth, kPageHeight, kCanvasWidth, kCanvasHeight);
     TDiagramLayer& layer = *core->ActiveLayer();
