@@ -182,8 +182,13 @@ void TDragDamage::Record(const TState& State, std::vector<TRect> Extents) {
 }
 
 void TDragDamage::MarkChanged(int32_t Index) {
-    if (!FHeld || Index < FState.Prefix.Length || Index >= FState.Count)
+    if (!FHeld)
         return;
+    // The kept prefix holds it: the next frame is drawn otherwise.
+    if (Index < FState.Prefix.Length || Index >= FState.Count) {
+        Drop();
+        return;
+    }
     const auto at = std::lower_bound(FChanged.begin(), FChanged.end(), Index);
     if (at == FChanged.end() || *at != Index)
         FChanged.insert(at, Index);

@@ -150,7 +150,12 @@ public:
 
     // The prefix length the drag asks for, or -1 when no drag step asked since the last Drop.
     int32_t WantedLength() const { return FEnabled ? FWanted : -1; }
-    void Want(int32_t Length) { FWanted = Length; }
+    // A step changed object Length: kept pixels that hold it are stale, whatever length is asked for next.
+    void Want(int32_t Length) {
+        FWanted = Length;
+        if (FHeld && Length < FState.Length)
+            FHeld = false;
+    }
     bool Holds(const TState& State) const { return FHeld && State == FState; }
     // Copies the pixels; false (nothing kept) over the cap or without memory.
     bool Store(const TState& State, const QImage& Canvas, const QImage& Hit);
@@ -200,7 +205,8 @@ public:
     bool Holds(const TState& State) const { return FEnabled && FHeld && State == FState; }
     // Extents[i] is the extent of object Prefix.Length + i.
     void Record(const TState& State, std::vector<TRect> Extents);
-    // Object Index (of the active layer) changed since the frame shown; marks outside it are ignored.
+    // Object Index (of the active layer) changed since the frame shown; one below the prefix or beyond the
+    // objects recorded drops the extents.
     void MarkChanged(int32_t Index);
     // The objects marked since the last Record, in ascending order.
     const std::vector<int32_t>& Changed() const { return FChanged; }

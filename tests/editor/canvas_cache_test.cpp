@@ -524,6 +524,18 @@ TEST(CanvasCache, ADragKeepsTheObjectsBelowTheOnesItMoves) {
     core->MouseMove(ssLeft, TPoint{from.X + 20, from.Y});
     core->PaintCanvas();
     EXPECT_EQ(core->FDragPrefix.HeldBytes(), held);
+    // A step that changes an object the kept pixels hold lets them go, even when a later step asks for
+    // the same length again before a frame is drawn.
+    TDragPrefixCache prefix;
+    QImage pixels(4, 4, QImage::Format_RGB32);
+    TDragPrefixCache::TState kept;
+    kept.Length = 5;
+    ASSERT_TRUE(prefix.Store(kept, pixels, pixels));
+    prefix.Want(7);
+    EXPECT_TRUE(prefix.Holds(kept));
+    prefix.Want(3);
+    prefix.Want(5);
+    EXPECT_FALSE(prefix.Holds(kept));
     core->MouseUp(mbLeft, 0, TPoint{from.X + 20, from.Y});
     EXPECT_EQ(core->FDragPrefix.HeldBytes(), 0u);
     // Without room for it nothing is kept.
