@@ -2,6 +2,7 @@
 #include "model/draw_view.h"
 #include "model/drawn_extent.h"
 #include "model/units.h"
+#include "objects/axis_line_object.h"
 #include "objects/bitmap_object.h"
 #include "objects/curve_line_object.h"
 #include "objects/line_styles.h"
@@ -39,6 +40,40 @@ std::optional<TRect> TStraightLineObject::BodyExtent(const TDrawView& View, Canv
         std::max(LineEndReach(View, FLineStart, FLineWidth), LineEndReach(View, FLineEnd, FLineWidth));
     // A double line moves an arrow's tip out by most of the pen's width.
     return ExtentGrown(line, reach + 2 * std::max<int64_t>(pen, 3) + 3);
+}
+
+std::optional<TRect> TAxisLineObject::BodyExtent(const TDrawView& View, Canvas&) const {
+    if (!FText.empty())
+        return std::nullopt;
+    const TPoint p1 = UnitsToDevice(View, GetEndPoint(1));
+    const TPoint p2 = UnitsToDevice(View, GetEndPoint(2));
+    std::vector<TPoint> corners{p1, p2};
+    auto collect = [&](TPoint From, TPoint Corner, TPoint To, bool) {
+        corners.insert(corners.end(), {From, Corner, To});
+    };
+    // The device route as solid lines take it (a rounded corner stays inside its corner's box), and the
+    // route in units as dashed lines take it.
+    TPoint box{0, 0};
+    if (FCornerRadius != 0) {
+        box.X =
+            std::min(std::abs(p2.X - p1.X), Round(static_cast<long double>(FCornerRadius) * View.ScaleX * 2));
+        box.Y =
+            std::min(std::abs(p2.Y - p1.Y), Round(static_cast<long double>(FCornerRadius) * View.ScaleY * 2));
+    }
+    Route(TRoutePath{p1, p2, box, View.ScaleX, View.ScaleY}, collect);
+    TRect extent{p1.X, p1.Y, p1.X + 1, p1.Y + 1};
+    for (const TPoint& p : corners)
+        extent = ExtentUnion(extent, TRect{p.X, p.Y, p.X + 1, p.Y + 1});
+    std::vector<TPoint> unitCorners;
+    Route(TRoutePath{GetEndPoint(1), GetEndPoint(2), TPoint{0, 0}, 1, 1},
+          [&](TPoint From, TPoint Corner, TPoint To, bool) {
+              unitCorners.insert(unitCorners.end(), {From, Corner, To});
+          });
+    extent = ExtentUnion(extent, DevicePointsExtent(View, unitCorners));
+    const int64_t pen = FLineColor == clNone ? 2 : Round(static_cast<long double>(FLineWidth) * View.ScaleX);
+    const int64_t reach =
+        std::max(LineEndReach(View, FLineStart, FLineWidth), LineEndReach(View, FLineEnd, FLineWidth));
+    return ExtentGrown(extent, reach + 2 * std::max<int64_t>(pen, 3) + 3);
 }
 
 std::optional<TRect> TCurveLineObject::BodyExtent(const TDrawView& View, Canvas&) const {

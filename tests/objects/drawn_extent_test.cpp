@@ -9,6 +9,7 @@
 #include "model/group_object.h"
 #include "model/polygon_object.h"
 #include "model/text_object.h"
+#include "objects/axis_line_object.h"
 #include "objects/bitmap_object.h"
 #include "objects/curve_line_object.h"
 #include "objects/line_styles.h"
@@ -158,6 +159,29 @@ std::vector<Case> Objects() {
          [] {
              return Line(PixelRect(420, 150, 180, 330), 8 * Px, MakeLineEnd(leArrow2, 3),
                          MakeLineEnd(leUmlIsA, 4), lsDouble);
+         }},
+        {"axis line with rounded corners and arrows",
+         [] {
+             auto line = TBaseObject::CreateNew<TAxisLineObject>();
+             line->FRect = PixelRect(120, 400, 380, 150);
+             line->FText.clear();
+             line->FLineWidth = 5 * Px;
+             line->FCornerRadius = 20 * Px;
+             line->FLineStart = MakeLineEnd(leBall, 4);
+             line->FLineEnd = MakeLineEnd(leDoubleArrow, 4);
+             line->FDirections = {ldDown, ldLeft};
+             return line;
+         }},
+        {"dashed axis line turning back",
+         [] {
+             auto line = TBaseObject::CreateNew<TAxisLineObject>();
+             line->FRect = PixelRect(100, 300, 500, 320);
+             line->FText.clear();
+             line->FLineWidth = 2 * Px;
+             line->FLineStyle = 0x22;
+             line->FLineEnd = MakeLineEnd(leArrow1, 3);
+             line->FDirections = {ldUp, ldUp};
+             return line;
          }},
         {"Catmull-Rom curve swinging wide",
          [] {
