@@ -2,7 +2,9 @@
 
 #include "model/base_line_object.h"
 #include "model/draw_view.h"
+#include "model/ellipse_object.h"
 #include "model/group_object.h"
+#include "model/rectangle_object.h"
 #include "model/shape_object.h"
 #include "model/units.h"
 #include "platform/rounding.h"
@@ -85,9 +87,25 @@ std::optional<TRect> TBaseLineObject::BodyExtent(const TDrawView&, Canvas&) cons
 }
 
 std::optional<TRect> TShapeObject::BodyExtent(const TDrawView& View, Canvas&) const {
-    // A label inside a shape is laid out around the outline's pen: not measured here.
     if (!FText.empty())
         return std::nullopt;
+    return FigureExtent(View);
+}
+
+TRect TShapeObject::FigureAndTextExtent(const TDrawView& View, Canvas& Measure) const {
+    const int32_t pen = FLineColor == clNone ? 0 : Round(static_cast<long double>(FLineWidth) * View.ScaleX);
+    return ExtentUnion(FigureExtent(View), TextExtent(View, Measure, 2 * pen));
+}
+
+std::optional<TRect> TRectangleObject::BodyExtent(const TDrawView& View, Canvas& Measure) const {
+    return FigureAndTextExtent(View, Measure);
+}
+
+std::optional<TRect> TEllipseObject::BodyExtent(const TDrawView& View, Canvas& Measure) const {
+    return FigureAndTextExtent(View, Measure);
+}
+
+TRect TShapeObject::FigureExtent(const TDrawView& View) const {
     TRect extent = RectToDevice(View, GetBounds()).Normalized();
     if (!FLinkPoints.empty()) {
         std::vector<TPoint> points;

@@ -289,10 +289,10 @@ void TTextObject::DrawAntialiased(Canvas& C, const TDrawView& View) {
 namespace markplate {
 
 std::optional<TRect> TTextObject::BodyExtent(const TDrawView& View, Canvas& Measure) const {
-    return TextExtent(View, Measure);
+    return TextExtent(View, Measure, FPenExtent);
 }
 
-TRect TTextObject::TextExtent(const TDrawView& View, Canvas& Measure) const {
+TRect TTextObject::TextExtent(const TDrawView& View, Canvas& Measure, int32_t PenExtent) const {
     TRect r = RectToDevice(View, FRect);
     const TRect box = ExtentGrown(r, 1);
     if (FText.empty())
@@ -313,6 +313,7 @@ TRect TTextObject::TextExtent(const TDrawView& View, Canvas& Measure) const {
                   Saturate(r.Bottom - dy)};
     }
     TextBox text = MakeTextBox(View);
+    text.PenExtent = PenExtent;
     text.AlignMargin = Round(static_cast<long double>(FTextMargin) * View.ScaleX);
     text.PlaceMargin = Round(static_cast<long double>(FTextMargin) * View.ScaleY);
     text.RuleStart = r.Left;

@@ -71,8 +71,8 @@ protected:
     // The view's document fields, line-break switch and fonts for a text laid out in View.
     TextBox MakeTextBox(const TDrawView& View) const;
     // The device box of FRect and of every pixel the text can cover when Draw puts it there (text that
-    // overflows the box and turned text included).
-    TRect TextExtent(const TDrawView& View, Canvas& Measure) const;
+    // overflows the box and turned text included), laid out with PenExtent as FPenExtent.
+    TRect TextExtent(const TDrawView& View, Canvas& Measure, int32_t PenExtent) const;
 
 private:
     // The text as last laid out; used by Draw only while its inputs are unchanged (see the cache).

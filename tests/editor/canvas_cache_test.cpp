@@ -4,6 +4,7 @@
 #include "editor/command_table.h"
 #include "editor_fixture.h"
 #include "model/ellipse_object.h"
+#include "model/flowchart_object.h"
 #include "model/group_object.h"
 #include "model/text_object.h"
 #include "model/units.h"
@@ -351,7 +352,8 @@ TEST(CanvasCache, ALineEndGluedWhileDraggedAgrees) {
 
 // A dense z-order over the middle layer's objects: the dragged box at the bottom of it, a connector glued
 // to it from below and one from above, and above it overlapping shapes with gradients, markup text (one
-// turned), curves, a dashed line and a group; with a labelled shape on top when Labelled. Returns the box.
+// turned), curves, a dashed line, a group and a labelled box; with a labelled flowchart symbol (which cannot
+// tell its extent) on top when Labelled. Returns the box.
 TBaseObject* AddDenseObjects(TEditorCore& Core, bool Labelled) {
     TDiagramLayer& layer = *Core.ActiveLayer();
     auto glue = [&](TBaseObject* From, TBaseObject* To) {
@@ -403,8 +405,13 @@ TBaseObject* AddDenseObjects(TEditorCore& Core, bool Labelled) {
     group->FRect = TRect{Pixels(290), Pixels(120), Pixels(350), Pixels(185)};
     layer.Add(std::move(group));
     if (Labelled) {
-        TRectangleObject* box = AddBox(layer, 330, 40, 400, 90, clWhite);
-        box->FText = "label";
+        auto symbol = TBaseObject::CreateNew<TFlowchartObject>();
+        symbol->FRect = TRect{Pixels(330), Pixels(40), Pixels(400), Pixels(90)};
+        symbol->FText = "label";
+        layer.Add(std::move(symbol));
+    } else {
+        // A labelled box can tell its extent.
+        AddBox(layer, 330, 40, 400, 90, clWhite)->FText = "\\Blabel\\b running over";
     }
     Core.InvalidateCanvas();
     return dragged;

@@ -127,6 +127,19 @@ std::vector<Case> Objects() {
              shape->FCornerRadius = 30 * Px;
              return shape;
          }},
+        {"labelled rectangle, its text overflowing",
+         [] {
+             auto shape = Shape<TRectangleObject>(PixelRect(150, 150, 190, 170), 7 * Px, clRed);
+             shape->FText = "\\BA label much wider than its box\\b\\nand a second line\\nand a third";
+             return shape;
+         }},
+        {"labelled ellipse",
+         [] {
+             auto shape = Shape<TEllipseObject>(PixelRect(200, 200, 260, 240), 3 * Px);
+             shape->FText = "\\IEllipse label running out\\i";
+             shape->FAngle = 0.3f;
+             return shape;
+         }},
         {"ellipse, thick pen", [] { return Shape<TEllipseObject>(PixelRect(150, 100, 260, 300), 9 * Px); }},
         {"slanted flowchart symbol",
          [] {
@@ -291,14 +304,15 @@ TEST(DrawnExtent, HoldsEveryPixelTheDrawingChanges) {
     }
 }
 
-// Classes whose drawing cannot be bounded without drawing it answer that they cannot tell.
+// Classes whose drawing cannot be bounded without drawing it answer that they cannot tell: a label in a
+// figure whose pen extent is not known beforehand, a picture the canvas blends, a group holding either.
 TEST(DrawnExtent, UnknownWhereTheDrawingIsNotBounded) {
     EnsureGuiApplication();
     const testing::ScopedLineFactory factory;
     QImage image(10, 10, QImage::Format_RGB32);
     QtCanvas canvas(image);
     const TDrawView view = ScreenView(dmEdit);
-    auto labelled = Shape<TRectangleObject>(PixelRect(10, 10, 50, 50), Px);
+    auto labelled = Shape<TFlowchartObject>(PixelRect(10, 10, 50, 50), Px);
     labelled->FText = "label";
     EXPECT_FALSE(labelled->DrawnExtent(view, canvas).has_value());
     QImage picture(4, 4, QImage::Format_RGB32);
