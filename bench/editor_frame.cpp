@@ -11,8 +11,11 @@
 // Each runs with every kept drawing (kept:2, the editor's way: the drawing beneath the active layer, the
 // last frame for scroll steps, the frame below the dragged objects for drag steps), with the drawing
 // beneath the active layer alone (kept:1) and with every frame drawn in full (kept:0), with and without
-// object shadows; the budget of a 60 Hz frame is 16.7 ms and the floor is a plain QPainter::drawImage of
-// a 1920 x 1080 image onto a canvas of that size.
+// object shadows. Drag and scroll steps also run without the objects' drawn extents (kept:3): a drag
+// step then draws everything above the dragged objects where kept:2 redraws only the area the step
+// changes, and a scroll step draws every object into the uncovered bands instead of those reaching them; the
+// budget of a 60 Hz frame is 16.7 ms and the floor is a plain QPainter::drawImage of a 1920 x 1080 image onto
+// a canvas of that size.
 #include "editor/editor_core.h"
 
 #include "gui_benchmark_main.h"
@@ -21,8 +24,8 @@
 #include "model/units.h"
 #include "objects/bitmap_object.h"
 #include "objects/curve_line_object.h"
-#include "objects/straight_line_object.h"
 #include "objects/session.h"
+#include "objects/straight_line_object.h"
 
 #include <QPainter>
 
@@ -115,7 +118,8 @@ void FillLayer(TBaseObjectList& Layer, int Shift) {
 struct FrameScene {
     TEditorCore Core{96};
 
-    // Kept: 2 every kept drawing, 1 only the drawing beneath the active layer, 0 none.
+    // Kept: 2 every kept drawing, 3 all but the drawn extents, 1 only the drawing beneath the active
+    // layer, 0 none.
     FrameScene(int Kept, bool Shadows) {
         TDiagramPage* page = Core.FContainer->AppendPage();
         InitPage(*page, nullptr);
@@ -133,6 +137,8 @@ struct FrameScene {
         Core.FLayerCache.SetEnabled(Kept >= 1);
         Core.FShownFrame.SetEnabled(Kept >= 2);
         Core.FDragPrefix.SetEnabled(Kept >= 2);
+        Core.FDragDamage.SetEnabled(Kept == 2);
+        Core.FActiveExtents.SetEnabled(Kept == 2);
         Core.DrawPanelResize(kCanvasWidth, kCanvasHeight);
         Core.ResetView(nullptr);
         Core.SetActiveLayer(1);
@@ -155,12 +161,21 @@ void FrameArgs(benchmark::internal::Benchmark* B) {
     B->Unit(benchmark::kMillisecond);
 }
 
-// As FrameArgs, and which object is dragged: 0 the shape in the middle of the z-order, 1 the arrow near
+// As FrameArgs, with the kept drawings without drawn extents (kept:3) too.
+void ScrollArgs(benchmark::internal::Benchmark* B) {
+    B->ArgNames({"kept", "shadows"});
+    for (int kept : {2, 3, 1, 0})
+        for (int shadows : {1, 0})
+            B->Args({kept, shadows});
+    B->Unit(benchmark::kMillisecond);
+}
+
+// As ScrollArgs, and which object is dragged: 0 the shape in the middle of the z-order, 1 the arrow near
 // the top.
 void DragArgs(benchmark::internal::Benchmark* B) {
     B->ArgNames({"kept", "shadows", "top"});
     for (int top : {0, 1})
-        for (int kept : {2, 1, 0})
+        for (int kept : {2, 3, 1, 0})
             for (int shadows : {1, 0})
                 B->Args({kept, shadows, top});
     B->Unit(benchmark::kMillisecond);
@@ -206,6 +221,9 @@ void BM_DragStep(benchmark::State& State) {
         benchmark::DoNotOptimize(scene.Core.FHitMap.constBits());
     }
     SetLabels(State, scene);
+    // The share of steps drawn from the damaged area alone.
+    State.counters["damage_steps"] = benchmark::Counter(
+        static_cast<double>(scene.Core.FDragDamage.DamageFrames()) / static_cast<double>(State.iterations()));
 }
 BENCHMARK(BM_DragStep)->Apply(DragArgs);
 
@@ -220,7 +238,7 @@ void BM_ScrollStep(benchmark::State& State) {
     }
     SetLabels(State, scene);
 }
-BENCHMARK(BM_ScrollStep)->Apply(FrameArgs);
+BENCHMARK(BM_ScrollStep)->Apply(ScrollArgs);
 
 void BM_HitTest(benchmark::State& State) {
     FrameScene scene(2, true);

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -140,6 +141,21 @@ void TDragPrefixCache::Restore(QImage& Canvas, QImage& Hit) const {
     std::memcpy(Hit.bits(), FHit.constBits(), static_cast<size_t>(FHit.sizeInBytes()));
 }
 
+void TDragPrefixCache::RestoreArea(QImage& Canvas, QImage& Hit, const QRegion& Area) const {
+    for (const QRect& rect : Area) {
+        const QRect r = rect.intersected(FCanvas.rect());
+        if (r.isEmpty())
+            continue;
+        const size_t bytes = static_cast<size_t>(r.width()) * sizeof(QRgb);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            std::memcpy(reinterpret_cast<QRgb*>(Canvas.scanLine(y)) + r.left(),
+                        reinterpret_cast<const QRgb*>(FCanvas.constScanLine(y)) + r.left(), bytes);
+            std::memcpy(reinterpret_cast<QRgb*>(Hit.scanLine(y)) + r.left(),
+                        reinterpret_cast<const QRgb*>(FHit.constScanLine(y)) + r.left(), bytes);
+        }
+    }
+}
+
 void TDragPrefixCache::Drop() {
     FWanted = -1;
     FHeld = false;
@@ -156,6 +172,71 @@ void TDragPrefixCache::SetByteCap(size_t Bytes) {
     FByteCap = Bytes;
     if (HeldBytes() > FByteCap)
         Drop();
+}
+
+void TDragDamage::Record(const TState& State, std::vector<TRect> Extents) {
+    FState = State;
+    FExtents = std::move(Extents);
+    FChanged.clear();
+    FHeld = FEnabled;
+}
+
+void TDragDamage::MarkChanged(int32_t Index) {
+    if (!FHeld)
+        return;
+    // The kept prefix holds it: the next frame is drawn otherwise.
+    if (Index < FState.Prefix.Length || Index >= FState.Count) {
+        Drop();
+        return;
+    }
+    const auto at = std::lower_bound(FChanged.begin(), FChanged.end(), Index);
+    if (at == FChanged.end() || *at != Index)
+        FChanged.insert(at, Index);
+}
+
+void TDragDamage::Drop() {
+    FHeld = false;
+    FExtents.clear();
+    FChanged.clear();
+}
+
+void TActiveExtents::Record(const TState& State, std::vector<std::optional<TRect>> Extents) {
+    FState = State;
+    FExtents = std::move(Extents);
+    FHeld = FEnabled;
+}
+
+bool TActiveExtents::Meets(int32_t Index, const TRect& Area, int32_t OffsetX, int32_t OffsetY) const {
+    const std::optional<TRect>& extent = FExtents[static_cast<size_t>(Index)];
+    if (!extent)
+        return true;
+    const int64_t left = int64_t{extent->Left} + OffsetX;
+    const int64_t top = int64_t{extent->Top} + OffsetY;
+    const int64_t right = int64_t{extent->Right} + OffsetX;
+    const int64_t bottom = int64_t{extent->Bottom} + OffsetY;
+    return left < Area.Right && Area.Left < right && top < Area.Bottom && Area.Top < bottom;
+}
+
+void TActiveExtents::Drop() {
+    FHeld = false;
+    FExtents.clear();
+}
+
+void TActiveExtents::SetEnabled(bool Enabled) {
+    FEnabled = Enabled;
+    Drop();
+}
+
+void TDragDamage::NoteUnbounded(const TState& State, int32_t Index) {
+    FHinted = true;
+    FHintState = State;
+    FHint = Index;
+}
+
+void TDragDamage::SetEnabled(bool Enabled) {
+    FEnabled = Enabled;
+    FHinted = false;
+    Drop();
 }
 
 } // namespace markplate

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace markplate {
 
@@ -148,12 +150,19 @@ public:
 
     // The prefix length the drag asks for, or -1 when no drag step asked since the last Drop.
     int32_t WantedLength() const { return FEnabled ? FWanted : -1; }
-    void Want(int32_t Length) { FWanted = Length; }
+    // A step changed object Length: kept pixels that hold it are stale, whatever length is asked for next.
+    void Want(int32_t Length) {
+        FWanted = Length;
+        if (FHeld && Length < FState.Length)
+            FHeld = false;
+    }
     bool Holds(const TState& State) const { return FHeld && State == FState; }
     // Copies the pixels; false (nothing kept) over the cap or without memory.
     bool Store(const TState& State, const QImage& Canvas, const QImage& Hit);
     // Copies the kept pixels into images of the same size and format.
     void Restore(QImage& Canvas, QImage& Hit) const;
+    // The same for the pixels of Area alone.
+    void RestoreArea(QImage& Canvas, QImage& Hit, const QRegion& Area) const;
     void Drop();
 
     // Off: every drag step draws the active layer in full.
@@ -174,6 +183,105 @@ private:
     TState FState;
     QImage FCanvas;
     QImage FHit;
+};
+
+// What the frame shown holds above the kept drag prefix: the drawn extent of every object from the prefix
+// on, so that the next drag step restores and redraws only the area its changed objects reach.
+//
+// Owner: TEditorCore::FDragDamage; only its canvas rendering records it.
+// Invalidation: Drop, with the drag prefix (TEditorCore::InvalidateCanvas and InvalidateActiveLayer) and
+// whenever a frame is drawn another way. TEditorCore::InvalidateDraggedObjects marks the objects a step
+// changes; every other object keeps the extent recorded, as nothing else changed. The extents are used
+// while the frame shown was drawn in the state recorded (prefix, handles of the dragged object).
+class TDragDamage {
+public:
+    struct TState {
+        TDragPrefixCache::TState Prefix;
+        int32_t Count = 0;
+        const void* Dragged = nullptr;
+        bool operator==(const TState&) const = default;
+    };
+
+    bool Holds(const TState& State) const { return FEnabled && FHeld && State == FState; }
+    // Extents[i] is the extent of object Prefix.Length + i.
+    void Record(const TState& State, std::vector<TRect> Extents);
+    // Object Index (of the active layer) changed since the frame shown; one below the prefix or beyond the
+    // objects recorded drops the extents.
+    void MarkChanged(int32_t Index);
+    // The objects marked since the last Record, in ascending order.
+    const std::vector<int32_t>& Changed() const { return FChanged; }
+    // The extent recorded for object Index (at least the prefix length, below the count).
+    const TRect& Extent(int32_t Index) const {
+        return FExtents[static_cast<size_t>(Index - FState.Prefix.Length)];
+    }
+    void SetExtent(int32_t Index, const TRect& Extent) {
+        FExtents[static_cast<size_t>(Index - FState.Prefix.Length)] = Extent;
+    }
+    // Marks taken in: the frame now shown holds what the marks changed.
+    void ClearChanged() { FChanged.clear(); }
+    void Drop();
+    // Object Index could not tell its extent in State: asked first the next time, so that a drag over such
+    // an object does not measure everything else on every step. Kept through Drop.
+    void NoteUnbounded(const TState& State, int32_t Index);
+    // The object noted for State, or -1.
+    int32_t UnboundedHint(const TState& State) const { return FHinted && State == FHintState ? FHint : -1; }
+
+    // Off: every drag step draws everything above the prefix.
+    void SetEnabled(bool Enabled);
+    bool Enabled() const { return FEnabled; }
+    // How many frames were drawn from the damaged area alone.
+    int64_t DamageFrames() const { return FDamageFrames; }
+    void CountDamageFrame() { ++FDamageFrames; }
+
+private:
+    bool FEnabled = true;
+    bool FHeld = false;
+    int64_t FDamageFrames = 0;
+    TState FState;
+    std::vector<TRect> FExtents;
+    std::vector<int32_t> FChanged;
+    bool FHinted = false;
+    TState FHintState;
+    int32_t FHint = -1;
+};
+
+// The drawn extents of the active layer's objects, kept relative to the view's origin (a scroll moves every
+// pixel an object draws by the same whole pixels), so that a scroll step draws into the uncovered bands
+// only the objects that reach them.
+//
+// Owner: TEditorCore::FActiveExtents; its canvas rendering fills it on the first scroll step that needs it.
+// Invalidation: Drop, wherever the shown frame is dropped for a change of the active layer
+// (TEditorCore::InvalidateCanvas, InvalidateActiveLayer, InvalidateDraggedObjects); otherwise used while
+// the state it was measured in (key, link points, font smoothing, object count) is unchanged.
+class TActiveExtents {
+public:
+    struct TState {
+        TCanvasCacheKey Key;
+        bool LinkPoints = false;
+        bool NoFontSmoothing = false;
+        int32_t Count = 0;
+        bool operator==(const TState&) const = default;
+    };
+
+    bool Holds(const TState& State) const { return FEnabled && FHeld && State == FState; }
+    // Extents[i] is object i's extent with the view's origin at 0, 0; none where it cannot tell.
+    void Record(const TState& State, std::vector<std::optional<TRect>> Extents);
+    // Whether object Index may draw into Area (device pixels, right and bottom exclusive) with the view's
+    // origin at OffsetX, OffsetY.
+    bool Meets(int32_t Index, const TRect& Area, int32_t OffsetX, int32_t OffsetY) const;
+    // Object Index's extent with the view's origin at 0, 0; none where it cannot tell.
+    const std::optional<TRect>& Extent(int32_t Index) const { return FExtents[static_cast<size_t>(Index)]; }
+    void Drop();
+
+    // Off: a scroll step draws every object into the bands.
+    void SetEnabled(bool Enabled);
+    bool Enabled() const { return FEnabled; }
+
+private:
+    bool FEnabled = true;
+    bool FHeld = false;
+    TState FState;
+    std::vector<std::optional<TRect>> FExtents;
 };
 
 } // namespace markplate

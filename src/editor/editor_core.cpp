@@ -2,6 +2,7 @@
 
 #include "editor/command_table.h"
 #include "model/base_object.h"
+#include "model/drawn_extent.h"
 #include "model/group_object.h"
 #include "model/page_drawing.h"
 #include "model/text_object.h"
@@ -230,23 +231,33 @@ void TEditorCore::InvalidateCanvas() {
     FLayerCache.Drop();
     FShownFrame.Drop();
     FDragPrefix.Drop();
+    FDragDamage.Drop();
+    FActiveExtents.Drop();
     RequestRepaint();
 }
 
 void TEditorCore::InvalidateActiveLayer() {
     FShownFrame.Drop();
     FDragPrefix.Drop();
+    FDragDamage.Drop();
+    FActiveExtents.Drop();
     RequestRepaint();
 }
 
 void TEditorCore::InvalidateDraggedObjects(const std::vector<TBaseObject*>& Changed) {
     FShownFrame.Drop();
+    FActiveExtents.Drop();
     TDiagramLayer* layer = ActiveLayer();
-    const int32_t length = layer != nullptr ? UnchangedPrefixLength(*layer, Changed) : -1;
-    if (length < 0)
+    const std::optional<std::vector<int32_t>> changed =
+        layer != nullptr ? ChangedTopLevelObjects(*layer, Changed) : std::nullopt;
+    if (!changed) {
         FDragPrefix.Drop();
-    else
-        FDragPrefix.Want(length);
+        FDragDamage.Drop();
+    } else {
+        FDragPrefix.Want(changed->empty() ? layer->Count() : changed->front());
+        for (int32_t index : *changed)
+            FDragDamage.MarkChanged(index);
+    }
     RequestRepaint();
 }
 
@@ -471,8 +482,16 @@ template <class F> void ForEachGlueTarget(TBaseObject* Obj, const F& Visit) {
 } // namespace
 
 int32_t UnchangedPrefixLength(TBaseObjectList& Layer, const std::vector<TBaseObject*>& Changed) {
-    if (HoldsLayerView(Layer))
+    const std::optional<std::vector<int32_t>> changed = ChangedTopLevelObjects(Layer, Changed);
+    if (!changed)
         return -1;
+    return changed->empty() ? Layer.Count() : changed->front();
+}
+
+std::optional<std::vector<int32_t>> ChangedTopLevelObjects(TBaseObjectList& Layer,
+                                                           const std::vector<TBaseObject*>& Changed) {
+    if (HoldsLayerView(Layer))
+        return std::nullopt;
     const int32_t count = Layer.Count();
     std::unordered_map<const TBaseObject*, int32_t> topOf;
     for (int32_t i = 0; i < count; ++i)
@@ -490,22 +509,24 @@ int32_t UnchangedPrefixLength(TBaseObjectList& Layer, const std::vector<TBaseObj
     for (const TBaseObject* obj : Changed) {
         const auto found = topOf.find(obj);
         if (found == topOf.end())
-            return -1; // not of this layer: nothing is known about what it changes
+            return std::nullopt; // not of this layer: nothing is known about what it changes
         pending.push_back(found->second);
     }
     // A connector follows what it is glued to, and a connector glued to it follows it in turn.
-    int32_t lowest = count;
     while (!pending.empty()) {
         const int32_t index = pending.back();
         pending.pop_back();
         if (changed[static_cast<size_t>(index)])
             continue;
         changed[static_cast<size_t>(index)] = true;
-        lowest = std::min(lowest, index);
         for (int32_t follower : gluedTo[static_cast<size_t>(index)])
             pending.push_back(follower);
     }
-    return lowest;
+    std::vector<int32_t> indexes;
+    for (int32_t i = 0; i < count; ++i)
+        if (changed[static_cast<size_t>(i)])
+            indexes.push_back(i);
+    return indexes;
 }
 
 void TEditorCore::RenderCanvas() {
@@ -516,6 +537,7 @@ void TEditorCore::RenderCanvas() {
     TDiagramLayer* active = ActiveLayer();
     if (page == nullptr || active == nullptr || FBackBuffer.isNull()) {
         FShownFrame.Drop();
+        FDragDamage.Drop();
         FHitMap.fill(QColor(255, 255, 255));
         FBackBuffer.fill(panel);
         return;
@@ -526,8 +548,10 @@ void TEditorCore::RenderCanvas() {
     const std::optional<TRect> cover = StencilCover(view);
     TCanvasCacheKey key = LayerCacheKey();
     key.StencilCovers = cover.has_value();
-    if (ScrollShownFrame(*page, *active, view, key))
+    if (ScrollShownFrame(*page, *active, view, key)) {
+        FDragDamage.Drop();
         return;
+    }
     FShownFrame.Drop();
     // With shadows on, the pixels beneath the active layer's objects hold their shadows, which a drag
     // moves; only where the stencil's opaque picture hides them all may they be kept.
@@ -555,6 +579,16 @@ void TEditorCore::RenderCanvas() {
     };
     const int32_t prefix = DragPrefixLength(*page, cover.has_value());
     const TDragPrefixCache::TState prefixState{key, view.OffsetX, view.OffsetY, prefix, FLinkPointsVisible};
+    const TDragDamage::TState damageState{prefixState, active->Count(),
+                                          FMovePending ? FActiveObject : nullptr};
+    // Around the stencil's picture the shadows of the dragged objects are drawn anew in full.
+    const bool damageKeepable = prefix >= 0 && (!cover || around.isEmpty());
+    if (damageKeepable && FDragPrefix.Holds(prefixState) && FDragDamage.Holds(damageState) &&
+        DrawDragDamage(*active, view, prefix)) {
+        if (FLayerCache.Enabled())
+            FShownFrame.Record(key, view.OffsetX, view.OffsetY);
+        return;
+    }
     int32_t first = 0;
     if (prefix >= 0 && FDragPrefix.Holds(prefixState)) {
         FDragPrefix.Restore(FBackBuffer, FHitMap);
@@ -606,6 +640,82 @@ void TEditorCore::RenderCanvas() {
     DrawActiveHandles(*active, canvas, hitCanvas, view);
     if (FLayerCache.Enabled())
         FShownFrame.Record(key, view.OffsetX, view.OffsetY);
+    if (damageKeepable && FDragPrefix.Holds(prefixState))
+        RecordDragDamage(*active, view, damageState, canvas);
+    else
+        FDragDamage.Drop();
+}
+
+void TEditorCore::RecordDragDamage(TDiagramLayer& Active, const TDrawView& View,
+                                   const TDragDamage::TState& State, Canvas& Measure) {
+    TDrawView activeView = View;
+    if (FActiveLayerIndex != -1)
+        activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+    if (!FDragDamage.Enabled()) {
+        FDragDamage.Drop();
+        return;
+    }
+    // Drawn whole on every step while an object above the prefix cannot tell its extent.
+    if (const int32_t hint = FDragDamage.UnboundedHint(State);
+        hint >= 0 && !Active.Object(hint)->DrawnExtent(activeView, Measure)) {
+        FDragDamage.Drop();
+        return;
+    }
+    std::vector<TRect> extents;
+    for (int32_t i = State.Prefix.Length; i < State.Count; ++i) {
+        const std::optional<TRect> extent = Active.Object(i)->DrawnExtent(activeView, Measure);
+        if (!extent) {
+            FDragDamage.NoteUnbounded(State, i);
+            FDragDamage.Drop();
+            return;
+        }
+        extents.push_back(*extent);
+    }
+    FDragDamage.Record(State, std::move(extents));
+}
+
+bool TEditorCore::DrawDragDamage(TDiagramLayer& Active, const TDrawView& View, int32_t Prefix) {
+    TDrawView activeView = View;
+    if (FActiveLayerIndex != -1)
+        activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+    const QRect bounds = FBackBuffer.rect();
+    QRegion damage;
+    std::vector<std::pair<int32_t, TRect>> moved;
+    {
+        QtCanvas measure(FBackBuffer);
+        for (int32_t index : FDragDamage.Changed()) {
+            const std::optional<TRect> extent = Active.Object(index)->DrawnExtent(activeView, measure);
+            if (!extent)
+                return false;
+            // Their handles move along.
+            for (const TRect& r : {FDragDamage.Extent(index), *extent}) {
+                const TRect grown = ExtentGrown(r, TBaseObject::kHandleReach);
+                damage += QRect(grown.Left, grown.Top, grown.Width(), grown.Height()).intersected(bounds);
+            }
+            moved.emplace_back(index, *extent);
+        }
+    }
+    for (const auto& [index, extent] : moved)
+        FDragDamage.SetExtent(index, extent);
+    FDragDamage.ClearChanged();
+    FDragDamage.CountDamageFrame();
+    FDragPrefix.RestoreArea(FBackBuffer, FHitMap, damage);
+    const int32_t count = Active.Count();
+    for (const QRect& rect : damage) {
+        const TRect area{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+        QPainter painter(&FBackBuffer);
+        painter.setClipRect(rect);
+        QPainter hitPainter(&FHitMap);
+        hitPainter.setClipRect(rect);
+        QtCanvas canvas(painter);
+        QtCanvas hitCanvas(hitPainter);
+        activeView.HitCanvas = &hitCanvas;
+        for (int32_t i = Prefix; i < count; ++i)
+            if (ExtentsMeet(FDragDamage.Extent(i), area))
+                Active.Object(i)->Draw(canvas, activeView, i);
+        DrawActiveHandles(Active, canvas, hitCanvas, View);
+    }
+    return true;
 }
 
 bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Active, const TDrawView& View,
@@ -623,14 +733,46 @@ bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Acti
         keepable = KeepableOf(*Page.Layer(i));
     if (keepable != TKeepable::Movable)
         return false;
-    FShownFrame.Record(Key, View.OffsetX, View.OffsetY);
-    if (dx == 0 && dy == 0)
+    if (dx == 0 && dy == 0) {
+        FShownFrame.Record(Key, View.OffsetX, View.OffsetY);
         return true;
+    }
+    const TActiveExtents::TState extentsState{Key, FLinkPointsVisible, View.NoFontSmoothing, Active.Count()};
+    if (!FActiveExtents.Holds(extentsState) && FActiveExtents.Enabled()) {
+        // Measured once per change of the layer, then used by every scroll step.
+        TDrawView activeView = View;
+        if (FActiveLayerIndex != -1)
+            activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+        activeView.OffsetX = 0;
+        activeView.OffsetY = 0;
+        QtCanvas measure(FBackBuffer);
+        std::vector<std::optional<TRect>> extents;
+        extents.reserve(static_cast<size_t>(Active.Count()));
+        for (int32_t i = 0; i < Active.Count(); ++i)
+            extents.push_back(Active.Object(i)->DrawnExtent(activeView, measure));
+        FActiveExtents.Record(extentsState, std::move(extents));
+    }
+    QRegion bands = UncoveredBands(Key.Width, Key.Height, dx, dy);
+    if ((dx + dy) % 2 != 0) {
+        // Handle frames are dotted in a pattern fixed to the canvas: moved by an odd number of pixels they
+        // would show the other phase, so the areas of the handles are drawn anew too.
+        for (int32_t i = 0; i < Active.Count(); ++i) {
+            if (!Active.Object(i)->FSelected)
+                continue;
+            const std::optional<TRect> extent =
+                FActiveExtents.Holds(extentsState) ? FActiveExtents.Extent(i) : std::nullopt;
+            if (!extent)
+                return false;
+            const TRect area = ExtentGrown(*extent, TBaseObject::kHandleReach);
+            bands += QRect(area.Left + View.OffsetX, area.Top + View.OffsetY, area.Width(), area.Height())
+                         .intersected(FBackBuffer.rect());
+        }
+    }
+    FShownFrame.Record(Key, View.OffsetX, View.OffsetY);
     ShiftImagePixels(FBackBuffer, dx, dy);
     ShiftImagePixels(FHitMap, dx, dy);
     // The kept drawing beneath the active layer stays where it was drawn; the next frame that needs it
     // moves it itself.
-    const QRegion bands = UncoveredBands(Key.Width, Key.Height, dx, dy);
     const QColor panel(GetRValue(FPanelColor), GetGValue(FPanelColor), GetBValue(FPanelColor));
     for (const QRect& band : bands) {
         QPainter painter(&FBackBuffer);
@@ -642,7 +784,18 @@ bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Acti
         QtCanvas canvas(painter);
         QtCanvas hitCanvas(hitPainter);
         DrawPassesBeneath(Page, canvas, View);
-        DrawActiveObjects(Active, canvas, hitCanvas, View, 0, Active.Count());
+        if (FActiveExtents.Holds(extentsState)) {
+            const TRect area{band.left(), band.top(), band.right() + 1, band.bottom() + 1};
+            TDrawView activeView = View;
+            activeView.HitCanvas = &hitCanvas;
+            if (FActiveLayerIndex != -1)
+                activeView.Mode = FLinkPointsVisible ? dmEditLinks : dmEdit;
+            for (int32_t i = 0; i < Active.Count(); ++i)
+                if (FActiveExtents.Meets(i, area, View.OffsetX, View.OffsetY))
+                    Active.Object(i)->Draw(canvas, activeView, i);
+        } else {
+            DrawActiveObjects(Active, canvas, hitCanvas, View, 0, Active.Count());
+        }
         DrawActiveHandles(Active, canvas, hitCanvas, View);
     }
     return true;

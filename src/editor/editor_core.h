@@ -161,6 +161,10 @@ public:
     TShownFrame FShownFrame;
     // The frame up to the objects a drag changes (see TDragPrefixCache).
     TDragPrefixCache FDragPrefix;
+    // The drawn extents above that prefix in the frame shown (see TDragDamage).
+    TDragDamage FDragDamage;
+    // The active layer's drawn extents for scroll steps (see TActiveExtents).
+    TActiveExtents FActiveExtents;
     bool FActionsDirty = false;
     bool FPaletteDirty = false;
     int FMouseTool = mtEdit;
@@ -438,6 +442,13 @@ private:
     // The number of the active layer's objects that the drag under way leaves as they are, or -1 when
     // the frame cannot start from a kept prefix.
     int32_t DragPrefixLength(const TDiagramPage& Page, bool Covered) const;
+    // A drag step over the frame shown: restores the area the changed objects reach (before and after)
+    // from the kept prefix and draws there only what meets it; false (nothing done) when a changed
+    // object cannot tell its extent.
+    bool DrawDragDamage(TDiagramLayer& Active, const TDrawView& View, int32_t Prefix);
+    // Records the extents above the kept prefix for the next drag step, or drops them when one is unknown.
+    void RecordDragDamage(TDiagramLayer& Active, const TDrawView& View, const TDragDamage::TState& State,
+                          Canvas& Measure);
     // With shadows on: the device rectangle of an opaque picture that the stencil draws first, over which
     // nothing of the shadow pass stays visible; none otherwise.
     std::optional<TRect> StencilCover(const TDrawView& View) const;
@@ -472,6 +483,10 @@ private:
 // such a connector, also inside groups). -1 when that cannot be told: an object of Changed is not in the
 // layer, or the layer holds a view of a layer.
 int32_t UnchangedPrefixLength(TBaseObjectList& Layer, const std::vector<TBaseObject*>& Changed);
+// The indexes (ascending) of the layer's objects whose drawing changes with Changed: their top-level
+// objects and every one holding a connector that follows them. None when UnchangedPrefixLength is -1.
+std::optional<std::vector<int32_t>> ChangedTopLevelObjects(TBaseObjectList& Layer,
+                                                           const std::vector<TBaseObject*>& Changed);
 
 // The text object that holds Obj's text: Obj itself for a text object; for a group, its topmost member
 // of exactly the text class, else its topmost member derived from it; null otherwise.

@@ -22,6 +22,8 @@ public:
     TRect GetBounds() const override;
     TPropertyMask GetPropertyMask() const override;
     void VisitRecord(TRecordFields& Fields) override;
+    // None: each line or shape class answers for its own figure.
+    std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
 
 protected:
     // How far the outline reaches beyond FRect, in units.

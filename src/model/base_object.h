@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -176,6 +177,16 @@ public:
     virtual void DrawShadow(Canvas& C, const TDrawView& View);
     // The eight box handles of a selected object; Index >= 0 also paints them on the view's hit canvas.
     virtual void DrawHandles(Canvas& C, const TDrawView& View, int Index);
+    // The device rectangle (right and bottom exclusive) outside which drawing the object in View changes
+    // no pixel of the canvas or the hit map: its body, shadow and link point marks. None when the class
+    // cannot tell; such an object is drawn whole. Measure is a canvas of the kind the object is drawn on,
+    // used only to lay text out. Handles are not included: they lie within kHandleReach of it.
+    std::optional<TRect> DrawnExtent(const TDrawView& View, Canvas& Measure) const;
+    // What Draw alone can reach in View (without shadow and link point marks), for DrawnExtent; none in
+    // the base, so that a class answers only for what it knows it draws.
+    virtual std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const;
+    // How far handle squares (and glued-end frames) reach beyond the device points they mark.
+    static constexpr int32_t kHandleReach = 6;
 
     virtual TPropertyMask GetPropertyMask() const;
     virtual std::string GetHint() const;

@@ -43,6 +43,8 @@ public:
     void ScaleBy(TPoint Origin, double FX, double FY) override;
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
     TClassTag ClassTag() const override { return TClassTag::Group; }
+    // The members' extents and the group's own box; none when a member cannot tell.
+    std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
     void VisitRecord(TRecordFields& Fields) override;
     TBaseObjectList* MemberList() override { return &FMembers; }
 

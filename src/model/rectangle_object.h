@@ -15,6 +15,8 @@ public:
     void SetProperty(int Id, const TPropertyValue& Value) override;
     std::unique_ptr<TBaseObject> CreateBlank() const override;
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
+    // The figure and its text.
+    std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
     TPropertyMask GetPropertyMask() const override;
     TClassTag ClassTag() const override { return TClassTag::Rectangle; }
     void VisitRecord(TRecordFields& Fields) override;

@@ -48,6 +48,9 @@ public:
     // With Ctrl (mfCtrl) on a corner handle the height follows the new width.
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
     void VisitRecord(TRecordFields& Fields) override;
+    // The outlined figure with its link points (a polygon's vertices); none with a text inside, which
+    // only classes whose figure always sets the text's pen extent can measure (FigureAndTextExtent).
+    std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
 
     // The five link points all shapes share until they get their own: centre, left, right, top, bottom.
     static const TFloatPointArray& DefaultLinkPoints();
@@ -59,6 +62,10 @@ public:
     const QImage& GradientStrip() const { return FGradientBitmap; }
 
 protected:
+    // The outlined figure with its link points.
+    TRect FigureExtent(const TDrawView& View) const;
+    // The figure and the text laid out as after DrawRoundedFigure, which sets the pen extent.
+    TRect FigureAndTextExtent(const TDrawView& View, Canvas& Measure) const;
     // The outline pen and the fill brush for a figure covering Figure (device pixels). Returns the pen
     // width in pixels, or -1 without an outline. SetPenExtent stores twice the pen width in FPenExtent.
     int32_t SetupPenAndBrush(Canvas& C, const TDrawView& View, const TRect& Figure, bool SetPenExtent);

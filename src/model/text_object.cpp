@@ -3,6 +3,7 @@
 
 #include "model/diagram.h"
 #include "model/draw_view.h"
+#include "model/drawn_extent.h"
 #include "model/units.h"
 #include "model/value_scope.h"
 #include "persistence/stream.h"
@@ -281,6 +282,105 @@ void TTextObject::DrawAntialiased(Canvas& C, const TDrawView& View) {
     // Only the outline is redrawn: the object is drawn with its text taken away for the moment.
     const ValueScope<std::string> noText(FText, std::string());
     Draw(C, View, 0);
+}
+
+} // namespace markplate
+
+namespace markplate {
+
+std::optional<TRect> TTextObject::BodyExtent(const TDrawView& View, Canvas& Measure) const {
+    return TextExtent(View, Measure, FPenExtent);
+}
+
+TRect TTextObject::TextExtent(const TDrawView& View, Canvas& Measure, int32_t PenExtent) const {
+    TRect r = RectToDevice(View, FRect);
+    const TRect box = ExtentGrown(r, 1);
+    if (FText.empty())
+        return box;
+    // The box is set up as Draw sets it up; layout depends only on its size and the text's inputs.
+    const double angle = DrawingAngle(FAngle);
+    const bool vertical = RunsVertically(angle);
+    double cx = 0;
+    double cy = 0;
+    if (angle != 0) {
+        const double width = static_cast<double>(FRect.Right) - FRect.Left;
+        const double height = static_cast<double>(FRect.Bottom) - FRect.Top;
+        cx = width * View.ScaleX / 2 + r.Left;
+        cy = height * View.ScaleY / 2 + r.Top;
+        const int64_t dx = Round(cx);
+        const int64_t dy = Round(cy);
+        r = TRect{Saturate(r.Left - dx), Saturate(r.Top - dy), Saturate(r.Right - dx),
+                  Saturate(r.Bottom - dy)};
+    }
+    TextBox text = MakeTextBox(View);
+    text.PenExtent = PenExtent;
+    text.AlignMargin = Round(static_cast<long double>(FTextMargin) * View.ScaleX);
+    text.PlaceMargin = Round(static_cast<long double>(FTextMargin) * View.ScaleY);
+    text.RuleStart = r.Left;
+    text.RuleEnd = r.Right;
+    if (vertical) {
+        text.LineStart = r.Top;
+        text.LineEnd = r.Bottom;
+        text.BlockStart = r.Left;
+        text.BlockEnd = r.Right;
+        text.BreakMargin = text.PlaceMargin;
+    } else {
+        text.LineStart = r.Left;
+        text.LineEnd = r.Right;
+        text.BlockStart = r.Top;
+        text.BlockEnd = r.Bottom;
+        text.BreakMargin = text.AlignMargin;
+    }
+    const LaidOutText laid = LayOutMarkupText(Measure, FText, text);
+    // In the text's own coordinates: the text rectangle, every run's baseline start and every rule,
+    // grown by what a glyph or a rule pen can reach beyond them.
+    const int64_t left = laid.TextLeft + text.LineStart;
+    const int64_t top = laid.BlockTop + text.BlockStart;
+    int64_t minX = std::min<int64_t>(left, std::min(r.Left, text.LineStart));
+    int64_t minY = std::min<int64_t>(top, std::min(r.Top, text.BlockStart));
+    int64_t maxX = std::max<int64_t>(left + laid.Widest + 1, std::max(r.Right, text.LineEnd));
+    int64_t maxY = std::max<int64_t>(top + laid.TotalHeight + 1, std::max(r.Bottom, text.BlockEnd));
+    int64_t reach = 2;
+    for (const Font& font : laid.Fonts)
+        reach = std::max<int64_t>(reach, 2 * int64_t{std::abs(font.Height == 0 ? 13 : font.Height)} + 2);
+    for (const LaidOutText::Output& output : laid.Outputs) {
+        for (const auto& [x, y] : {std::pair{output.X, output.Y}, std::pair{output.ToX, output.ToY}}) {
+            if (!output.IsRule && (x != output.X || y != output.Y))
+                continue;
+            minX = std::min(minX, x + text.LineStart);
+            maxX = std::max(maxX, x + text.LineStart + 1);
+            minY = std::min(minY, y + text.BlockStart);
+            maxY = std::max(maxY, y + text.BlockStart + 1);
+        }
+        if (output.IsRule)
+            reach = std::max<int64_t>(reach, int64_t{output.RulePen.Width} + 2);
+    }
+    minX -= reach;
+    minY -= reach;
+    maxX += reach;
+    maxY += reach;
+    TRect extent;
+    if (angle == 0) {
+        extent = TRect{Saturate(minX), Saturate(minY), Saturate(maxX), Saturate(maxY)};
+    } else {
+        // The corners turned about the box's centre, as the canvas's world transform turns them.
+        const XForm turn = XForm::Rotation(angle, cx, cy);
+        double lowX = 1e300, lowY = 1e300, highX = -1e300, highY = -1e300;
+        for (const int64_t x : {minX, maxX})
+            for (const int64_t y : {minY, maxY}) {
+                const double tx = x * turn.M11 + y * turn.M21 + turn.Dx;
+                const double ty = x * turn.M12 + y * turn.M22 + turn.Dy;
+                lowX = std::min(lowX, tx);
+                lowY = std::min(lowY, ty);
+                highX = std::max(highX, tx);
+                highY = std::max(highY, ty);
+            }
+        extent = TRect{Saturate(static_cast<int64_t>(std::floor(lowX)) - 2),
+                       Saturate(static_cast<int64_t>(std::floor(lowY)) - 2),
+                       Saturate(static_cast<int64_t>(std::ceil(highX)) + 3),
+                       Saturate(static_cast<int64_t>(std::ceil(highY)) + 3)};
+    }
+    return ExtentUnion(extent, box);
 }
 
 } // namespace markplate

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace markplate {
@@ -53,6 +54,8 @@ public:
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
     TClassTag ClassTag() const override { return TClassTag::Text; }
     void VisitRecord(TRecordFields& Fields) override;
+    // The box and the text laid out in it, as Draw places them.
+    std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
 
     // Sets the text. The name follows it while the name is empty, the class's default name or the name
     // the old text gave; a name the user typed is kept.
@@ -67,6 +70,9 @@ protected:
     void InitWithText(const std::string& Text);
     // The view's document fields, line-break switch and fonts for a text laid out in View.
     TextBox MakeTextBox(const TDrawView& View) const;
+    // The device box of FRect and of every pixel the text can cover when Draw puts it there (text that
+    // overflows the box and turned text included), laid out with PenExtent as FPenExtent.
+    TRect TextExtent(const TDrawView& View, Canvas& Measure, int32_t PenExtent) const;
 
 private:
     // The text as last laid out; used by Draw only while its inputs are unchanged (see the cache).

@@ -46,6 +46,8 @@ public:
     std::unique_ptr<TBaseObject> CreateBlank() const override;
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
     void DrawAntialiased(Canvas& C, const TDrawView& View) override;
+    // The route's pieces with their corners and end symbols; none with a label.
+    std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
     TPropertyMask GetPropertyMask() const override;
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
     TClassTag ClassTag() const override { return TClassTag::AxisLine; }

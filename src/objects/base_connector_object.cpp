@@ -487,13 +487,15 @@ void TBaseConnectorObject::DrawDashed(Canvas& C, const TDrawView& View, TFloatPo
             C.LineTo(b.X, b.Y);
             return;
         }
-        p = AddFloatPoints(p, ScaleFloatPoint(u, dashes[dash]));
+        // Every point is taken from the start and the distance walked (whole units, summed exactly), so
+        // that a walk begun further on, where the surface starts, puts its dashes on the same pixels.
+        p = AddFloatPoints(A, ScaleFloatPoint(u, t));
         d = device(p);
         C.LineTo(d.X, d.Y);
         t += gap;
         if (t >= length)
             return;
-        p = AddFloatPoints(p, ScaleFloatPoint(u, gap));
+        p = AddFloatPoints(A, ScaleFloatPoint(u, t));
     }
 }
 

@@ -40,6 +40,8 @@ public:
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
     void DrawAntialiased(Canvas& C, const TDrawView& View) override;
     void DrawShadow(Canvas& C, const TDrawView& View) override;
+    // The picture's box for an opaque picture; none for one the canvas blends.
+    std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
     TPropertyMask GetPropertyMask() const override;
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
     void ScaleBy(TPoint Origin, double FX, double FY) override;

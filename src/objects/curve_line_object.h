@@ -40,6 +40,8 @@ public:
     std::unique_ptr<TBaseObject> CreateBlank() const override;
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
     void DrawHandles(Canvas& C, const TDrawView& View, int Index) override;
+    // The points' box grown by what a span can bulge beyond it; none with a label.
+    std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
     TPropertyMask GetPropertyMask() const override;
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
     void ScaleBy(TPoint Origin, double FX, double FY) override;

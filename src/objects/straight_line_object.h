@@ -14,6 +14,8 @@ public:
     void InitNew(const TBaseObject* Template) override;
     std::unique_ptr<TBaseObject> CreateBlank() const override;
     void Draw(Canvas& C, const TDrawView& View, int Index) override;
+    // The line with its end symbols and hit stroke; none with a label.
+    std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
     // The fine pass: symbols, and the bodies the base pass left out.
     void DrawAntialiased(Canvas& C, const TDrawView& View) override;
     TClassTag ClassTag() const override { return TClassTag::StraightLine; }

@@ -4,6 +4,7 @@
 #include "editor/command_table.h"
 #include "editor_fixture.h"
 #include "model/ellipse_object.h"
+#include "model/flowchart_object.h"
 #include "model/group_object.h"
 #include "model/text_object.h"
 #include "model/units.h"
@@ -89,6 +90,7 @@ struct TwinEditors {
         Full->FLayerCache.SetEnabled(false);
         Full->FShownFrame.SetEnabled(false);
         Full->FDragPrefix.SetEnabled(false);
+        Full->FDragDamage.SetEnabled(false);
         Each([&](TEditorCore& core) {
             core.FContainer->FObjectShadows =
                 Kind == Beneath::Shadows || Kind == Beneath::ShadowsWithoutHostPicture;
@@ -348,6 +350,155 @@ TEST(CanvasCache, ALineEndGluedWhileDraggedAgrees) {
     }
 }
 
+// A dense z-order over the middle layer's objects: the dragged box at the bottom of it, a connector glued
+// to it from below and one from above, and above it overlapping shapes with gradients, markup text (one
+// turned), curves, a dashed line, a group and a labelled box; with a labelled flowchart symbol (which cannot
+// tell its extent) on top when Labelled. Returns the box.
+TBaseObject* AddDenseObjects(TEditorCore& Core, bool Labelled) {
+    TDiagramLayer& layer = *Core.ActiveLayer();
+    auto glue = [&](TBaseObject* From, TBaseObject* To) {
+        auto line = TBaseObject::CreateNew<TStraightLineObject>();
+        const TPoint a = From->LinkPointPosition(0);
+        const TPoint b = To->LinkPointPosition(0);
+        line->FRect = TRect{a.X, a.Y, b.X, b.Y};
+        line->FLineEnd = 2 * 256 + 51;
+        line->SetLink(1, From, 0);
+        line->SetLink(2, To, 0);
+        layer.Add(std::move(line));
+    };
+    TRectangleObject* anchor = AddBox(layer, 470, 250, 520, 290, clTeal);
+    TRectangleObject* dragged = AddBox(layer, 240, 80, 330, 150, clMaroon);
+    dragged->FGradientColor = clSilver;
+    dragged->FLineColor = clBlack;
+    dragged->FLineWidth = Pixels(3);
+    glue(anchor, dragged);
+    for (int i = 0; i < 4; ++i) {
+        TRectangleObject* box =
+            AddBox(layer, 200 + 40 * i, 60 + 25 * i, 260 + 40 * i, 100 + 25 * i, clYellow);
+        box->FGradientColor = RGB(30 * i, 90, 200) | (i % 2 == 0 ? 0x80000000u : 0u);
+        box->FLineColor = clNavy;
+        box->FLineWidth = Pixels(i + 1);
+    }
+    AddText(layer, 250, 110, "\\BOver\\b the \\C0000ffbox\\C000000 \\Iand on\\i");
+    AddText(layer, 180, 140, "\\H3Turned\\h")->FAngle = 0.6f;
+    glue(dragged, anchor);
+    auto curve = TBaseObject::CreateNew<TCurveLineObject>();
+    for (TPoint p : {TPoint{200, 170}, TPoint{260, 60}, TPoint{320, 180}, TPoint{380, 70}})
+        curve->FPoints.push_back(TPoint{Pixels(p.X), Pixels(p.Y)});
+    curve->FLineWidth = Pixels(4);
+    curve->UpdateBounds();
+    layer.Add(std::move(curve));
+    auto dashed = TBaseObject::CreateNew<TStraightLineObject>();
+    dashed->FRect = TRect{Pixels(190), Pixels(70), Pixels(390), Pixels(190)};
+    dashed->FLineStyle = 0x41;
+    dashed->FLineWidth = Pixels(2);
+    layer.Add(std::move(dashed));
+    auto group = TBaseObject::CreateNew<TGroupObject>();
+    auto member = TBaseObject::CreateNew<TEllipseObject>();
+    member->FRect = TRect{Pixels(290), Pixels(120), Pixels(350), Pixels(170)};
+    member->FFillColor = clFuchsia;
+    group->FMembers.Add(std::move(member));
+    auto caption = TBaseObject::CreateNew<TTextObject>();
+    caption->FRect = TRect{Pixels(290), Pixels(170), Pixels(350), Pixels(185)};
+    caption->FText = "\\Igrouped caption\\i";
+    group->FMembers.Add(std::move(caption));
+    group->FRect = TRect{Pixels(290), Pixels(120), Pixels(350), Pixels(185)};
+    layer.Add(std::move(group));
+    if (Labelled) {
+        auto symbol = TBaseObject::CreateNew<TFlowchartObject>();
+        symbol->FRect = TRect{Pixels(330), Pixels(40), Pixels(400), Pixels(90)};
+        symbol->FText = "label";
+        layer.Add(std::move(symbol));
+    } else {
+        // A labelled box can tell its extent.
+        AddBox(layer, 330, 40, 400, 90, clWhite)->FText = "\\Blabel\\b running over";
+    }
+    Core.InvalidateCanvas();
+    return dragged;
+}
+
+// A drag deep in a dense z-order redraws only the area the step changes, yet every step shows what a full
+// frame shows, with smoothed or plain text; where an object above cannot tell its extent, the step draws
+// everything above the dragged one instead.
+TEST(CanvasCache, DragStepsInADenseZOrderAgree) {
+    for (Beneath kind : {Beneath::Plain, Beneath::Shadows, Beneath::TranslucentPicture}) {
+        for (bool plainText : {false, true}) {
+            for (auto [labelled, group] :
+                 {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+                SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + (plainText ? ", plain" : "") +
+                             (labelled ? ", labelled shape above" : "") +
+                             (group ? ", the group dragged" : ""));
+                TwinEditors twins(kind);
+                int32_t index = -1;
+                twins.Each([&](TEditorCore& c) {
+                    c.FView.NoFontSmoothing = plainText;
+                    TDiagramLayer& layer = *c.ActiveLayer();
+                    index = layer.IndexOf(AddDenseObjects(c, labelled));
+                    // The group lies near the top; its dotted frame is drawn with a pattern.
+                    for (int32_t i = 0; i < layer.Count() && group; ++i)
+                        if (dynamic_cast<TGroupObject*>(layer.Object(i)) != nullptr)
+                            index = i;
+                    c.SetScrollPositions(150, 20);
+                });
+                twins.ExpectSamePixels("before");
+                // The first pixel where the box lies on top.
+                const TRect box =
+                    RectToDevice(twins.Kept->CanvasView(), twins.Kept->ActiveLayer()->Object(index)->FRect);
+                TPoint pressed{-1, -1};
+                for (int y = box.Top; y < box.Bottom && pressed.X < 0; ++y)
+                    for (int x = box.Left; x < box.Right && pressed.X < 0; ++x)
+                        if (twins.Kept->HitTest(x, y).Index == index)
+                            pressed = TPoint{x, y};
+                ASSERT_GE(pressed.X, 0);
+                twins.Each([&](TEditorCore& c) { c.MouseDown(mbLeft, ssLeft, pressed); });
+                twins.ExpectSamePixels("press");
+                for (TPoint step :
+                     {TPoint{12, 7}, TPoint{40, 30}, TPoint{-25, 45}, TPoint{-60, -20}, TPoint{3, 1}}) {
+                    twins.Each([&](TEditorCore& c) {
+                        c.MouseMove(ssLeft, TPoint{pressed.X + step.X, pressed.Y + step.Y});
+                    });
+                    twins.ExpectSamePixels("drag step " + std::to_string(step.X) + ", " +
+                                           std::to_string(step.Y));
+                    if (HasFatalFailure())
+                        return;
+                }
+                if (labelled)
+                    EXPECT_EQ(twins.Kept->FDragDamage.DamageFrames(), 0);
+                else
+                    EXPECT_GE(twins.Kept->FDragDamage.DamageFrames(), 4);
+                twins.Each([&](TEditorCore& c) {
+                    c.MouseUp(mbLeft, 0, TPoint{pressed.X + 3, pressed.Y + 1});
+                });
+                twins.ExpectSamePixels("release");
+                EXPECT_EQ(twins.Full->FDragDamage.DamageFrames(), 0);
+            }
+        }
+    }
+}
+
+// Scroll steps with a selection shown: the dotted handle frames are fixed to the canvas, so a step by an
+// odd number of pixels draws them anew; the uncovered bands get only the objects whose extents reach them.
+TEST(CanvasCache, ScrollStepsWithHandlesShownAgree) {
+    for (Beneath kind : {Beneath::Plain, Beneath::Shadows}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TwinEditors twins(kind);
+        twins.Each([](TEditorCore& c) {
+            c.SetScrollPositions(150, 20);
+            c.SetActiveObject(c.ActiveLayer()->Object(0));
+            c.ActiveLayer()->Object(4)->FSelected = true;
+            c.InvalidateCanvas();
+        });
+        twins.ExpectSamePixels("selected");
+        for (TPoint scroll : {TPoint{23, 0}, TPoint{0, -7}, TPoint{-11, 4}, TPoint{6, 6}, TPoint{-1, 0}}) {
+            twins.Each(
+                [&](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + scroll.X, c.FScrollY + scroll.Y); });
+            twins.ExpectSamePixels("scroll " + std::to_string(scroll.X) + ", " + std::to_string(scroll.Y));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
 TEST(CanvasCache, ADragKeepsTheObjectsBelowTheOnesItMoves) {
     std::unique_ptr<TEditorCore> core = MakeCore(kPageWidth, kPageHeight, kCanvasWidth, kCanvasHeight);
     TDiagramLayer& layer = *core->ActiveLayer();
@@ -380,6 +531,18 @@ TEST(CanvasCache, ADragKeepsTheObjectsBelowTheOnesItMoves) {
     core->MouseMove(ssLeft, TPoint{from.X + 20, from.Y});
     core->PaintCanvas();
     EXPECT_EQ(core->FDragPrefix.HeldBytes(), held);
+    // A step that changes an object the kept pixels hold lets them go, even when a later step asks for
+    // the same length again before a frame is drawn.
+    TDragPrefixCache prefix;
+    QImage pixels(4, 4, QImage::Format_RGB32);
+    TDragPrefixCache::TState kept;
+    kept.Length = 5;
+    ASSERT_TRUE(prefix.Store(kept, pixels, pixels));
+    prefix.Want(7);
+    EXPECT_TRUE(prefix.Holds(kept));
+    prefix.Want(3);
+    prefix.Want(5);
+    EXPECT_FALSE(prefix.Holds(kept));
     core->MouseUp(mbLeft, 0, TPoint{from.X + 20, from.Y});
     EXPECT_EQ(core->FDragPrefix.HeldBytes(), 0u);
     // Without room for it nothing is kept.
