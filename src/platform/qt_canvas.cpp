@@ -493,10 +493,16 @@ static void FillRectF(QPainter* p, const QRectF& rect, const QBrush& brush, cons
     FillShape(p, path, brush, bounds);
 }
 
-static void StrokeShape(QPainter* p, const QPainterPath& path, const QPen& pen, const QRect& bounds) {
-    bool hairline = pen.isCosmetic() || pen.widthF() == 0;
+static void StrokeShape(QPainter* p, const QPainterPath& path, QPen pen, const QRect& bounds) {
     QTransform world = p->worldTransform();
     double scale = std::sqrt(std::abs(world.determinant()));
+    // Qt draws a pen that the transform makes narrower than a pixel with the opacity of its width, which
+    // would blend a colour nothing here asks for. Such a pen draws the one-pixel line of a hairline.
+    if (!pen.isCosmetic() && pen.widthF() > 0 && pen.widthF() * scale < 1) {
+        pen.setWidthF(0);
+        pen.setCosmetic(true);
+    }
+    bool hairline = pen.isCosmetic() || pen.widthF() == 0;
     double width = hairline ? 1.0 : pen.widthF() * scale;
     if (WithinSafeRange(p, path.controlPointRect(), width + 2)) {
         p->strokePath(path, pen);

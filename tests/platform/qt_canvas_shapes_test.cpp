@@ -142,6 +142,30 @@ TEST(QtCanvasShapes, ColourPaintedIsReadBackExactly) {
     }
 }
 
+// A wide pen that a scaling transform makes narrower than a pixel still draws whole pixels of its colour
+// (Qt would draw it with the opacity of its width).
+TEST(QtCanvasShapes, PenNarrowerThanAPixelAfterScalingIsNotBlended) {
+    for (double scale : {0.125, -0.125, 0.1}) {
+        QImage image = WhiteImage(32, 32);
+        {
+            QtCanvas canvas(image);
+            canvas.SetWorldTransform(XForm{scale, 0, 0, scale, 16, 16});
+            canvas.SetPen(SolidPen(clBlack, 2));
+            canvas.SetBrush(Brush::ClearBrush());
+            canvas.RoundRect(-100, -100, 100, 100, 40, 40);
+            canvas.Ellipse(-60, -60, 60, 60);
+        }
+        int inked = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const TColor seen = ColorAt(image, x, y);
+                ASSERT_TRUE(seen == clBlack || seen == clWhite) << scale << ": " << x << "," << y;
+                inked += seen == clBlack;
+            }
+        EXPECT_GT(inked, 40) << scale;
+    }
+}
+
 TEST(QtCanvasShapes, GetPixelReadsTheSurface) {
     QImage image = WhiteImage(4, 4);
     QtCanvas canvas(image);
