@@ -304,6 +304,29 @@ TEST(DrawnExtent, HoldsEveryPixelTheDrawingChanges) {
     }
 }
 
+// A figure at the edge of the coordinate range, its pen and a link point reaching past it: the positions
+// stop at the limit instead of wrapping round to the far side, which would turn the extent inside out.
+TEST(DrawnExtent, StopsAtTheCoordinateLimit) {
+    EnsureGuiApplication();
+    QImage image(10, 10, QImage::Format_RGB32);
+    QtCanvas canvas(image);
+    const TDrawView view = ScreenView(dmEditLinks);
+    constexpr int32_t kFar = INT32_MAX - 1000;
+    auto shape = Shape<TRectangleObject>(TRect{kFar - 5000, kFar - 5000, kFar, kFar}, 600000);
+    shape->SetProperty(propLinkPoints, TFloatPointArray{{0.5, 0.5}, {3e6, 3e6}});
+    const std::optional<TRect> extent = shape->DrawnExtent(view, canvas);
+    ASSERT_TRUE(extent.has_value());
+    const TPoint limit = UnitsToDevice(view, TPoint{INT32_MAX, INT32_MAX});
+    // The box's corner, less the pen (about 1350 pixels here).
+    const TPoint corner = UnitsToDevice(view, TPoint{kFar - 5000, kFar - 5000});
+    EXPECT_LT(extent->Left, corner.X);
+    EXPECT_LT(extent->Top, corner.Y);
+    EXPECT_GT(extent->Left, corner.X - 2000);
+    EXPECT_GT(extent->Top, corner.Y - 2000);
+    EXPECT_GT(extent->Right, limit.X);
+    EXPECT_GT(extent->Bottom, limit.Y);
+}
+
 // Classes whose drawing cannot be bounded without drawing it answer that they cannot tell: a label in a
 // figure whose pen extent is not known beforehand, a picture the canvas blends, a group holding either.
 TEST(DrawnExtent, UnknownWhereTheDrawingIsNotBounded) {
