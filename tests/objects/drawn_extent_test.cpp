@@ -153,6 +153,14 @@ std::vector<Case> Objects() {
              shape->SetProperty(propLinkPoints, TFloatPointArray{{0, 0}, {1.6, 0.4}, {0.5, 1.5}, {-0.3, 1}});
              return shape;
          }},
+        {"polygon read with a vertex far beyond its box, which is not a whole number of pixels wide",
+         [] {
+             // As a file may hold it: the vertices are not fitted to the box, and each device pixel of
+             // rounding in the box's width moves the far vertex by sixty.
+             auto shape = Shape<TPolygonObject>(TRect{67001, 67001, 67001 + 6677, 67001 + 6677}, 3 * Px);
+             shape->FLinkPoints = {{0, 0}, {1, 0}, {60, 1}};
+             return shape;
+         }},
         {"thick line with arrows",
          [] {
              return Line(PixelRect(150, 400, 400, 250), 6 * Px, MakeLineEnd(leDoubleArrow, 5),
