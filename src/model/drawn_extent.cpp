@@ -112,7 +112,10 @@ std::optional<TRect> TEllipseObject::BodyExtent(const TDrawView& View, Canvas& M
 }
 
 TRect TShapeObject::FigureExtent(const TDrawView& View) const {
-    TRect extent = RectToDevice(View, GetBounds()).Normalized();
+    // A negative line width read from a file turns the outline's bounds inwards; the handles and the
+    // fill still reach the rectangle itself.
+    TRect extent =
+        ExtentUnion(RectToDevice(View, GetBounds()).Normalized(), RectToDevice(View, FRect).Normalized());
     if (!FLinkPoints.empty()) {
         // A polygon's vertices are placed in the device rectangle: far outside it, they drift from the
         // link points' own device positions by up to the rounding of its sides times their distance.

@@ -161,6 +161,12 @@ std::vector<Case> Objects() {
              shape->FLinkPoints = {{0, 0}, {1, 0}, {60, 1}};
              return shape;
          }},
+        {"polygon read with a negative line width, its vertices short of its box",
+         [] {
+             auto shape = Shape<TPolygonObject>(PixelRect(150, 150, 260, 230), -60 * Px);
+             shape->FLinkPoints = {{0.2, 0.2}, {0.5, 0.3}, {0.3, 0.6}};
+             return shape;
+         }},
         {"thick line with arrows",
          [] {
              return Line(PixelRect(150, 400, 400, 250), 6 * Px, MakeLineEnd(leDoubleArrow, 5),
