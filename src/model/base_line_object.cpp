@@ -23,7 +23,8 @@ int32_t TBaseLineObject::OutlineOverhang() const {
 TRect TBaseLineObject::GetBounds() const {
     TRect r = FRect.Normalized();
     const int32_t grow = OutlineOverhang();
-    return TRect{r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
+    return TRect{Saturate(int64_t{r.Left} - grow), Saturate(int64_t{r.Top} - grow),
+                 Saturate(int64_t{r.Right} + grow), Saturate(int64_t{r.Bottom} + grow)};
 }
 
 TPropertyMask TBaseLineObject::GetPropertyMask() const {

@@ -341,8 +341,10 @@ TPoint TBaseObject::LinkPointPosition(int Index) const {
     if (Index < 0 || static_cast<size_t>(Index) >= FLinkPoints.size())
         return FRect.TopLeft();
     const TFloatPoint& p = FLinkPoints[static_cast<size_t>(Index)];
-    return TPoint{FRect.Left + Round(static_cast<long double>(FRect.Right - FRect.Left) * p.X),
-                  FRect.Top + Round(static_cast<long double>(FRect.Bottom - FRect.Top) * p.Y)};
+    return TPoint{Saturate(int64_t{FRect.Left} +
+                           Round(static_cast<long double>(int64_t{FRect.Right} - FRect.Left) * p.X)),
+                  Saturate(int64_t{FRect.Top} +
+                           Round(static_cast<long double>(int64_t{FRect.Bottom} - FRect.Top) * p.Y))};
 }
 
 } // namespace markplate

@@ -10,6 +10,7 @@
 #include "platform/rounding.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace markplate {
 
@@ -34,18 +35,23 @@ bool ExtentsMeet(const TRect& A, const TRect& B) {
     return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
 }
 
-TRect DevicePointsExtent(const TDrawView& View, std::span<const TPoint> Points) {
-    if (Points.empty())
+TRect DeviceBox(std::span<const TPoint> DevicePoints) {
+    if (DevicePoints.empty())
         return TRect{};
-    const TPoint first = UnitsToDevice(View, Points.front());
-    TRect r{first.X, first.Y, first.X, first.Y};
-    for (const TPoint& unit : Points) {
-        const TPoint p = UnitsToDevice(View, unit);
+    TRect r{DevicePoints.front().X, DevicePoints.front().Y, DevicePoints.front().X, DevicePoints.front().Y};
+    for (const TPoint& p : DevicePoints)
         r = ExtentUnion(r, TRect{p.X, p.Y, p.X, p.Y});
-    }
     r.Right = Saturate(int64_t{r.Right} + 1);
     r.Bottom = Saturate(int64_t{r.Bottom} + 1);
     return r;
+}
+
+TRect DevicePointsExtent(const TDrawView& View, std::span<const TPoint> Points) {
+    std::vector<TPoint> device;
+    device.reserve(Points.size());
+    for (const TPoint& unit : Points)
+        device.push_back(UnitsToDevice(View, unit));
+    return DeviceBox(device);
 }
 
 // --- The base: body, its shadow and the link point marks ---
@@ -106,12 +112,14 @@ std::optional<TRect> TEllipseObject::BodyExtent(const TDrawView& View, Canvas& M
 }
 
 TRect TShapeObject::FigureExtent(const TDrawView& View) const {
-    TRect extent = RectToDevice(View, GetBounds()).Normalized();
+    // A negative line width read from a file turns the outline's bounds inwards; the handles and the
+    // fill still reach the rectangle itself.
+    TRect extent =
+        ExtentUnion(RectToDevice(View, GetBounds()).Normalized(), RectToDevice(View, FRect).Normalized());
     if (!FLinkPoints.empty()) {
-        std::vector<TPoint> points;
-        for (size_t i = 0; i < FLinkPoints.size(); ++i)
-            points.push_back(LinkPointPosition(static_cast<int>(i)));
-        extent = ExtentUnion(extent, DevicePointsExtent(View, points));
+        // A polygon's vertices are placed in the device rectangle: far outside it, they drift from the
+        // link points' own device positions by up to the rounding of its sides times their distance.
+        extent = ExtentUnion(extent, DeviceBox(DeviceLinkPoints(View)));
     }
     const int64_t pen = FLineColor == clNone ? 0 : Round(static_cast<long double>(FLineWidth) * View.ScaleX);
     // The hit area is stroked at least 3 pixels wide.

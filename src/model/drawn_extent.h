@@ -18,6 +18,8 @@ TRect ExtentUnion(const TRect& A, const TRect& B);
 TRect ExtentGrown(const TRect& R, int64_t Grow);
 // Whether the two rectangles share a pixel.
 bool ExtentsMeet(const TRect& A, const TRect& B);
+// The box of device points (the pixels they land on included).
+TRect DeviceBox(std::span<const TPoint> DevicePoints);
 // The device box of unit points (the pixels they land on included).
 TRect DevicePointsExtent(const TDrawView& View, std::span<const TPoint> Points);
 // The union of two extents that may each be unknown: unknown when either is.

@@ -83,14 +83,7 @@ void TPolygonObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, doubl
 }
 
 void TPolygonObject::Draw(Canvas& C, const TDrawView& View, int Index) {
-    const TRect r = RectToDevice(View, FRect);
-    const double width = static_cast<double>(r.Right) - r.Left;
-    const double height = static_cast<double>(r.Bottom) - r.Top;
-    FDevicePoints.clear();
-    FDevicePoints.reserve(FLinkPoints.size());
-    for (const TFloatPoint& p : FLinkPoints)
-        FDevicePoints.push_back(TPoint{Saturate(int64_t{Round(width * p.X)} + r.Left),
-                                       Saturate(int64_t{Round(height * p.Y)} + r.Top)});
+    FDevicePoints = DeviceLinkPoints(View);
     DrawPolygonFigure(C, View, FDevicePoints, &FLinkPoints);
     if (!FDevicePoints.empty())
         PaintHitArea(View, Index, [&](Canvas& hit) { hit.Polygon(FDevicePoints); });

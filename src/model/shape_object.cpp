@@ -299,6 +299,18 @@ void TShapeObject::DrawRoundedFigure(Canvas& C, const TDrawView& View, const TRe
     EndFill(C);
 }
 
+std::vector<TPoint> TShapeObject::DeviceLinkPoints(const TDrawView& View) const {
+    const TRect r = RectToDevice(View, FRect);
+    const double width = static_cast<double>(r.Right) - r.Left;
+    const double height = static_cast<double>(r.Bottom) - r.Top;
+    std::vector<TPoint> points;
+    points.reserve(FLinkPoints.size());
+    for (const TFloatPoint& p : FLinkPoints)
+        points.push_back(TPoint{Saturate(int64_t{Round(width * p.X)} + r.Left),
+                                Saturate(int64_t{Round(height * p.Y)} + r.Top)});
+    return points;
+}
+
 void TShapeObject::DrawPolygonFigure(Canvas& C, const TDrawView& View, std::span<const TPoint> Points,
                                      const TFloatPointArray* Vertices) {
     if (Points.empty())

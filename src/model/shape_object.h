@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <span>
+#include <vector>
 
 namespace markplate {
 
@@ -64,6 +65,8 @@ public:
 protected:
     // The outlined figure with its link points.
     TRect FigureExtent(const TDrawView& View) const;
+    // The link points placed in the figure's device rectangle (how a polygon's vertices are drawn).
+    std::vector<TPoint> DeviceLinkPoints(const TDrawView& View) const;
     // The figure and the text laid out as after DrawRoundedFigure, which sets the pen extent.
     TRect FigureAndTextExtent(const TDrawView& View, Canvas& Measure) const;
     // The outline pen and the fill brush for a figure covering Figure (device pixels). Returns the pen

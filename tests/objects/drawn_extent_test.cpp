@@ -153,6 +153,20 @@ std::vector<Case> Objects() {
              shape->SetProperty(propLinkPoints, TFloatPointArray{{0, 0}, {1.6, 0.4}, {0.5, 1.5}, {-0.3, 1}});
              return shape;
          }},
+        {"polygon read with a vertex far beyond its box, which is not a whole number of pixels wide",
+         [] {
+             // As a file may hold it: the vertices are not fitted to the box, and each device pixel of
+             // rounding in the box's width moves the far vertex by sixty.
+             auto shape = Shape<TPolygonObject>(TRect{67001, 67001, 67001 + 6677, 67001 + 6677}, 3 * Px);
+             shape->FLinkPoints = {{0, 0}, {1, 0}, {60, 1}};
+             return shape;
+         }},
+        {"polygon read with a negative line width, its vertices short of its box",
+         [] {
+             auto shape = Shape<TPolygonObject>(PixelRect(150, 150, 260, 230), -60 * Px);
+             shape->FLinkPoints = {{0.2, 0.2}, {0.5, 0.3}, {0.3, 0.6}};
+             return shape;
+         }},
         {"thick line with arrows",
          [] {
              return Line(PixelRect(150, 400, 400, 250), 6 * Px, MakeLineEnd(leDoubleArrow, 5),
@@ -302,6 +316,29 @@ TEST(DrawnExtent, HoldsEveryPixelTheDrawingChanges) {
             EXPECT_EQ(PixelOutside(hit, reach), "") << "handles on the hit map";
         }
     }
+}
+
+// A figure at the edge of the coordinate range, its pen and a link point reaching past it: the positions
+// stop at the limit instead of wrapping round to the far side, which would turn the extent inside out.
+TEST(DrawnExtent, StopsAtTheCoordinateLimit) {
+    EnsureGuiApplication();
+    QImage image(10, 10, QImage::Format_RGB32);
+    QtCanvas canvas(image);
+    const TDrawView view = ScreenView(dmEditLinks);
+    constexpr int32_t kFar = INT32_MAX - 1000;
+    auto shape = Shape<TRectangleObject>(TRect{kFar - 5000, kFar - 5000, kFar, kFar}, 600000);
+    shape->SetProperty(propLinkPoints, TFloatPointArray{{0.5, 0.5}, {3e6, 3e6}});
+    const std::optional<TRect> extent = shape->DrawnExtent(view, canvas);
+    ASSERT_TRUE(extent.has_value());
+    const TPoint limit = UnitsToDevice(view, TPoint{INT32_MAX, INT32_MAX});
+    // The box's corner, less the pen (about 1350 pixels here).
+    const TPoint corner = UnitsToDevice(view, TPoint{kFar - 5000, kFar - 5000});
+    EXPECT_LT(extent->Left, corner.X);
+    EXPECT_LT(extent->Top, corner.Y);
+    EXPECT_GT(extent->Left, corner.X - 2000);
+    EXPECT_GT(extent->Top, corner.Y - 2000);
+    EXPECT_GT(extent->Right, limit.X);
+    EXPECT_GT(extent->Bottom, limit.Y);
 }
 
 // Classes whose drawing cannot be bounded without drawing it answer that they cannot tell: a label in a
