@@ -763,9 +763,16 @@ bool TEditorCore::ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Acti
                 FActiveExtents.Holds(extentsState) ? FActiveExtents.Extent(i) : std::nullopt;
             if (!extent)
                 return false;
+            // On the canvas, in 64 bits: a far-off object's extent reaches the ends of the 32-bit range.
             const TRect area = ExtentGrown(*extent, TBaseObject::kHandleReach);
-            bands += QRect(area.Left + View.OffsetX, area.Top + View.OffsetY, area.Width(), area.Height())
-                         .intersected(FBackBuffer.rect());
+            const int64_t left = std::max<int64_t>(int64_t{area.Left} + View.OffsetX, 0);
+            const int64_t top = std::max<int64_t>(int64_t{area.Top} + View.OffsetY, 0);
+            const int64_t right = std::min<int64_t>(int64_t{area.Right} + View.OffsetX, FBackBuffer.width());
+            const int64_t bottom =
+                std::min<int64_t>(int64_t{area.Bottom} + View.OffsetY, FBackBuffer.height());
+            if (left < right && top < bottom)
+                bands += QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                               static_cast<int>(bottom - top));
         }
     }
     FShownFrame.Record(Key, View.OffsetX, View.OffsetY);

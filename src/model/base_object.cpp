@@ -187,8 +187,9 @@ void TBaseObject::DrawHandles(Canvas& C, const TDrawView& View, int Index) {
     if (!FSelected)
         return;
     TRect r = RectToDevice(View, FRect);
-    int32_t middleX = (r.Left + r.Right) / 2;
-    int32_t middleY = (r.Top + r.Bottom) / 2;
+    // The sums are taken in 64 bits: a far-off object's corners lie near the ends of the 32-bit range.
+    const auto middleX = static_cast<int32_t>((int64_t{r.Left} + r.Right) / 2);
+    const auto middleY = static_cast<int32_t>((int64_t{r.Top} + r.Bottom) / 2);
     const THandleSpot handles[] = {
         {hTopMiddle, {middleX, r.Top}},    {hBottomMiddle, {middleX, r.Bottom}},
         {hLeftMiddle, {r.Left, middleY}},  {hRightMiddle, {r.Right, middleY}},
