@@ -210,9 +210,46 @@ TextBox TTextObject::MakeTextBox(const TDrawView& View) const {
     return box;
 }
 
+TTextObject::TPlacedText TTextObject::PlaceText(const TDrawView& View) const {
+    TPlacedText placed;
+    TRect r = RectToDevice(View, FRect);
+    placed.Angle = DrawingAngle(FAngle);
+    if (placed.Angle != 0) {
+        const double width = static_cast<double>(FRect.Right) - FRect.Left;
+        const double height = static_cast<double>(FRect.Bottom) - FRect.Top;
+        placed.CentreX = width * View.ScaleX / 2 + r.Left;
+        placed.CentreY = height * View.ScaleY / 2 + r.Top;
+        const int64_t dx = Round(placed.CentreX);
+        const int64_t dy = Round(placed.CentreY);
+        r = TRect{Saturate(r.Left - dx), Saturate(r.Top - dy), Saturate(r.Right - dx),
+                  Saturate(r.Bottom - dy)};
+    }
+    placed.Rect = r;
+    TextBox& box = placed.Box;
+    box = MakeTextBox(View);
+    box.AlignMargin = Round(static_cast<long double>(FTextMargin) * View.ScaleX);
+    box.PlaceMargin = Round(static_cast<long double>(FTextMargin) * View.ScaleY);
+    box.RuleStart = r.Left;
+    box.RuleEnd = r.Right;
+    if (RunsVertically(placed.Angle)) {
+        box.LineStart = r.Top;
+        box.LineEnd = r.Bottom;
+        box.BlockStart = r.Left;
+        box.BlockEnd = r.Right;
+        box.BreakMargin = box.PlaceMargin;
+    } else {
+        box.LineStart = r.Left;
+        box.LineEnd = r.Right;
+        box.BlockStart = r.Top;
+        box.BlockEnd = r.Bottom;
+        box.BreakMargin = box.AlignMargin;
+    }
+    return placed;
+}
+
 void TTextObject::Draw(Canvas& C, const TDrawView& View, int Index) {
     TBaseObject::Draw(C, View, Index);
-    TRect r = RectToDevice(View, FRect);
+    const TRect r = RectToDevice(View, FRect);
     if (FText.empty()) {
         if (View.HitCanvas)
             View.HitCanvas->SetPixel(Midpoint(r.Left, r.Right), Midpoint(r.Top, r.Bottom),
@@ -220,43 +257,10 @@ void TTextObject::Draw(Canvas& C, const TDrawView& View, int Index) {
         return;
     }
 
-    const double angle = DrawingAngle(FAngle);
-    const bool vertical = RunsVertically(angle);
-    const int32_t marginX = Round(static_cast<long double>(FTextMargin) * View.ScaleX);
-    const int32_t marginY = Round(static_cast<long double>(FTextMargin) * View.ScaleY);
-
-    // Rotated text is laid out around the origin and turned about the rectangle's centre.
-    XForm transform;
-    if (angle != 0) {
-        const double width = static_cast<double>(FRect.Right) - FRect.Left;
-        const double height = static_cast<double>(FRect.Bottom) - FRect.Top;
-        const double cx = width * View.ScaleX / 2 + r.Left;
-        const double cy = height * View.ScaleY / 2 + r.Top;
-        transform = XForm::Rotation(angle, cx, cy);
-        const int64_t dx = Round(cx);
-        const int64_t dy = Round(cy);
-        r = TRect{Saturate(r.Left - dx), Saturate(r.Top - dy), Saturate(r.Right - dx),
-                  Saturate(r.Bottom - dy)};
-    }
-
-    TextBox box = MakeTextBox(View);
-    box.AlignMargin = marginX;
-    box.PlaceMargin = marginY;
-    box.RuleStart = r.Left;
-    box.RuleEnd = r.Right;
-    if (vertical) {
-        box.LineStart = r.Top;
-        box.LineEnd = r.Bottom;
-        box.BlockStart = r.Left;
-        box.BlockEnd = r.Right;
-        box.BreakMargin = marginY;
-    } else {
-        box.LineStart = r.Left;
-        box.LineEnd = r.Right;
-        box.BlockStart = r.Top;
-        box.BlockEnd = r.Bottom;
-        box.BreakMargin = marginX;
-    }
+    const TPlacedText placed = PlaceText(View);
+    const double angle = placed.Angle;
+    const XForm transform = angle != 0 ? XForm::Rotation(angle, placed.CentreX, placed.CentreY) : XForm();
+    const TextBox& box = placed.Box;
 
     C.SetBrushStyle(BrushStyle::Clear);
     {
@@ -297,40 +301,14 @@ TRect TTextObject::TextExtent(const TDrawView& View, Canvas& Measure, int32_t Pe
     const TRect box = ExtentGrown(r, 1);
     if (FText.empty())
         return box;
-    // The box is set up as Draw sets it up; layout depends only on its size and the text's inputs.
-    const double angle = DrawingAngle(FAngle);
-    const bool vertical = RunsVertically(angle);
-    double cx = 0;
-    double cy = 0;
-    if (angle != 0) {
-        const double width = static_cast<double>(FRect.Right) - FRect.Left;
-        const double height = static_cast<double>(FRect.Bottom) - FRect.Top;
-        cx = width * View.ScaleX / 2 + r.Left;
-        cy = height * View.ScaleY / 2 + r.Top;
-        const int64_t dx = Round(cx);
-        const int64_t dy = Round(cy);
-        r = TRect{Saturate(r.Left - dx), Saturate(r.Top - dy), Saturate(r.Right - dx),
-                  Saturate(r.Bottom - dy)};
-    }
-    TextBox text = MakeTextBox(View);
+    // The box placed as Draw places it; layout depends only on its size and the text's inputs.
+    TPlacedText placed = PlaceText(View);
+    TextBox& text = placed.Box;
     text.PenExtent = PenExtent;
-    text.AlignMargin = Round(static_cast<long double>(FTextMargin) * View.ScaleX);
-    text.PlaceMargin = Round(static_cast<long double>(FTextMargin) * View.ScaleY);
-    text.RuleStart = r.Left;
-    text.RuleEnd = r.Right;
-    if (vertical) {
-        text.LineStart = r.Top;
-        text.LineEnd = r.Bottom;
-        text.BlockStart = r.Left;
-        text.BlockEnd = r.Right;
-        text.BreakMargin = text.PlaceMargin;
-    } else {
-        text.LineStart = r.Left;
-        text.LineEnd = r.Right;
-        text.BlockStart = r.Top;
-        text.BlockEnd = r.Bottom;
-        text.BreakMargin = text.AlignMargin;
-    }
+    r = placed.Rect;
+    const double angle = placed.Angle;
+    const double cx = placed.CentreX;
+    const double cy = placed.CentreY;
     const LaidOutText laid = LayOutMarkupText(Measure, FText, text);
     // In the text's own coordinates: the text rectangle, every run's baseline start and every rule,
     // grown by what a glyph or a rule pen can reach beyond them.

@@ -70,6 +70,16 @@ protected:
     void InitWithText(const std::string& Text);
     // The view's document fields, line-break switch and fonts for a text laid out in View.
     TextBox MakeTextBox(const TDrawView& View) const;
+    // The text box placed as Draw places it. Turned text is laid out around the origin: Rect is then the
+    // device rectangle moved so that the centre of the turn, CentreX/CentreY on the device, lies at 0, 0.
+    struct TPlacedText {
+        TextBox Box;
+        TRect Rect;
+        double Angle = 0;
+        double CentreX = 0;
+        double CentreY = 0;
+    };
+    TPlacedText PlaceText(const TDrawView& View) const;
     // The device box of FRect and of every pixel the text can cover when Draw puts it there (text that
     // overflows the box and turned text included), laid out with PenExtent as FPenExtent.
     TRect TextExtent(const TDrawView& View, Canvas& Measure, int32_t PenExtent) const;
