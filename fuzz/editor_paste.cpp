@@ -8,6 +8,7 @@
 #include "model/rectangle_object.h"
 #include "model/units.h"
 #include "objects/session.h"
+#include "offscreen_application.h"
 #include "persistence/mem_block_stream.h"
 #include "platform/errors.h"
 
@@ -28,14 +29,7 @@ constexpr int64_t kMaxDrawnPixels = 256 * 256;
 
 // Text needs the fonts of a GUI application; this one draws off screen.
 void EnsureApplication() {
-    if (QGuiApplication::instance() != nullptr)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "fuzz_editor_paste";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
+    EnsureOffscreenApplication("fuzz_editor_paste");
     // Pasted blocks and undo snapshots are read back through the session's class table.
     static const Session session;
 }

@@ -10,6 +10,7 @@
 #include "model/units.h"
 #include "objects/diagram_file.h"
 #include "objects/session.h"
+#include "offscreen_application.h"
 #include "persistence/mem_stream.h"
 #include "platform/errors.h"
 #include "platform/font.h"
@@ -42,14 +43,7 @@ constexpr QRgb kHitKey = 0xFFFFFFFF;
 
 // Text needs the fonts of a GUI application; this one draws off screen.
 void EnsureApplication() {
-    if (QGuiApplication::instance() != nullptr)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "fuzz_objects_extents";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
+    EnsureOffscreenApplication("fuzz_objects_extents");
     static const Session session;
 }
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the SVG picture reader. The copy it draws from must be a fixed point (cleaning
 // it again changes nothing, so no reference outside the document is left in it), and reading the picture
 // must not crash whatever the bytes hold.
+#include "offscreen_application.h"
 #include "platform/metafile.h"
 
 #include <QGuiApplication>
@@ -13,14 +14,7 @@ namespace {
 
 // The SVG reader measures text, and fonts need an application object.
 void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "fuzz_platform_metafile";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication application(argc, argv);
-    }
+    markplate::EnsureOffscreenApplication("fuzz_platform_metafile");
 }
 
 } // namespace

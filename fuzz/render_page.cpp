@@ -3,6 +3,7 @@
 #include "model/diagram.h"
 #include "model/units.h"
 #include "objects/diagram_file.h"
+#include "offscreen_application.h"
 #include "persistence/mem_stream.h"
 #include "platform/errors.h"
 #include "raster/fast_bitmap.h"
@@ -21,14 +22,7 @@ constexpr int32_t kSurfaceSide = 48;
 
 // Text needs the fonts of a GUI application; this one draws off screen.
 void EnsureApplication() {
-    if (QGuiApplication::instance() != nullptr)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "fuzz_render_page";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
+    EnsureOffscreenApplication("fuzz_render_page");
 }
 
 void RenderFirstPage(TDiagramContainer& Doc) {
