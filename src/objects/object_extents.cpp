@@ -28,18 +28,24 @@ int64_t LineEndReach(const TDrawView& View, int32_t Value, int32_t LineWidth) {
     return static_cast<int64_t>(std::ceil(std::max(5 * step, ball))) + 2;
 }
 
+// How far a line's stroke reaches beyond its route: the end symbols, and the pen (a double line moves an
+// arrow's tip out by most of the pen's width).
+int64_t StrokeReach(const TDrawView& View, TColor LineColor, int32_t LineWidth, int32_t LineStart,
+                    int32_t LineEnd) {
+    const int64_t pen = LineColor == clNone ? 2 : Round(static_cast<long double>(LineWidth) * View.ScaleX);
+    const int64_t ends =
+        std::max(LineEndReach(View, LineStart, LineWidth), LineEndReach(View, LineEnd, LineWidth));
+    return ends + 2 * std::max<int64_t>(pen, 3) + 3;
+}
+
 } // namespace
 
 std::optional<TRect> TStraightLineObject::BodyExtent(const TDrawView& View, Canvas&) const {
     if (!FText.empty())
         return std::nullopt;
     const TPoint ends[2] = {GetEndPoint(1), GetEndPoint(2)};
-    const TRect line = DevicePointsExtent(View, ends);
-    const int64_t pen = FLineColor == clNone ? 2 : Round(static_cast<long double>(FLineWidth) * View.ScaleX);
-    const int64_t reach =
-        std::max(LineEndReach(View, FLineStart, FLineWidth), LineEndReach(View, FLineEnd, FLineWidth));
-    // A double line moves an arrow's tip out by most of the pen's width.
-    return ExtentGrown(line, reach + 2 * std::max<int64_t>(pen, 3) + 3);
+    return ExtentGrown(DevicePointsExtent(View, ends),
+                       StrokeReach(View, FLineColor, FLineWidth, FLineStart, FLineEnd));
 }
 
 std::optional<TRect> TAxisLineObject::BodyExtent(const TDrawView& View, Canvas&) const {
@@ -61,19 +67,20 @@ std::optional<TRect> TAxisLineObject::BodyExtent(const TDrawView& View, Canvas&)
             std::min(std::abs(p2.Y - p1.Y), Round(static_cast<long double>(FCornerRadius) * View.ScaleY * 2));
     }
     Route(TRoutePath{p1, p2, box, View.ScaleX, View.ScaleY}, collect);
-    TRect extent{p1.X, p1.Y, p1.X + 1, p1.Y + 1};
+    // Each corner covers its pixel; a corner at the end of the 32-bit range stays there.
+    const auto pixel = [](TPoint P) {
+        return TRect{P.X, P.Y, Saturate(int64_t{P.X} + 1), Saturate(int64_t{P.Y} + 1)};
+    };
+    TRect extent = pixel(p1);
     for (const TPoint& p : corners)
-        extent = ExtentUnion(extent, TRect{p.X, p.Y, p.X + 1, p.Y + 1});
+        extent = ExtentUnion(extent, pixel(p));
     std::vector<TPoint> unitCorners;
     Route(TRoutePath{GetEndPoint(1), GetEndPoint(2), TPoint{0, 0}, 1, 1},
           [&](TPoint From, TPoint Corner, TPoint To, bool) {
               unitCorners.insert(unitCorners.end(), {From, Corner, To});
           });
     extent = ExtentUnion(extent, DevicePointsExtent(View, unitCorners));
-    const int64_t pen = FLineColor == clNone ? 2 : Round(static_cast<long double>(FLineWidth) * View.ScaleX);
-    const int64_t reach =
-        std::max(LineEndReach(View, FLineStart, FLineWidth), LineEndReach(View, FLineEnd, FLineWidth));
-    return ExtentGrown(extent, reach + 2 * std::max<int64_t>(pen, 3) + 3);
+    return ExtentGrown(extent, StrokeReach(View, FLineColor, FLineWidth, FLineStart, FLineEnd));
 }
 
 std::optional<TRect> TCurveLineObject::BodyExtent(const TDrawView& View, Canvas&) const {

@@ -6,10 +6,10 @@
 #include "model/text_layout_cache.h"
 #include "model/text_object.h"
 #include "model/units.h"
+#include "platform/gui_application.h"
 #include "platform/qt_canvas.h"
 #include "platform/recording_canvas.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -218,12 +218,7 @@ TEST(TextLayoutCacheTest, EveryChangeOfTheInputsShowsOnTheNextDraw) {
 TEST(TextLayoutCacheTest, LayoutsAreKeptPerClassOfCanvas) {
     // The recording canvas measures with fixed metrics, the Qt canvas with the fonts' own: a layout
     // measured on one must not be drawn on the other.
-    if (!QGuiApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "test_model";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv); // lives for the whole test program
-    }
+    test::EnsureGuiApplication();
     Scene scene;
     auto render = [&scene](TTextObject& text) {
         QImage image(300, 200, QImage::Format_RGB32);

@@ -4,10 +4,10 @@
 #include "model/text_layout_cache.h"
 #include "model/text_object.h"
 #include "model/units.h"
+#include "platform/gui_application.h"
 #include "platform/qt_canvas.h"
 #include "platform/qt_font.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -21,16 +21,7 @@
 namespace markplate {
 namespace {
 
-void EnsureGuiApplication() {
-    if (QGuiApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_model";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv); // lives for the whole test program
-}
+using test::EnsureGuiApplication;
 
 // Bounds of the pixels that are not white (empty when there are none).
 TRect InkBounds(const QImage& image) {

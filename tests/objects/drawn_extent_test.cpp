@@ -2,6 +2,7 @@
 // class is drawn alone on a large white canvas and hit map, in the editor's modes, its shadow pass and its
 // handles, and no pixel outside the extent may change.
 #include "line_test_support.h"
+#include "platform/gui_application.h"
 
 #include "model/drawn_extent.h"
 #include "model/ellipse_object.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <functional>
@@ -33,17 +33,7 @@ namespace {
 using testing::Px;
 using testing::ScreenView;
 
-// Text is measured with the platform's fonts.
-void EnsureGuiApplication() {
-    if (QGuiApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_objects";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv); // lives for the whole test program
-}
+using test::EnsureGuiApplication;
 
 constexpr int kCanvasWidth = 900;
 constexpr int kCanvasHeight = 700;
