@@ -121,9 +121,12 @@ void QtPrinterDevice::SetTitle(const std::string& Title) {
 void QtPrinterDevice::PaperForPage(const TDiagramPage& Page) {
     if (!FPaperFromPages)
         return;
-    const QPageSize size(QSizeF(std::max(1, Page.FWidth) / double(UnitsPerMillimetre),
-                                std::max(1, Page.FHeight) / double(UnitsPerMillimetre)),
-                         QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    // Paper comes in whole points. Rounded up, the paper holds the whole page: a page over a 1280 x 800
+    // image (959.25 x 599.25 points) comes back as 1280 x 800 pixels at 96 dpi, not cut to 1279 x 799.
+    const auto points = [](int32_t Units) {
+        return static_cast<int>((int64_t{std::max(1, Units)} + UnitsPerPoint - 1) / UnitsPerPoint);
+    };
+    const QPageSize size(QSize(points(Page.FWidth), points(Page.FHeight)), QString(), QPageSize::ExactMatch);
     if (!FPrinter->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF())))
         throw EPrinter("The printer refused the paper size of the page");
 }
@@ -132,6 +135,19 @@ TPrinterCaps QtPrinterDevice::Caps() const {
     const int dpi = FPrinter->resolution();
     const QRect printable = FPrinter->pageLayout().paintRectPixels(dpi);
     return {dpi, dpi, printable.width(), printable.height(), printable.left(), printable.top()};
+}
+
+TPrintCopies QtPrinterDevice::CopiesToDraw() const {
+    // A printer's system makes the copies, collates and reverses them from the job's options; Qt's PDF
+    // writer only records them, so a PDF file gets them drawn.
+    if (FPrinter->outputFormat() != QPrinter::PdfFormat && FPrinter->supportsMultipleCopies())
+        return {};
+    TPrintCopies copies;
+    copies.Count = std::max(1, FPrinter->copyCount());
+    copies.Collate = FPrinter->collateCopies();
+    copies.Reverse = FPrinter->outputFormat() == QPrinter::PdfFormat &&
+                     FPrinter->pageOrder() == QPrinter::LastPageFirst;
+    return copies;
 }
 
 void QtPrinterDevice::BeginDoc() {
@@ -260,7 +276,7 @@ void TDiagramPrinter::PrintDocument() {
 void TDiagramPrinter::PrintPages(TPrinterDevice& Printer, const TPrintRange& Range) {
     if (FDocument == nullptr)
         throw EPrinter("There is no document to print");
-    const std::vector<int32_t> pages = PagesToPrint(Range);
+    const std::vector<int32_t> pages = PagesToDraw(Range, Printer.CopiesToDraw());
     Printer.SetTitle(PrintJobTitle(FJobName));
     if (!pages.empty())
         Printer.PaperForPage(*FDocument->Page(pages.front()));
@@ -283,6 +299,23 @@ std::vector<int32_t> TDiagramPrinter::PagesToPrint(const TPrintRange& Range) con
             pages.push_back(index);
     }
     return pages;
+}
+
+std::vector<int32_t> TDiagramPrinter::PagesToDraw(const TPrintRange& Range, const TPrintCopies& Copies) const {
+    std::vector<int32_t> pages = PagesToPrint(Range);
+    if (Copies.Reverse)
+        std::reverse(pages.begin(), pages.end());
+    std::vector<int32_t> drawn;
+    const size_t count = static_cast<size_t>(std::max(1, Copies.Count));
+    drawn.reserve(pages.size() * count);
+    if (Copies.Collate) {
+        for (size_t copy = 0; copy < count; ++copy)
+            drawn.insert(drawn.end(), pages.begin(), pages.end());
+    } else {
+        for (const int32_t page : pages)
+            drawn.insert(drawn.end(), count, page);
+    }
+    return drawn;
 }
 
 void TDiagramPrinter::PrintBand(TPrinterDevice& Printer, const QImage& Bitmap, TPoint Position) {

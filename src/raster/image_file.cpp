@@ -1,6 +1,7 @@
 #include "raster/image_file.h"
 
 #include "platform/files.h"
+#include "raster/bmp_alpha_writer.h"
 #include "raster/pixel_format.h"
 
 #include <QBuffer>
@@ -495,17 +496,16 @@ QImage TImageFile::Result(const TChangeMask* Covered) const {
 QByteArray TImageFile::WritableFormatFor(const std::string& Path, const QByteArray& Fallback) {
     const QByteArray suffix = QFileInfo(ToQPath(Path)).suffix().toLower().toLatin1();
     const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
-    if (!suffix.isEmpty() && writable.contains(suffix))
-        return suffix;
-    const QByteArray named = suffix.isEmpty() || !QImageReader::supportedImageFormats().contains(suffix)
-                                 ? NormalisedFormat(Fallback)
-                                 : suffix;
+    const std::string writes = JoinedFormats(writable).toStdString();
+    // A suffix is the user's word for the format: the file is written in it or not at all, never in
+    // another format under its name.
+    const QByteArray named = suffix.isEmpty() ? NormalisedFormat(Fallback) : suffix;
     if (!named.isEmpty() && writable.contains(named))
         return named;
     if (!named.isEmpty())
         throw EImageFile(Path + ": Qt cannot write " + named.toUpper().toStdString() + " images; it writes " +
-                         JoinedFormats(writable).toStdString());
-    throw EImageFile("cannot tell an image format from the name '" + Path + "'");
+                         writes);
+    throw EImageFile("cannot tell an image format from the name '" + Path + "'; Qt writes " + writes);
 }
 
 QByteArray TImageFile::OutputFormat(const std::string& Path) const {
@@ -516,15 +516,20 @@ std::string TImageFile::Write(const std::string& Path, const TChangeMask* Covere
     const QByteArray format = OutputFormat(Path);
     const QImage result = Result(Covered);
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    // JPEG loses detail each time it is written; a high quality keeps the loss to the codec's least.
-    if (NormalisedFormat(format) == "jpeg")
-        writer.setQuality(95);
-    if (!writer.write(result))
-        throw EImageFile("cannot write the image '" + Path + "': " + writer.errorString().toStdString());
-    buffer.close();
+    if (NormalisedFormat(format) == "bmp" && result.hasAlphaChannel()) {
+        // Qt's writer would drop the opacity (transparent pixels would come back black).
+        bytes = EncodeBmpWithAlpha(result);
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        // JPEG loses detail each time it is written; a high quality keeps the loss to the codec's least.
+        if (NormalisedFormat(format) == "jpeg")
+            writer.setQuality(95);
+        if (!writer.write(result))
+            throw EImageFile("cannot write the image '" + Path + "': " + writer.errorString().toStdString());
+        buffer.close();
+    }
     const std::string written = DescribeEncoded(bytes, format);
     WriteFileAtomically(Path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (FSourceKind.empty() || written == FSourceKind)

@@ -61,8 +61,8 @@ public:
     // The image as it is to be written: the pixels the record changed, and those Covered marks, take the
     // record's colour; all others are as read. Covered may be null.
     QImage Result(const TChangeMask* Covered = nullptr) const;
-    // The format Write uses for Path: the one its suffix names, or without a suffix that names a format,
-    // the format the file was read in. Raises EImageFile as WritableFormatFor does.
+    // The format Write uses for Path: the one its suffix names, or without a suffix, the format the file
+    // was read in. Raises EImageFile as WritableFormatFor does.
     QByteArray OutputFormat(const std::string& Path) const;
     // Encodes Result in OutputFormat(Path) and replaces Path atomically. Returns "" when the written
     // image keeps the file's format, depth and kind of colour, else one line saying what it became.
@@ -70,9 +70,9 @@ public:
     // old file then stays as it was.
     std::string Write(const std::string& Path, const TChangeMask* Covered = nullptr) const;
 
-    // The Qt writer format for a file name's suffix, or Fallback when the suffix names no format. Raises
-    // EImageFile naming the file for a format Qt can read but not write (with the formats it can write),
-    // or when neither the suffix nor Fallback is a format Qt writes.
+    // The Qt writer format a file name's suffix names, or Fallback for a name without a suffix. Raises
+    // EImageFile naming the file and listing the formats that can be written when that format cannot be
+    // written (a suffix Qt does not know included) or when there is neither suffix nor Fallback.
     static QByteArray WritableFormatFor(const std::string& Path, const QByteArray& Fallback = {});
 
 private:
