@@ -47,6 +47,12 @@ public:
     // A white colour image that no file stands behind; written as 8-bit RGB.
     static TImageFile Blank(int32_t Width, int32_t Height);
 
+    // From now on the record holds 24-bit colour whatever the file's kind, so that a host draws in any
+    // colour. Result keeps the file's kind (palette, grey) when every changed pixel's colour is one it can
+    // hold, exactly: a palette's opaque entry, a grey; otherwise the whole image becomes true colour (with
+    // alpha where the file has transparency, with 16 bits where it has them). Call it before Record.
+    void UseTrueColourRecord();
+
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     // The record over this object's pixels and palette; valid while this object lives unmoved. A host
@@ -83,6 +89,7 @@ private:
     void TakeGrey(const QImage& Grey, TKind Kind);
     void TakeColours(const QImage& Colours);
     bool RecordChanged(int32_t X, int32_t Y, const TChangeMask* Covered) const;
+    QImage TrueColourRecordResult(const TChangeMask* Covered) const;
 
     TKind FKind = TKind::Colour;
     // The image as read (in its own format), or the blank page.
@@ -101,6 +108,8 @@ private:
     std::vector<uint8_t> FPalette;
     std::bitset<PaletteEntries> FOpaqueEntries;
     bool FTransparent = false;
+    // A palette or grey file whose record holds 24-bit colour (UseTrueColourRecord).
+    bool FTrueColourRecord = false;
 };
 
 } // namespace markplate
