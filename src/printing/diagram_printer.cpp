@@ -6,6 +6,7 @@
 #include "model/units.h"
 #include "platform/codepage.h"
 #include "platform/qt_canvas.h"
+#include "platform/rasterising_canvas.h"
 #include "platform/rounding.h"
 #include "render/apply_to_image.h"
 
@@ -159,7 +160,8 @@ void QtPrinterDevice::BeginDoc() {
     // Bands and pictures keep their exact colours in PDF files (Qt would otherwise store them as JPEG).
     painter->setRenderHint(QPainter::LosslessImageRendering);
     FPainter = std::move(painter);
-    FCanvas = std::make_unique<QtCanvas>(*FPainter);
+    // A printer's pixels cannot be read: what is drawn is kept, to be drawn again where read back.
+    FCanvas = std::make_unique<RasterisingCanvas>(std::make_unique<QtCanvas>(*FPainter), clWhite);
 }
 
 void QtPrinterDevice::NewPage() {
@@ -167,6 +169,7 @@ void QtPrinterDevice::NewPage() {
         throw EPrinter("No print job is running");
     if (!FPrinter->newPage())
         throw EPrinter("The printer could not start a new page");
+    static_cast<RasterisingCanvas&>(*FCanvas).ForgetDrawing();
 }
 
 void QtPrinterDevice::Finish() {
@@ -319,7 +322,10 @@ std::vector<int32_t> TDiagramPrinter::PagesToDraw(const TPrintRange& Range, cons
 }
 
 void TDiagramPrinter::PrintBand(TPrinterDevice& Printer, const QImage& Bitmap, TPoint Position) {
-    Printer.GetCanvas().StretchDraw(
+    // A band was read from its own surface while it was drawn; the printer need not keep it.
+    Canvas& canvas = Printer.GetCanvas();
+    auto* rasterising = dynamic_cast<RasterisingCanvas*>(&canvas);
+    (rasterising != nullptr ? rasterising->Target() : canvas).StretchDraw(
         TRect{Position.X, Position.Y, Position.X + Bitmap.width(), Position.Y + Bitmap.height()}, Bitmap,
         false);
 }
