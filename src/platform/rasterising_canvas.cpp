@@ -111,8 +111,8 @@ void RasterisingCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int3
     target_->Rectangle(left, top, right, bottom);
 }
 
-void RasterisingCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
-                                  int32_t cornerHeight) {
+void RasterisingCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                  int32_t cornerWidth, int32_t cornerHeight) {
     Keep([=](Canvas& On, TPoint) { On.RoundRect(left, top, right, bottom, cornerWidth, cornerHeight); });
     target_->RoundRect(left, top, right, bottom, cornerWidth, cornerHeight);
 }
@@ -158,7 +158,8 @@ void RasterisingCanvas::StretchDraw(const TRect& dest, const QImage& image, bool
     target_->StretchDraw(dest, image, smooth);
 }
 
-void RasterisingCanvas::AlphaBlend(const TRect& dest, const QImage& image, uint8_t opacity, bool perPixelAlpha) {
+void RasterisingCanvas::AlphaBlend(const TRect& dest, const QImage& image, uint8_t opacity,
+                                   bool perPixelAlpha) {
     Keep([=](Canvas& On, TPoint) { On.AlphaBlend(dest, image, opacity, perPixelAlpha); });
     target_->AlphaBlend(dest, image, opacity, perPixelAlpha);
 }

@@ -146,8 +146,8 @@ TPrintCopies QtPrinterDevice::CopiesToDraw() const {
     TPrintCopies copies;
     copies.Count = std::max(1, FPrinter->copyCount());
     copies.Collate = FPrinter->collateCopies();
-    copies.Reverse = FPrinter->outputFormat() == QPrinter::PdfFormat &&
-                     FPrinter->pageOrder() == QPrinter::LastPageFirst;
+    copies.Reverse =
+        FPrinter->outputFormat() == QPrinter::PdfFormat && FPrinter->pageOrder() == QPrinter::LastPageFirst;
     return copies;
 }
 
@@ -304,7 +304,8 @@ std::vector<int32_t> TDiagramPrinter::PagesToPrint(const TPrintRange& Range) con
     return pages;
 }
 
-std::vector<int32_t> TDiagramPrinter::PagesToDraw(const TPrintRange& Range, const TPrintCopies& Copies) const {
+std::vector<int32_t> TDiagramPrinter::PagesToDraw(const TPrintRange& Range,
+                                                  const TPrintCopies& Copies) const {
     std::vector<int32_t> pages = PagesToPrint(Range);
     if (Copies.Reverse)
         std::reverse(pages.begin(), pages.end());
@@ -325,9 +326,9 @@ void TDiagramPrinter::PrintBand(TPrinterDevice& Printer, const QImage& Bitmap, T
     // A band was read from its own surface while it was drawn; the printer need not keep it.
     Canvas& canvas = Printer.GetCanvas();
     auto* rasterising = dynamic_cast<RasterisingCanvas*>(&canvas);
-    (rasterising != nullptr ? rasterising->Target() : canvas).StretchDraw(
-        TRect{Position.X, Position.Y, Position.X + Bitmap.width(), Position.Y + Bitmap.height()}, Bitmap,
-        false);
+    (rasterising != nullptr ? rasterising->Target() : canvas)
+        .StretchDraw(TRect{Position.X, Position.Y, Position.X + Bitmap.width(), Position.Y + Bitmap.height()},
+                     Bitmap, false);
 }
 
 void TDiagramPrinter::DrawPages(TPrinterDevice& Printer, const std::vector<int32_t>& Pages) {

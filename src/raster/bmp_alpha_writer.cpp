@@ -62,8 +62,8 @@ QByteArray EncodeBmpWithAlpha(const QImage& Image) {
     out.U32(static_cast<uint32_t>(pixelBytes));
     out.U32(kPixelsPerMetre96Dpi);
     out.U32(kPixelsPerMetre96Dpi);
-    out.U32(0); // colours used
-    out.U32(0); // colours important
+    out.U32(0);          // colours used
+    out.U32(0);          // colours important
     out.U32(0x00FF0000); // red mask
     out.U32(0x0000FF00); // green mask
     out.U32(0x000000FF); // blue mask

@@ -241,8 +241,10 @@ TEST(RenderCommand, ErrorsAreOneLineAndLeaveTheOutputAlone) {
         {{"render", kExampleDiagram, "-o", output, "--frob"},
          "markplate: render: unknown option '--frob'; see 'markplate --help'\n"},
         {{"render", kExampleDiagram, "-o", folder.Path("out.nosuchformat")},
-         "markplate: render: " + folder.Path("out.nosuchformat") + ": Qt cannot write NOSUCHFORMAT images; it "
-         "writes " + WritableFormats() + "\n"},
+         "markplate: render: " + folder.Path("out.nosuchformat") +
+             ": Qt cannot write NOSUCHFORMAT images; it "
+             "writes " +
+             WritableFormats() + "\n"},
         {{"render", folder.Path("not.zrd"), "-o", output},
          "markplate: render: " + folder.Path("not.zrd") + ": Invalid diagram\n"},
         {{"render", kExampleDiagram, kExampleDiagram, "-o", output}, ""},
@@ -329,9 +331,10 @@ TEST(RenderCommand, RefusesDamagedInputAndFailedWritesWithoutTouchingFiles) {
     std::vector<Case> all(std::begin(cases), std::end(cases));
     // Without Qt's WEBP writer the name is refused, not given the input's PNG bytes.
     if (!QImageWriter::supportedImageFormats().contains("webp"))
-        all.push_back({{whole, "-o", folder.Path("out.webp")},
-                       folder.Path("out.webp") + ": Qt cannot write WEBP images; it writes " + WritableFormats(),
-                       whole});
+        all.push_back(
+            {{whole, "-o", folder.Path("out.webp")},
+             folder.Path("out.webp") + ": Qt cannot write WEBP images; it writes " + WritableFormats(),
+             whole});
     for (const auto& c : all) {
         SCOPED_TRACE(c.Message);
         const QByteArray kept = c.Kept.empty() ? QByteArray() : Contents(c.Kept);

@@ -39,7 +39,8 @@ TEST(HostPicture, TheMarkSurvivesTheFileAndOnlyThePictureIsLeftOut) {
         EXPECT_EQ(FindHostPicture(copy) != nullptr, marked);
         EXPECT_EQ(RemoveHostPicture(copy), marked);
         ASSERT_EQ(copy.FStencil->Count(), marked ? 1 : 2);
-        EXPECT_NE(dynamic_cast<TRectangleObject*>(copy.FStencil->Object(copy.FStencil->Count() - 1)), nullptr);
+        EXPECT_NE(dynamic_cast<TRectangleObject*>(copy.FStencil->Object(copy.FStencil->Count() - 1)),
+                  nullptr);
         EXPECT_FALSE(RemoveHostPicture(copy));
     }
 

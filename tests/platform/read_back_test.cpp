@@ -51,7 +51,10 @@ QImage Expected(const QImage& Image, const TRect& Rect) {
 }
 
 // Inside the surface, a part reaching past its edges, one wholly beside it.
-const TRect kAreas[] = {{0, 0, kWidth, kHeight}, {20, 10, 45, 30}, {-10, -5, 12, 9}, {50, 30, 70, 50},
+const TRect kAreas[] = {{0, 0, kWidth, kHeight},
+                        {20, 10, 45, 30},
+                        {-10, -5, 12, 9},
+                        {50, 30, 70, 50},
                         {kWidth + 5, 0, kWidth + 9, 4}};
 
 TEST(ReadBack, AnImageGivesItsPixelsAsDrawnSoFar) {
@@ -70,8 +73,8 @@ TEST(ReadBack, AnImageGivesItsPixelsAsDrawnSoFar) {
     EXPECT_EQ(early.pixel(9, 9), qRgb(255, 255, 255));
     DrawScene(canvas);
     for (const TRect& area : kAreas) {
-        SCOPED_TRACE(::testing::Message() << area.Left << "," << area.Top << "," << area.Right << ","
-                                          << area.Bottom);
+        SCOPED_TRACE(::testing::Message()
+                     << area.Left << "," << area.Top << "," << area.Right << "," << area.Bottom);
         EXPECT_EQ(canvas.ReadBack(area), Expected(image, area));
     }
     EXPECT_TRUE(canvas.ReadBack(TRect{5, 5, 5, 9}).isNull());
@@ -91,8 +94,8 @@ TEST(ReadBack, ARecordingWithoutPixelsDrawsTheAreaAgain) {
     MetafileRecorder recorder(kWidth, kHeight);
     DrawScene(recorder.GetCanvas());
     for (const TRect& area : kAreas) {
-        SCOPED_TRACE(::testing::Message() << area.Left << "," << area.Top << "," << area.Right << ","
-                                          << area.Bottom);
+        SCOPED_TRACE(::testing::Message()
+                     << area.Left << "," << area.Top << "," << area.Right << "," << area.Bottom);
         const QImage read = recorder.GetCanvas().ReadBack(area);
         ASSERT_EQ(read.size(), QSize(area.Width(), area.Height()));
         int different = 0;

@@ -189,7 +189,8 @@ TEST_F(EditHost, EditsEveryKindInTrueColourAndKeepsTheKindWhereTheColoursFit) {
         {"one colour.png", oneColour, "0 0 0", QImage::Format_RGB32,
          "PNG 8-bit RGB; the image was PNG 1-bit palette"},
         {"grey.png", grey, "2 2 2", QImage::Format_Grayscale8, ""},
-        {"grey red.png", grey, "255 0 0", QImage::Format_RGB32, "PNG 8-bit RGB; the image was PNG 8-bit grey"},
+        {"grey red.png", grey, "255 0 0", QImage::Format_RGB32,
+         "PNG 8-bit RGB; the image was PNG 8-bit grey"},
         {"translucent.png", translucent, "255 0 0", QImage::Format_ARGB32, ""},
     };
     for (const Case& c : cases) {
@@ -202,8 +203,8 @@ TEST_F(EditHost, EditsEveryKindInTrueColourAndKeepsTheKindWhereTheColoursFit) {
         const std::string absolute = QFileInfo(Path(c.Name)).absoluteFilePath().toStdString();
         EXPECT_EQ(Report(), "action=1 format=3 size=5x4 palette=null owner=0 name=" + absolute);
         EXPECT_EQ(run.Err, *c.Note == 0 ? std::string()
-                                        : "markplate: edit: " + Path(c.Name).toStdString() + " is written as " +
-                                              c.Note + "\n");
+                                        : "markplate: edit: " + Path(c.Name).toStdString() +
+                                              " is written as " + c.Note + "\n");
         const QImage written(Path(c.Name));
         ASSERT_FALSE(written.isNull());
         EXPECT_EQ(written.format(), c.Written);

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace markplate {
 namespace {
 
@@ -100,8 +103,8 @@ TEST(PrintDialog, CopiesCollationAndReverseOrderMakeThePdfFile) {
         page->FHeight = 4 * UnitsPerInch;
     }
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.Copies << " copies, collate " << c.Collate << ", reverse "
-                                          << c.Reverse);
+        SCOPED_TRACE(::testing::Message()
+                     << c.Copies << " copies, collate " << c.Collate << ", reverse " << c.Reverse);
         PdfPrinter printer;
         printer.Device.SetPaperFromPages(true);
         QtPrintDialogRunner runner;
@@ -124,7 +127,8 @@ TEST(PrintDialog, CopiesCollationAndReverseOrderMakeThePdfFile) {
         const QString pdf = printer.Folder.filePath("out.pdf");
         ASSERT_EQ(testing::PdfInfo(pdf, "Pages"), std::to_string(c.Widths.size()));
         for (size_t n = 0; n < c.Widths.size(); ++n)
-            EXPECT_EQ(testing::PdfInfo(pdf, "size", int(n) + 1), std::to_string(72 * c.Widths[n]) + " x 288 pts")
+            EXPECT_EQ(testing::PdfInfo(pdf, "size", int(n) + 1),
+                      std::to_string(72 * c.Widths[n]) + " x 288 pts")
                 << "page " << n + 1;
     }
 }

@@ -242,8 +242,10 @@ TEST(ImageFile, ChoosesTheOutputFormatOrNamesWhyNot) {
         {"/x/out.PNG", "", "png", ""},
         {"out.jpg", "png", "jpg", ""},
         {"image", "jpeg", "jpeg", ""},
-        {"image.nosuchformat", "bmp", "", "image.nosuchformat: Qt cannot write NOSUCHFORMAT images; it writes "},
-        // Written as WEBP where Qt has the plug-in, refused where it has not: never as the JPEG it was read in.
+        {"image.nosuchformat", "bmp", "",
+         "image.nosuchformat: Qt cannot write NOSUCHFORMAT images; it writes "},
+        // Written as WEBP where Qt has the plug-in, refused where it has not: never as the JPEG it was read
+        // in.
         {"out.webp", "jpeg", QImageWriter::supportedImageFormats().contains("webp") ? "webp" : "",
          "out.webp: Qt cannot write WEBP images; it writes "},
         {"out.gif", "png", "", "out.gif: Qt cannot write GIF images; it writes "},

@@ -29,8 +29,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QMimeData>
 #include <QImage>
+#include <QMimeData>
 #include <QTimer>
 
 #include <cstdio>
@@ -238,7 +238,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::fprintf(
-        stderr, "usage: clipboard_probe copy OUTDIR [close] | offer TYPE FILE... | paste | same A B | shows FILE | "
+        stderr,
+        "usage: clipboard_probe copy OUTDIR [close] | offer TYPE FILE... | paste | same A B | shows FILE | "
         "sample FILE\n");
     return 2;
 }
