@@ -458,7 +458,7 @@ TPluginImage TImageFile::Record() {
     record.BytesPerLine = FBytesPerLine;
     record.PixelFormat = FHostFormat;
     record.Pixels = FPixels.data();
-    record.Palette = FPalette.empty() ? nullptr : FPalette.data();
+    record.Palette = FPalette.empty() || FHostFormat != HostFormatIndexed8 ? nullptr : FPalette.data();
     return record;
 }
 

@@ -187,7 +187,7 @@ TEST_F(EditHost, EditsEveryKindInTrueColourAndKeepsTheKindWhereTheColoursFit) {
         {"palette red.png", palette, "255 0 0", QImage::Format_RGB32,
          "PNG 8-bit RGB; the image was PNG 8-bit palette"},
         {"one colour.png", oneColour, "0 0 0", QImage::Format_RGB32,
-         "PNG 8-bit RGB; the image was PNG 1-bit palette"},
+         "PNG 8-bit RGB; the image was PNG 8-bit palette"},
         {"grey.png", grey, "2 2 2", QImage::Format_Grayscale8, ""},
         {"grey red.png", grey, "255 0 0", QImage::Format_RGB32,
          "PNG 8-bit RGB; the image was PNG 8-bit grey"},

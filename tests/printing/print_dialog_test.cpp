@@ -122,6 +122,7 @@ TEST(PrintDialog, CopiesCollationAndReverseOrderMakeThePdfFile) {
         TPrintRange chosen;
         ASSERT_TRUE(runner.Execute(printer.Device, 1, 3, chosen));
         TDiagramPrinter diagramPrinter(nullptr, nullptr);
+        diagramPrinter.FPrintSetup.PrintAsBitmap = false; // the pages are blank: only their order counts
         diagramPrinter.FDocument = &document;
         diagramPrinter.PrintPages(printer.Device, chosen);
         const QString pdf = printer.Folder.filePath("out.pdf");
