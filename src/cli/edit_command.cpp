@@ -1,6 +1,8 @@
 // markplate edit: a small real host for the plug-in library. It reads an image file into the host's image
 // record, loads libMarkplate.so with dlopen, registers it and hands it the image; when the user applied
-// the drawing, the image is written back in its own format and kind of pixels.
+// the drawing, the image is written back in its own format. A file loses no colour to its kind of pixels:
+// the plug-in edits palette and grey images in true colour too, and the file keeps its kind where the
+// drawing's colours fit it, else it becomes true colour (one line on stderr says so).
 #include "cli/command.h"
 
 #include "host/host_protocol.h"
@@ -143,6 +145,7 @@ std::optional<EditOptions> ParseOptions(const std::vector<std::string>& Argument
 
 int Edit(const EditOptions& Options) {
     TImageFile image = TImageFile::Read(Options.Image);
+    image.UseTrueColourRecord();
     CheckOutput(image, Options.Output);
     RequireDisplay();
 

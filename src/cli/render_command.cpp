@@ -1,6 +1,8 @@
 // markplate render: draws one page of a diagram onto an image (or a white page) and writes the result in
 // the image's own kind of pixels, the way the editor applies a drawing to its host image: the image file
-// becomes a host image record, the drawing is applied to it, and the record goes back into the file.
+// becomes a host image record, the drawing is applied to it, and the record goes back into the file. The
+// picture of the image a session was editing, which an exported diagram carries, is not drawn onto
+// another image.
 // An output ending in ".pdf" instead receives the pages as a vector PDF, printed the way the editor prints,
 // each page on paper of its own size.
 #include "cli/command.h"
@@ -9,6 +11,7 @@
 #include "model/diagram.h"
 #include "model/units.h"
 #include "objects/diagram_file.h"
+#include "objects/host_picture.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/rounding.h"
@@ -212,6 +215,9 @@ int RunRender(const std::vector<std::string>& arguments) {
     } catch (const Exception& error) {
         return Fail("render: " + NamingTheFile(options.Diagram, error.Message()));
     }
+    // The picture of the image a session was editing is no part of the drawing for another image.
+    if (!options.Image.empty())
+        RemoveHostPicture(container);
     if (options.Page > container.Count())
         return Fail("render: the diagram has no page " + std::to_string(options.Page) + " (it has " +
                     std::to_string(container.Count()) + ")");

@@ -168,15 +168,27 @@ std::vector<TPasteFormat> AvailablePasteFormats(const QMimeData* Data) {
     std::vector<TPasteFormat> formats;
     if (Data == nullptr)
         return formats;
-    const QStringList types = Data->formats();
-    if (types.contains(QLatin1String(kDiagramMimeType)))
-        formats.push_back(TPasteFormat::Diagram);
-    if (Data->hasImage() || std::any_of(types.begin(), types.end(), IsReadablePictureType))
-        formats.push_back(TPasteFormat::Picture);
-    if (types.contains(QLatin1String(kSvgMimeType)))
-        formats.push_back(TPasteFormat::Svg);
+    auto offer = [&formats](TPasteFormat Format) {
+        if (!Offers(formats, Format))
+            formats.push_back(Format);
+    };
+    // The owner lists its types from the best to the least: a program that offers its drawing before its
+    // picture wants the drawing pasted (on X11 the list is the owner's TARGETS, in its order).
+    for (const QString& type : Data->formats()) {
+        if (type == QLatin1String(kDiagramMimeType))
+            offer(TPasteFormat::Diagram);
+        else if (type == QLatin1String(kSvgMimeType))
+            offer(TPasteFormat::Svg);
+        else if (IsReadablePictureType(type) || type == u"application/x-qt-image")
+            offer(TPasteFormat::Picture);
+        else if (type == u"text/plain" || type.startsWith(u"text/plain;"))
+            offer(TPasteFormat::Text);
+    }
+    // Qt may hold a picture or a text under a type of its own.
+    if (Data->hasImage())
+        offer(TPasteFormat::Picture);
     if (Data->hasText())
-        formats.push_back(TPasteFormat::Text);
+        offer(TPasteFormat::Text);
     return formats;
 }
 

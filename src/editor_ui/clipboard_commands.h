@@ -23,7 +23,7 @@ void ConnectClipboardCommands(TMainForm& Form);
 // it stays readable after the window and its document are gone.
 void LeaveClipboardFormats(TMainForm& Form);
 
-// The formats a paste reads, in the order "Paste" prefers them.
+// The formats a paste reads that Data offers, in the order its types are listed: "Paste" takes the first.
 enum class TPasteFormat { Diagram, Picture, Svg, Text };
 std::vector<TPasteFormat> AvailablePasteFormats(const QMimeData* Data);
 // Reads Data in Format into the core; raises "Unsupported clipboard format" when Data does not hold it, and

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -367,6 +368,41 @@ void TDeflateDecoder::CopyStored() {
         FState = kHeader;
 }
 
+/*
+   Decodes literal, length and distance codes of a compressed block into FOut until the output reaches
+   kLimit, the block ends, or the data is in error. Most of the time of decompression is spent here.
+
+   Entry assumptions:
+
+        FState == kCodes, FLiterals and FDistances hold the block's codes
+        FOutPos <= kLimit
+        FOut[0, FOutPos) is output of this stream: all of it since the start, or, once the buffer has
+            been slid, at least its last kHistory bytes
+        FIn.BitCount <= 63; the bits of FIn.Acc above BitCount are 0 or the input's next bits
+
+   On return, FState is kCodes (the output reached kLimit) or kHeader (the block ended); a data error
+   raises after saving the reader's position. FOutPos and FIn are brought up to date on every path.
+
+   Notes:
+
+    - The fast path refills once per symbol. The 8 bytes loaded at Pos are ORed in above BitCount, Pos
+      moves past the whole bytes that fitted and BitCount becomes 56 + (BitCount mod 8): at least 56 bits
+      are available. One length/distance pair needs at most 48 of them (a 15-bit length code, 5 extra
+      bits, a 15-bit distance code, 13 extra bits; a two-level lookup splits a code but does not lengthen
+      it), so a pair is decoded from one refill without checking the bit count, and at least 8 bits
+      remain. The loaded bits above the count are the input's next bits, so the next load ORs the same
+      values over them; whoever takes bytes from the buffer without the accumulator clears it (CopyStored).
+
+    - The fast path runs only while 8 bytes of input remain in the buffer (the load reads 8), so it never
+      reads past End. The careful path below decodes the rest symbol by symbol, refilling as it goes.
+
+    - Before each symbol op < kLimit, and one symbol writes at most kMaxMatch bytes; CopyMatch writes in
+      8-byte steps and may run 7 bytes past the match. kBufferSize = kLimit + kMaxMatch + 16 holds both.
+
+    - A distance is at most kHistory (32768). Since FOut holds, before op, either the whole output or at
+      least kHistory bytes of it, the one check distance <= op makes every match start inside output
+      already written: no separate window, no wrap-around.
+ */
 void TDeflateDecoder::DecodeCodes() {
     const Entry* lit = FLiterals->Table();
     const Entry* dist = FDistances->Table();
@@ -393,9 +429,11 @@ void TDeflateDecoder::DecodeCodes() {
                 std::memcpy(&word, in + pos, 8);
                 if constexpr (std::endian::native == std::endian::big)
                     word = __builtin_bswap64(word);
+                assert(bits >= 0 && bits <= 63);
                 acc |= word << bits;
                 pos += size_t(63 - bits) >> 3;
                 bits |= 56;
+                assert(bits >= 56 && pos <= end);
 
                 Entry e = lit[acc & litMask];
                 if (e.Kind == THuffmanDecoder::kSubtable) {
@@ -431,10 +469,15 @@ void TDeflateDecoder::DecodeCodes() {
                 size_t distance = d.Value + (acc & ((uint64_t(1) << d.Extra) - 1));
                 acc >>= d.Extra;
                 bits -= d.Extra;
+                // The whole pair came from one refill.
+                assert(bits >= 56 - 48);
                 if (d.Kind != THuffmanDecoder::kBase || distance > op) {
                     FIn.Acc = acc, FIn.BitCount = bits, FIn.Pos = pos, FOutPos = op;
                     DataError();
                 }
+                assert(length >= 3 && length <= size_t(kMaxMatch));
+                assert(distance >= 1 && distance <= kHistory);
+                assert(op < kLimit && op + length + 7 < kBufferSize);
                 CopyMatch(out + op, distance, length);
                 op += length;
             }
@@ -464,6 +507,7 @@ void TDeflateDecoder::DecodeCodes() {
         size_t distance = d.Value + Bits(d.Extra);
         if (d.Kind != THuffmanDecoder::kBase || distance > op)
             DataError();
+        assert(length >= 3 && length <= size_t(kMaxMatch) && op + length + 7 < kBufferSize);
         CopyMatch(out + op, distance, length);
         op += length;
     }

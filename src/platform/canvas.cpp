@@ -51,6 +51,20 @@ void Canvas::SetBrushStyle(BrushStyle style) {
     SetBrush(brush);
 }
 
+QImage Canvas::ReadBack(const TRect&) {
+    return {};
+}
+
+QImage Canvas::ReadBackImage(const TRect& rect) {
+    const int64_t width = int64_t{rect.Right} - rect.Left, height = int64_t{rect.Bottom} - rect.Top;
+    if (width <= 0 || height <= 0 || width * height > kMaxReadBackPixels)
+        return {};
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+    if (!image.isNull())
+        image.fill(Qt::transparent);
+    return image;
+}
+
 void Canvas::SetTextColor(TColor color) {
     Font font = GetFont();
     font.Color = color;

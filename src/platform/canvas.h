@@ -151,6 +151,14 @@ public:
     virtual void SetPixel(int32_t x, int32_t y, TColor color) = 0;
     // clInvalid outside the surface or where the surface cannot be read.
     virtual TColor GetPixel(int32_t x, int32_t y) const = 0;
+    // What has been drawn so far in the device rectangle (Right and Bottom exclusive; not moved by the
+    // world transform), at the surface's own resolution, as a Format_ARGB32 image of the rectangle's size.
+    // Parts of the rectangle outside the surface are transparent. A null image where the canvas cannot
+    // tell (the default), and for an empty rectangle or one of more than kMaxReadBackPixels pixels.
+    virtual QImage ReadBack(const TRect& rect);
+    static constexpr int64_t kMaxReadBackPixels = int64_t{1} << 26;
+    // A transparent Format_ARGB32 image of the rectangle's size, or null when ReadBack answers null for it.
+    static QImage ReadBackImage(const TRect& rect);
 
     // Text (bytes, see above) at (x, y) on the baseline or at the cell's top (SetTextAlign), in the font's
     // colour. With a solid brush the text cell is filled with the brush colour first.

@@ -1,6 +1,7 @@
 #include "platform/metafile.h"
 
 #include "platform/qt_canvas.h"
+#include "platform/rasterising_canvas.h"
 #include "platform/rounding.h"
 
 #include <QBuffer>
@@ -203,7 +204,8 @@ void Metafile::Render(QPainter& painter, const QRectF& target) const {
 struct MetafileRecorder::State {
     QBuffer buffer;
     QSvgGenerator generator;
-    std::unique_ptr<QtCanvas> canvas;
+    // What was drawn can be read back, drawn again onto an image (a recording has no pixels).
+    std::unique_ptr<RasterisingCanvas> canvas;
     bool finished = false;
 };
 
@@ -213,7 +215,7 @@ MetafileRecorder::MetafileRecorder(int32_t width, int32_t height) : state_(std::
     state_->generator.setOutputDevice(&state_->buffer);
     state_->generator.setSize(size);
     state_->generator.setViewBox(QRect(QPoint(0, 0), size));
-    state_->canvas = std::make_unique<QtCanvas>(&state_->generator);
+    state_->canvas = std::make_unique<RasterisingCanvas>(std::make_unique<QtCanvas>(&state_->generator));
 }
 
 MetafileRecorder::~MetafileRecorder() = default;
@@ -226,7 +228,7 @@ Metafile MetafileRecorder::Finish() {
     if (state_->finished)
         return Metafile();
     state_->finished = true;
-    state_->canvas->End();
+    static_cast<QtCanvas&>(state_->canvas->Target()).End();
     const QByteArray& data = state_->buffer.data();
     return Metafile::FromBytes(std::string(data.constData(), static_cast<size_t>(data.size())));
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <numbers>
 #include <optional>
@@ -1410,6 +1411,32 @@ void QtCanvas::DrawMetafile(const TRect& dest, const Metafile& metafile) {
     impl_->painterFont = nullptr; // a metafile sets fonts of its own
     metafile.Render(*p, QRectF(dest.Left, dest.Top, static_cast<double>(dest.Right) - dest.Left,
                                static_cast<double>(dest.Bottom) - dest.Top));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reading back.
+
+QImage QtCanvas::ReadBack(const TRect& rect) {
+    const QImage* source = impl_->image;
+    if (!source || source->isNull())
+        return {};
+    QImage result = ReadBackImage(rect);
+    if (result.isNull())
+        return {};
+    // The part of the rectangle on the surface; the painter draws straight into the image, so what it
+    // holds is what has been drawn.
+    const int64_t left = std::max<int64_t>(rect.Left, 0), top = std::max<int64_t>(rect.Top, 0);
+    const int64_t right = std::min<int64_t>(rect.Right, source->width());
+    const int64_t bottom = std::min<int64_t>(rect.Bottom, source->height());
+    if (right <= left || bottom <= top)
+        return result;
+    const QRect area(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                     static_cast<int>(bottom - top));
+    const QImage part = source->copy(area).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(result.scanLine(static_cast<int>(top - rect.Top) + y) + 4 * (left - rect.Left),
+                    part.constScanLine(y), static_cast<size_t>(part.width()) * 4);
+    return result;
 }
 
 } // namespace markplate

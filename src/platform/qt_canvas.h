@@ -80,6 +80,9 @@ public:
     void DrawFocusRect(const TRect& rect) override;
     void SetPixel(int32_t x, int32_t y, TColor color) override;
     TColor GetPixel(int32_t x, int32_t y) const override;
+    // On an image (an off-screen surface, a widget's back buffer): its pixels as drawn so far. Other
+    // devices cannot be read: null (RasterisingCanvas reads those).
+    QImage ReadBack(const TRect& rect) override;
     void TextOut(int32_t x, int32_t y, std::string_view text) override;
     int32_t TextWidth(std::string_view text) override;
     int32_t TextHeight(std::string_view text) override;

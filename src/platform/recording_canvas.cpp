@@ -202,6 +202,11 @@ void RecordingCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
     Record("SetPixel", Ints({x, y}) + "," + Hex6(color));
 }
 
+QImage RecordingCanvas::ReadBack(const TRect& rect) {
+    Record("ReadBack", RectArgs(rect));
+    return ReadBackImage(rect);
+}
+
 void RecordingCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     Record("TextOut", Ints({x, y}) + ",\"" + std::string(text) + "\"");
 }

@@ -13,7 +13,7 @@
 //   Arc(l,t,r,b,sx,sy,ex,ey) Polygon(x,y;x,y;...) Polyline(...) PolyBezier(...) FillRect(l,t,r,b)
 //   FrameRect(l,t,r,b) DrawFocusRect(l,t,r,b) SetPixel(x,y,$BBGGRR) TextOut(x,y,"text")
 //   StretchDraw(l,t,r,b,WxH,smooth|plain) AlphaBlend(l,t,r,b,WxH,opacity,perpixel|constant)
-//   DrawMetafile(l,t,r,b,WxH)
+//   DrawMetafile(l,t,r,b,WxH) ReadBack(l,t,r,b)
 // Colours are written as the colour value in six hex digits ($0000FF is red), clNone as "none".
 // TextWithState() appends " pen=solid|clear,$COLOUR,W brush=solid|clear|pattern,$COLOUR
 // font=NAME,HEIGHT,STYLE,$COLOUR" and, when set, " align=top" (text placed by its top), " origin=x,y"
@@ -94,6 +94,8 @@ public:
     void DrawFocusRect(const TRect& rect) override;
     void SetPixel(int32_t x, int32_t y, TColor color) override;
     TColor GetPixel(int32_t, int32_t) const override { return clInvalid; }
+    // Records ReadBack(l,t,r,b); nothing is drawn, so the answer is transparent.
+    QImage ReadBack(const TRect& rect) override;
     void TextOut(int32_t x, int32_t y, std::string_view text) override;
     int32_t TextWidth(std::string_view text) override;
     int32_t TextHeight(std::string_view text) override;

@@ -6,6 +6,7 @@
 #include "editor/command_table.h"
 #include "model/units.h"
 #include "objects/bitmap_object.h"
+#include "objects/host_picture.h"
 #include "platform/codepage.h"
 #include "platform/rounding.h"
 #include "plugin/image_caption.h"
@@ -143,6 +144,8 @@ void TDesignerForm::AddBackgroundPicture() {
     picture->FRect = TRect{0, 0, page.FWidth, page.FHeight};
     picture->FName = Core().FFileName;
     Document().FStencil->Add(std::move(picture));
+    // An exported diagram drawn onto another image leaves this picture out.
+    MarkHostPicture(Document());
 }
 
 bool TDesignerForm::FormCloseQuery() {

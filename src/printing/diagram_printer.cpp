@@ -6,6 +6,7 @@
 #include "model/units.h"
 #include "platform/codepage.h"
 #include "platform/qt_canvas.h"
+#include "platform/rasterising_canvas.h"
 #include "platform/rounding.h"
 #include "render/apply_to_image.h"
 
@@ -121,9 +122,12 @@ void QtPrinterDevice::SetTitle(const std::string& Title) {
 void QtPrinterDevice::PaperForPage(const TDiagramPage& Page) {
     if (!FPaperFromPages)
         return;
-    const QPageSize size(QSizeF(std::max(1, Page.FWidth) / double(UnitsPerMillimetre),
-                                std::max(1, Page.FHeight) / double(UnitsPerMillimetre)),
-                         QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    // Paper comes in whole points. Rounded up, the paper holds the whole page: a page over a 1280 x 800
+    // image (959.25 x 599.25 points) comes back as 1280 x 800 pixels at 96 dpi, not cut to 1279 x 799.
+    const auto points = [](int32_t Units) {
+        return static_cast<int>((int64_t{std::max(1, Units)} + UnitsPerPoint - 1) / UnitsPerPoint);
+    };
+    const QPageSize size(QSize(points(Page.FWidth), points(Page.FHeight)), QString(), QPageSize::ExactMatch);
     if (!FPrinter->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF())))
         throw EPrinter("The printer refused the paper size of the page");
 }
@@ -132,6 +136,19 @@ TPrinterCaps QtPrinterDevice::Caps() const {
     const int dpi = FPrinter->resolution();
     const QRect printable = FPrinter->pageLayout().paintRectPixels(dpi);
     return {dpi, dpi, printable.width(), printable.height(), printable.left(), printable.top()};
+}
+
+TPrintCopies QtPrinterDevice::CopiesToDraw() const {
+    // A printer's system makes the copies, collates and reverses them from the job's options; Qt's PDF
+    // writer only records them, so a PDF file gets them drawn.
+    if (FPrinter->outputFormat() != QPrinter::PdfFormat && FPrinter->supportsMultipleCopies())
+        return {};
+    TPrintCopies copies;
+    copies.Count = std::max(1, FPrinter->copyCount());
+    copies.Collate = FPrinter->collateCopies();
+    copies.Reverse =
+        FPrinter->outputFormat() == QPrinter::PdfFormat && FPrinter->pageOrder() == QPrinter::LastPageFirst;
+    return copies;
 }
 
 void QtPrinterDevice::BeginDoc() {
@@ -143,7 +160,8 @@ void QtPrinterDevice::BeginDoc() {
     // Bands and pictures keep their exact colours in PDF files (Qt would otherwise store them as JPEG).
     painter->setRenderHint(QPainter::LosslessImageRendering);
     FPainter = std::move(painter);
-    FCanvas = std::make_unique<QtCanvas>(*FPainter);
+    // A printer's pixels cannot be read: what is drawn is kept, to be drawn again where read back.
+    FCanvas = std::make_unique<RasterisingCanvas>(std::make_unique<QtCanvas>(*FPainter), clWhite);
 }
 
 void QtPrinterDevice::NewPage() {
@@ -151,6 +169,7 @@ void QtPrinterDevice::NewPage() {
         throw EPrinter("No print job is running");
     if (!FPrinter->newPage())
         throw EPrinter("The printer could not start a new page");
+    static_cast<RasterisingCanvas&>(*FCanvas).ForgetDrawing();
 }
 
 void QtPrinterDevice::Finish() {
@@ -260,7 +279,7 @@ void TDiagramPrinter::PrintDocument() {
 void TDiagramPrinter::PrintPages(TPrinterDevice& Printer, const TPrintRange& Range) {
     if (FDocument == nullptr)
         throw EPrinter("There is no document to print");
-    const std::vector<int32_t> pages = PagesToPrint(Range);
+    const std::vector<int32_t> pages = PagesToDraw(Range, Printer.CopiesToDraw());
     Printer.SetTitle(PrintJobTitle(FJobName));
     if (!pages.empty())
         Printer.PaperForPage(*FDocument->Page(pages.front()));
@@ -285,10 +304,31 @@ std::vector<int32_t> TDiagramPrinter::PagesToPrint(const TPrintRange& Range) con
     return pages;
 }
 
+std::vector<int32_t> TDiagramPrinter::PagesToDraw(const TPrintRange& Range,
+                                                  const TPrintCopies& Copies) const {
+    std::vector<int32_t> pages = PagesToPrint(Range);
+    if (Copies.Reverse)
+        std::reverse(pages.begin(), pages.end());
+    std::vector<int32_t> drawn;
+    const size_t count = static_cast<size_t>(std::max(1, Copies.Count));
+    drawn.reserve(pages.size() * count);
+    if (Copies.Collate) {
+        for (size_t copy = 0; copy < count; ++copy)
+            drawn.insert(drawn.end(), pages.begin(), pages.end());
+    } else {
+        for (const int32_t page : pages)
+            drawn.insert(drawn.end(), count, page);
+    }
+    return drawn;
+}
+
 void TDiagramPrinter::PrintBand(TPrinterDevice& Printer, const QImage& Bitmap, TPoint Position) {
-    Printer.GetCanvas().StretchDraw(
-        TRect{Position.X, Position.Y, Position.X + Bitmap.width(), Position.Y + Bitmap.height()}, Bitmap,
-        false);
+    // A band was read from its own surface while it was drawn; the printer need not keep it.
+    Canvas& canvas = Printer.GetCanvas();
+    auto* rasterising = dynamic_cast<RasterisingCanvas*>(&canvas);
+    (rasterising != nullptr ? rasterising->Target() : canvas)
+        .StretchDraw(TRect{Position.X, Position.Y, Position.X + Bitmap.width(), Position.Y + Bitmap.height()},
+                     Bitmap, false);
 }
 
 void TDiagramPrinter::DrawPages(TPrinterDevice& Printer, const std::vector<int32_t>& Pages) {

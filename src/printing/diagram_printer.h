@@ -25,6 +25,15 @@ namespace markplate {
 
 enum class TPrinterOrientation : int32_t { Portrait = 0, Landscape = 1 };
 
+// The copies of a job that the job itself must draw, because the printing system does not make them (a
+// PDF file): how many, collated (every page once, then again) or not (each page Count times), and in
+// reverse order (the last sheet first).
+struct TPrintCopies {
+    int32_t Count = 1;
+    bool Collate = true;
+    bool Reverse = false;
+};
+
 // What a printer reports about its page: pixels per inch, the printable area in pixels and the physical
 // offset of that area from the paper's corner.
 struct TPrinterCaps {
@@ -49,6 +58,8 @@ public:
     // the page. Caps are read again afterwards.
     virtual void PaperForPage(const TDiagramPage& /*Page*/) {}
     virtual TPrinterCaps Caps() const = 0;
+    // Read when a job begins; by default the printing system makes the copies.
+    virtual TPrintCopies CopiesToDraw() const { return {}; }
     virtual void BeginDoc() = 0;
     virtual void NewPage() = 0;
     virtual void EndDoc() = 0;
@@ -79,6 +90,7 @@ public:
     void SetTitle(const std::string& Title) override;
     void PaperForPage(const TDiagramPage& Page) override;
     TPrinterCaps Caps() const override;
+    TPrintCopies CopiesToDraw() const override;
     void BeginDoc() override;
     void NewPage() override;
     void EndDoc() override;
@@ -174,6 +186,8 @@ public:
 
     // The indexes of the pages Range chooses, in printing order.
     std::vector<int32_t> PagesToPrint(const TPrintRange& Range) const;
+    // The pages as they are drawn: PagesToPrint in the order and number of copies Copies asks for.
+    std::vector<int32_t> PagesToDraw(const TPrintRange& Range, const TPrintCopies& Copies) const;
 
     // Transfers the whole bitmap unscaled onto the printer's canvas with its top-left corner at Position.
     static void PrintBand(TPrinterDevice& Printer, const QImage& Bitmap, TPoint Position);

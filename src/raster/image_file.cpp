@@ -1,6 +1,7 @@
 #include "raster/image_file.h"
 
 #include "platform/files.h"
+#include "raster/bmp_alpha_writer.h"
 #include "raster/pixel_format.h"
 
 #include <QBuffer>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -231,6 +233,10 @@ std::string TooLarge(const std::string& Path, int64_t Width, int64_t Height) {
            " pixels (at most " + std::to_string(MaxImagePixels) + ")";
 }
 
+uint32_t ColourKey(const uint8_t* BlueGreenRed) {
+    return BlueGreenRed[0] | (uint32_t{BlueGreenRed[1]} << 8) | (uint32_t{BlueGreenRed[2]} << 16);
+}
+
 QString JoinedFormats(const QList<QByteArray>& Formats) {
     QStringList names;
     for (const QByteArray& format : Formats)
@@ -425,6 +431,26 @@ void TImageFile::TakeColours(const QImage& Colours) {
     }
 }
 
+void TImageFile::UseTrueColourRecord() {
+    if (FHostFormat != HostFormatIndexed8)
+        return;
+    std::vector<uint8_t> colours(static_cast<size_t>(FWidth) * 3 * FHeight);
+    for (size_t i = 0, count = static_cast<size_t>(FWidth) * FHeight; i < count; ++i) {
+        const uint8_t value = FPixels[i];
+        uint8_t* target = colours.data() + 3 * i;
+        if (FKind == TKind::Palette) {
+            std::memcpy(target, FPalette.data() + 3 * value, 3);
+        } else {
+            target[0] = target[1] = target[2] = value;
+        }
+    }
+    FPixels = std::move(colours);
+    FPixelsAsRead = FPixels;
+    FHostFormat = HostFormatBgr24;
+    FBytesPerLine = 3 * FWidth;
+    FTrueColourRecord = true;
+}
+
 TPluginImage TImageFile::Record() {
     TPluginImage record{};
     record.Width = FWidth;
@@ -432,7 +458,7 @@ TPluginImage TImageFile::Record() {
     record.BytesPerLine = FBytesPerLine;
     record.PixelFormat = FHostFormat;
     record.Pixels = FPixels.data();
-    record.Palette = FPalette.empty() ? nullptr : FPalette.data();
+    record.Palette = FPalette.empty() || FHostFormat != HostFormatIndexed8 ? nullptr : FPalette.data();
     return record;
 }
 
@@ -454,9 +480,61 @@ bool TImageFile::RecordChanged(int32_t X, int32_t Y, const TChangeMask* Covered)
            (Covered != nullptr && Covered->Changed(X, Y));
 }
 
+QImage TImageFile::TrueColourRecordResult(const TChangeMask* Covered) const {
+    // The opaque entries by colour (blue, green, red), the lowest index first.
+    std::unordered_map<uint32_t, int32_t> entries;
+    if (FKind == TKind::Palette) {
+        const std::bitset<PaletteEntries> drawable = DrawableEntries();
+        for (int32_t i = PaletteEntries - 1; i >= 0; --i)
+            if (drawable[static_cast<size_t>(i)] && FOpaqueEntries[static_cast<size_t>(i)])
+                entries[ColourKey(FPalette.data() + 3 * i)] = i;
+    }
+    // The file's own kind when every changed pixel fits it.
+    QImage kept = FOriginal;
+    bool fits = true;
+    for (int32_t y = 0; y < FHeight && fits; ++y) {
+        const uint8_t* row = FPixels.data() + static_cast<size_t>(y) * FBytesPerLine;
+        for (int32_t x = 0; x < FWidth && fits; ++x) {
+            if (!RecordChanged(x, y, Covered))
+                continue;
+            const uint8_t* pixel = row + 3 * x;
+            if (FKind == TKind::Palette) {
+                const auto entry = entries.find(ColourKey(pixel));
+                fits = entry != entries.end();
+                if (fits)
+                    kept.setPixel(x, y, static_cast<uint32_t>(entry->second));
+            } else {
+                fits = pixel[0] == pixel[1] && pixel[1] == pixel[2];
+                if (fits && FKind == TKind::Grey)
+                    kept.scanLine(y)[x] = pixel[0];
+                else if (fits)
+                    reinterpret_cast<uint16_t*>(kept.scanLine(y))[x] = static_cast<uint16_t>(pixel[0] * 257);
+            }
+        }
+    }
+    if (fits)
+        return kept;
+    // True colour: the untouched pixels keep their colour, alpha and depth.
+    const QImage::Format format = FKind == TKind::Grey16 ? QImage::Format_RGBX64
+                                  : FTransparent         ? QImage::Format_ARGB32
+                                                         : QImage::Format_RGB32;
+    QImage result = FOriginal.convertToFormat(format);
+    if (result.isNull())
+        throw ELinearBitmap(OutOfMemoryText);
+    for (int32_t y = 0; y < FHeight; ++y) {
+        const uint8_t* row = FPixels.data() + static_cast<size_t>(y) * FBytesPerLine;
+        for (int32_t x = 0; x < FWidth; ++x)
+            if (RecordChanged(x, y, Covered))
+                result.setPixelColor(x, y, QColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+    }
+    return result;
+}
+
 QImage TImageFile::Result(const TChangeMask* Covered) const {
     if (Covered != nullptr && (Covered->Width() != FWidth || Covered->Height() != FHeight))
         throw ELinearBitmap(InvalidBitmapSizeText);
+    if (FTrueColourRecord)
+        return TrueColourRecordResult(Covered);
     QImage result = FOriginal;
     const std::bitset<PaletteEntries> drawable = DrawableEntries();
     for (int32_t y = 0; y < FHeight; ++y) {
@@ -495,17 +573,16 @@ QImage TImageFile::Result(const TChangeMask* Covered) const {
 QByteArray TImageFile::WritableFormatFor(const std::string& Path, const QByteArray& Fallback) {
     const QByteArray suffix = QFileInfo(ToQPath(Path)).suffix().toLower().toLatin1();
     const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
-    if (!suffix.isEmpty() && writable.contains(suffix))
-        return suffix;
-    const QByteArray named = suffix.isEmpty() || !QImageReader::supportedImageFormats().contains(suffix)
-                                 ? NormalisedFormat(Fallback)
-                                 : suffix;
+    const std::string writes = JoinedFormats(writable).toStdString();
+    // A suffix is the user's word for the format: the file is written in it or not at all, never in
+    // another format under its name.
+    const QByteArray named = suffix.isEmpty() ? NormalisedFormat(Fallback) : suffix;
     if (!named.isEmpty() && writable.contains(named))
         return named;
     if (!named.isEmpty())
         throw EImageFile(Path + ": Qt cannot write " + named.toUpper().toStdString() + " images; it writes " +
-                         JoinedFormats(writable).toStdString());
-    throw EImageFile("cannot tell an image format from the name '" + Path + "'");
+                         writes);
+    throw EImageFile("cannot tell an image format from the name '" + Path + "'; Qt writes " + writes);
 }
 
 QByteArray TImageFile::OutputFormat(const std::string& Path) const {
@@ -516,15 +593,20 @@ std::string TImageFile::Write(const std::string& Path, const TChangeMask* Covere
     const QByteArray format = OutputFormat(Path);
     const QImage result = Result(Covered);
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    // JPEG loses detail each time it is written; a high quality keeps the loss to the codec's least.
-    if (NormalisedFormat(format) == "jpeg")
-        writer.setQuality(95);
-    if (!writer.write(result))
-        throw EImageFile("cannot write the image '" + Path + "': " + writer.errorString().toStdString());
-    buffer.close();
+    if (NormalisedFormat(format) == "bmp" && result.hasAlphaChannel()) {
+        // Qt's writer would drop the opacity (transparent pixels would come back black).
+        bytes = EncodeBmpWithAlpha(result);
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        // JPEG loses detail each time it is written; a high quality keeps the loss to the codec's least.
+        if (NormalisedFormat(format) == "jpeg")
+            writer.setQuality(95);
+        if (!writer.write(result))
+            throw EImageFile("cannot write the image '" + Path + "': " + writer.errorString().toStdString());
+        buffer.close();
+    }
     const std::string written = DescribeEncoded(bytes, format);
     WriteFileAtomically(Path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (FSourceKind.empty() || written == FSourceKind)

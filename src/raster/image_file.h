@@ -47,6 +47,12 @@ public:
     // A white colour image that no file stands behind; written as 8-bit RGB.
     static TImageFile Blank(int32_t Width, int32_t Height);
 
+    // From now on the record holds 24-bit colour whatever the file's kind, so that a host draws in any
+    // colour. Result keeps the file's kind (palette, grey) when every changed pixel's colour is one it can
+    // hold, exactly: a palette's opaque entry, a grey; otherwise the whole image becomes true colour (with
+    // alpha where the file has transparency, with 16 bits where it has them). Call it before Record.
+    void UseTrueColourRecord();
+
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     // The record over this object's pixels and palette; valid while this object lives unmoved. A host
@@ -61,8 +67,8 @@ public:
     // The image as it is to be written: the pixels the record changed, and those Covered marks, take the
     // record's colour; all others are as read. Covered may be null.
     QImage Result(const TChangeMask* Covered = nullptr) const;
-    // The format Write uses for Path: the one its suffix names, or without a suffix that names a format,
-    // the format the file was read in. Raises EImageFile as WritableFormatFor does.
+    // The format Write uses for Path: the one its suffix names, or without a suffix, the format the file
+    // was read in. Raises EImageFile as WritableFormatFor does.
     QByteArray OutputFormat(const std::string& Path) const;
     // Encodes Result in OutputFormat(Path) and replaces Path atomically. Returns "" when the written
     // image keeps the file's format, depth and kind of colour, else one line saying what it became.
@@ -70,9 +76,9 @@ public:
     // old file then stays as it was.
     std::string Write(const std::string& Path, const TChangeMask* Covered = nullptr) const;
 
-    // The Qt writer format for a file name's suffix, or Fallback when the suffix names no format. Raises
-    // EImageFile naming the file for a format Qt can read but not write (with the formats it can write),
-    // or when neither the suffix nor Fallback is a format Qt writes.
+    // The Qt writer format a file name's suffix names, or Fallback for a name without a suffix. Raises
+    // EImageFile naming the file and listing the formats that can be written when that format cannot be
+    // written (a suffix Qt does not know included) or when there is neither suffix nor Fallback.
     static QByteArray WritableFormatFor(const std::string& Path, const QByteArray& Fallback = {});
 
 private:
@@ -83,6 +89,7 @@ private:
     void TakeGrey(const QImage& Grey, TKind Kind);
     void TakeColours(const QImage& Colours);
     bool RecordChanged(int32_t X, int32_t Y, const TChangeMask* Covered) const;
+    QImage TrueColourRecordResult(const TChangeMask* Covered) const;
 
     TKind FKind = TKind::Colour;
     // The image as read (in its own format), or the blank page.
@@ -101,6 +108,8 @@ private:
     std::vector<uint8_t> FPalette;
     std::bitset<PaletteEntries> FOpaqueEntries;
     bool FTransparent = false;
+    // A palette or grey file whose record holds 24-bit colour (UseTrueColourRecord).
+    bool FTrueColourRecord = false;
 };
 
 } // namespace markplate

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +26,14 @@
 
 namespace markplate::testing {
 namespace {
+
+// "BMP, CUR, ...": the formats an error about an output name offers.
+std::string WritableFormats() {
+    QStringList names;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats())
+        names << QString::fromLatin1(format).toUpper();
+    return names.join(", ").toStdString();
+}
 
 const std::string kExampleDiagram = std::string(MARKPLATE_SOURCE_DIR) + "/examples/example.zrd";
 
@@ -128,8 +137,9 @@ std::vector<bool> DrawnArea(const Folder& folder, int width, int height) {
 }
 
 // Drawn onto images of every kind, the example leaves every pixel outside what it draws byte for byte as
-// it was (index, alpha, 16-bit values; JPEG within the codec's loss), and what it draws is visible:
-// changed pixels are opaque, also over transparent ones. Where Qt cannot write the kind, one note says so.
+// it was (index, alpha also of a BMP, 16-bit values; JPEG within the codec's loss), and what it draws is
+// visible: changed pixels are opaque, also over transparent ones. Where Qt cannot write the kind, one note
+// says so.
 TEST(RenderCommand, ChangesOnlyWhatItDrawsOnImagesOfEveryKind) {
     Folder folder;
     const int width = 385, height = 289;
@@ -155,7 +165,6 @@ TEST(RenderCommand, ChangesOnlyWhatItDrawsOnImagesOfEveryKind) {
         const QImage before = Decoded(input);
         const QImage after = Decoded(output).convertToFormat(before.format(), before.colorTable());
         ASSERT_EQ(after.size(), before.size());
-        const bool keepsAlpha = sample.Name != "BMP with alpha";
         // JPEG loses detail each time it is written: outside the drawing the result is what writing the
         // image again gives. It codes 16 x 16 blocks together: a block the drawing touches may change
         // anywhere, and its colours blend 2 pixels into the next block.
@@ -182,8 +191,6 @@ TEST(RenderCommand, ChangesOnlyWhatItDrawsOnImagesOfEveryKind) {
                     same = std::abs(plain.red() - is.red()) <= 2 &&
                            std::abs(plain.green() - is.green()) <= 2 &&
                            std::abs(plain.blue() - is.blue()) <= 2;
-                } else if (!keepsAlpha) {
-                    same = was.rgb() == is.rgb();
                 }
                 if (!reach[static_cast<size_t>(y) * width + x]) {
                     movedOutside += !same;
@@ -192,13 +199,13 @@ TEST(RenderCommand, ChangesOnlyWhatItDrawsOnImagesOfEveryKind) {
                 if (same)
                     continue;
                 ++visible;
-                translucentChanged += keepsAlpha && is.alpha() != 255;
+                translucentChanged += is.alpha() != 255;
                 overTransparent += was.alpha() == 0;
             }
         EXPECT_EQ(movedOutside, 0);
         EXPECT_GT(visible, areaSize / 10);
         EXPECT_EQ(translucentChanged, 0);
-        if (before.hasAlphaChannel() && keepsAlpha && !sample.Name.starts_with("palette")) {
+        if (before.hasAlphaChannel() && !sample.Name.starts_with("palette")) {
             EXPECT_GT(overTransparent, 100);
         }
     }
@@ -234,8 +241,10 @@ TEST(RenderCommand, ErrorsAreOneLineAndLeaveTheOutputAlone) {
         {{"render", kExampleDiagram, "-o", output, "--frob"},
          "markplate: render: unknown option '--frob'; see 'markplate --help'\n"},
         {{"render", kExampleDiagram, "-o", folder.Path("out.nosuchformat")},
-         "markplate: render: cannot tell an image format from the name '" + folder.Path("out.nosuchformat") +
-             "'\n"},
+         "markplate: render: " + folder.Path("out.nosuchformat") +
+             ": Qt cannot write NOSUCHFORMAT images; it "
+             "writes " +
+             WritableFormats() + "\n"},
         {{"render", folder.Path("not.zrd"), "-o", output},
          "markplate: render: " + folder.Path("not.zrd") + ": Invalid diagram\n"},
         {{"render", kExampleDiagram, kExampleDiagram, "-o", output}, ""},
@@ -319,7 +328,14 @@ TEST(RenderCommand, RefusesDamagedInputAndFailedWritesWithoutTouchingFiles) {
          whole},
         {{whole, "-o", whole}, whole + ": cannot write: File too large", whole, true},
     };
-    for (const auto& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Without Qt's WEBP writer the name is refused, not given the input's PNG bytes.
+    if (!QImageWriter::supportedImageFormats().contains("webp"))
+        all.push_back(
+            {{whole, "-o", folder.Path("out.webp")},
+             folder.Path("out.webp") + ": Qt cannot write WEBP images; it writes " + WritableFormats(),
+             whole});
+    for (const auto& c : all) {
         SCOPED_TRACE(c.Message);
         const QByteArray kept = c.Kept.empty() ? QByteArray() : Contents(c.Kept);
         std::vector<std::string> arguments = {"render", kExampleDiagram};
@@ -334,21 +350,22 @@ TEST(RenderCommand, RefusesDamagedInputAndFailedWritesWithoutTouchingFiles) {
         }
         EXPECT_FALSE(QFile::exists(QString::fromStdString(fresh)));
         EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.Path("out.gif"))));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.Path("out.webp"))));
         // No temporary file is left beside the outputs.
         EXPECT_EQ(QDir(folder.dir.path()).entryList(QDir::Files | QDir::System).size(), 4);
     }
 }
 
-// The example with a second page of another size (2 x 5 inches) holding the same drawing.
-std::string TwoPageExample(const Folder& folder) {
+// The example with a second page of another size (2 x 5 inches unless given) holding the same drawing.
+std::string TwoPageExample(const Folder& folder, int32_t Width = 2 * 64008, int32_t Height = 5 * 64008) {
     QFile source(QString(MARKPLATE_SOURCE_DIR) + "/examples/example.json");
     if (!source.open(QIODevice::ReadOnly))
         return {};
     QJsonObject diagram = QJsonDocument::fromJson(source.readAll()).object();
     QJsonArray pages = diagram["pages"].toArray();
     QJsonObject second = pages[0].toObject();
-    second["FWidth"] = 2 * 64008;
-    second["FHeight"] = 5 * 64008;
+    second["FWidth"] = Width;
+    second["FHeight"] = Height;
     pages.append(second);
     diagram["pages"] = pages;
     QFile json(QString::fromStdString(folder.Path("two.json")));
@@ -422,6 +439,22 @@ TEST(RenderCommand, PdfTakesOnePageOrAllPagesEachOnItsOwnPaper) {
         for (size_t n = 0; n < c.Sizes.size(); ++n)
             EXPECT_EQ(PdfInfo(pdf, "size", int(n) + 1), c.Sizes[n]) << "page " << n + 1;
     }
+}
+
+// Paper comes in whole points: a page that is not is put on paper rounded up, so that all of it is
+// printed. The page a session makes over a 1280 x 800 image (959.25 x 599.25 points) comes back from the
+// PDF at 96 dpi as 1280 x 800 pixels.
+TEST(RenderCommand, PdfPaperHoldsTheWholePage) {
+    if (const std::string missing = PopplerMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    Folder folder;
+    const std::string diagram = TwoPageExample(folder, 1279 * 64008 / 96, 799 * 64008 / 96);
+    ASSERT_FALSE(diagram.empty());
+    const QString pdf = QString::fromStdString(folder.Path("page.pdf"));
+    auto result = RunMarkplate({"render", diagram, "-o", pdf.toStdString(), "--page", "2"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(PdfInfo(pdf, "size", 1), "960 x 600 pts");
+    EXPECT_EQ(PdfPageImage(pdf, 1, 96).size(), QSize(1280, 800));
 }
 
 TEST(RenderCommand, PdfErrorsAreClearAndLeaveFilesAlone) {

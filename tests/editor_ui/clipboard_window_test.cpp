@@ -229,34 +229,57 @@ TEST_F(ClipboardWindow, PasteSpecialListsOnlyWhatIsThereAndCancelChangesNothing)
     EXPECT_EQ(pasted->FText, "text");
 }
 
-TEST_F(ClipboardWindow, PastePrefersDiagramThenPictureThenDrawingThenText) {
+// "Paste" takes the first type the clipboard lists that it can read, whatever the kind: a program that
+// offers its drawing before its picture gets the drawing pasted.
+TEST_F(ClipboardWindow, PasteTakesTheFirstReadableTypeInTheClipboardsOrder) {
     Core().SetActiveObject(AddBox(10, 10, 50, 50, clRed));
     Keys("Ctrl+C");
     const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data(kSvgMimeType);
+    const QByteArray block = QGuiApplication::clipboard()->mimeData()->data(kDiagramMimeType);
     struct Case {
         const char* Name;
         std::function<void(QMimeData&)> Fill;
         std::function<bool(TBaseObject*)> IsExpected;
     };
+    const auto isPicture = [](TBaseObject* Obj) { return dynamic_cast<TBitmapObject*>(Obj) != nullptr; };
+    const auto isDrawing = [](TBaseObject* Obj) { return dynamic_cast<TMetafileObject*>(Obj) != nullptr; };
     const Case cases[] = {
-        {"picture over drawing and text",
+        {"drawing before picture and text",
          [&](QMimeData& Data) {
+             Data.setData(kSvgMimeType, svg);
+             Data.setData(kPngMimeType, PngBytes(SamplePicture()));
              Data.setText("a\nb");
+         },
+         isDrawing},
+        {"picture before drawing and text",
+         [&](QMimeData& Data) {
+             Data.setData(kPngMimeType, PngBytes(SamplePicture()));
+             Data.setText("a\nb");
+             Data.setData(kSvgMimeType, svg);
+         },
+         isPicture},
+        {"an unreadable type, then the drawing",
+         [&](QMimeData& Data) {
+             Data.setData("application/x-unknown", "?");
              Data.setData(kSvgMimeType, svg);
              Data.setData(kPngMimeType, PngBytes(SamplePicture()));
          },
-         [](TBaseObject* Obj) { return dynamic_cast<TBitmapObject*>(Obj) != nullptr; }},
-        {"drawing over text",
+         isDrawing},
+        {"text before the diagram",
          [&](QMimeData& Data) {
              Data.setText("a\nb");
-             Data.setData(kSvgMimeType, svg);
+             Data.setData(kDiagramMimeType, block);
          },
-         [](TBaseObject* Obj) { return dynamic_cast<TMetafileObject*>(Obj) != nullptr; }},
-        {"text", [](QMimeData& Data) { Data.setText("a\nb"); },
          [](TBaseObject* Obj) {
              auto* text = dynamic_cast<TTextObject*>(Obj);
              return text != nullptr && text->FText == "a\\nb";
          }},
+        {"diagram before text",
+         [&](QMimeData& Data) {
+             Data.setData(kDiagramMimeType, block);
+             Data.setText("a\nb");
+         },
+         [](TBaseObject* Obj) { return dynamic_cast<TRectangleObject*>(Obj) != nullptr; }},
     };
     for (const Case& c : cases) {
         PutOnClipboard(c.Fill);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -155,12 +156,20 @@ protected:
     std::string Report() const { return Read("report.txt").trimmed().toStdString(); }
 };
 
-TEST_F(EditHost, HandsEachKindOfImageToThePluginAndWritesItBackInItsOwnKind) {
+// Every kind of file is handed to the plug-in in true colour, so that a drawing keeps its colours: the
+// file keeps its kind (byte for byte outside the drawing) when the drawn colours fit it exactly, and
+// becomes true colour in the same format otherwise, with one line on stderr.
+TEST_F(EditHost, EditsEveryKindInTrueColourAndKeepsTheKindWhereTheColoursFit) {
     QImage colour(5, 4, QImage::Format_RGB888);
     colour.fill(QColor(10, 120, 230));
     QImage palette(5, 4, QImage::Format_Indexed8);
     palette.setColorTable({qRgb(0, 0, 0), qRgb(200, 10, 10), qRgb(10, 200, 10), qRgb(10, 10, 200)});
     palette.fill(1);
+    palette.setPixel(3, 2, 3);
+    // As optipng stores a blank canvas: one colour.
+    QImage oneColour(5, 4, QImage::Format_Indexed8);
+    oneColour.setColorTable({qRgb(255, 255, 255)});
+    oneColour.fill(0);
     QImage grey(5, 4, QImage::Format_Grayscale8);
     grey.fill(77);
     // Alpha is kept aside: untouched pixels keep it, the painted one becomes opaque.
@@ -169,29 +178,50 @@ TEST_F(EditHost, HandsEachKindOfImageToThePluginAndWritesItBackInItsOwnKind) {
     struct Case {
         const char* Name;
         QImage Image;
-        const char* Record; // what the plug-in was handed
-        QRgb Painted;       // pixel (1, 1) of the written file
+        const char* Paint;      // the colour the plug-in paints pixel (1, 1) with
+        QImage::Format Written; // the kind of the file written
+        const char* Note;       // the line on stderr after "is written as ", or ""
     } cases[] = {
-        {"colour.png", colour, "format=3 size=5x4 palette=null", qRgb(255, 0, 0)},
-        {"palette.png", palette, "format=1 size=5x4 palette=yes", qRgb(10, 200, 10)},
-        {"grey.png", grey, "format=1 size=5x4 palette=null", qRgb(2, 2, 2)},
-        {"translucent.png", translucent, "format=3 size=5x4 palette=null", qRgb(255, 0, 0)},
+        {"colour.png", colour, "255 0 0", QImage::Format_RGB32, ""},
+        {"palette.png", palette, "10 200 10", QImage::Format_Indexed8, ""},
+        {"palette red.png", palette, "255 0 0", QImage::Format_RGB32,
+         "PNG 8-bit RGB; the image was PNG 8-bit palette"},
+        {"one colour.png", oneColour, "0 0 0", QImage::Format_RGB32,
+         "PNG 8-bit RGB; the image was PNG 8-bit palette"},
+        {"grey.png", grey, "2 2 2", QImage::Format_Grayscale8, ""},
+        {"grey red.png", grey, "255 0 0", QImage::Format_RGB32,
+         "PNG 8-bit RGB; the image was PNG 8-bit grey"},
+        {"translucent.png", translucent, "255 0 0", QImage::Format_ARGB32, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(c.Image.save(Path(c.Name)));
         const QImage before(Path(c.Name));
+        Environment.insert("FAKE_PLUGIN_PAINT", c.Paint);
         const ProcessOutcome run = Edit({Path(c.Name)}, "apply");
         EXPECT_EQ(run.Status, 0) << run.Err;
-        const std::string expected = std::string("action=1 ") + c.Record + " owner=0 name=" +
-                                     QFileInfo(Path(c.Name)).absoluteFilePath().toStdString();
-        EXPECT_EQ(Report(), expected);
+        const std::string absolute = QFileInfo(Path(c.Name)).absoluteFilePath().toStdString();
+        EXPECT_EQ(Report(), "action=1 format=3 size=5x4 palette=null owner=0 name=" + absolute);
+        EXPECT_EQ(run.Err, *c.Note == 0 ? std::string()
+                                        : "markplate: edit: " + Path(c.Name).toStdString() +
+                                              " is written as " + c.Note + "\n");
         const QImage written(Path(c.Name));
         ASSERT_FALSE(written.isNull());
-        EXPECT_EQ(written.format(), before.format()) << "the same kind of pixels";
-        EXPECT_EQ(written.pixel(1, 1), c.Painted);
-        for (auto [x, y] : {std::pair{0, 0}, {4, 3}, {2, 1}})
-            EXPECT_EQ(written.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+        EXPECT_EQ(written.format(), c.Written);
+        int red = 0, green = 0, blue = 0;
+        std::sscanf(c.Paint, "%d %d %d", &red, &green, &blue);
+        EXPECT_EQ(written.pixel(1, 1), qRgb(red, green, blue));
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (x != 1 || y != 1) {
+                    EXPECT_EQ(written.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+                }
+        if (before.format() == QImage::Format_Indexed8 && c.Written == before.format()) {
+            EXPECT_EQ(written.colorTable(), before.colorTable());
+            for (int y = 0; y < before.height(); ++y)
+                for (int x = 0; x < before.width(); ++x)
+                    EXPECT_EQ(written.pixelIndex(x, y), x == 1 && y == 1 ? 2 : before.pixelIndex(x, y));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,15 +43,15 @@ bool IsGreyKind(const std::string& name) {
     return name == "grey" || name == "16-bit grey";
 }
 
-// Read and written back unchanged, every kind comes back pixel for pixel, and says so in one line where
-// Qt writes another kind.
+// Read and written back unchanged, every kind comes back pixel for pixel, alpha included (a BMP with an
+// alpha channel too, which Qt's writer alone would turn opaque), and says so in one line where Qt writes
+// another kind.
 TEST(ImageFile, EveryKindBecomesItsRecordAndComesBackUnchanged) {
     Folder folder;
     const std::map<std::string, std::string> notes = {
         {"2-bit palette", "PNG 8-bit palette; the image was PNG 2-bit palette"},
         {"4-bit palette", "PNG 8-bit palette; the image was PNG 4-bit palette"},
         {"grey with alpha", "PNG 8-bit RGBA; the image was PNG 8-bit grey with alpha"},
-        {"BMP with alpha", "BMP 24-bit colour; the image was BMP 32-bit colour with alpha"},
     };
     for (const auto& sample : SampleImages(kWidth, kHeight)) {
         SCOPED_TRACE(sample.Name);
@@ -81,8 +82,6 @@ TEST(ImageFile, EveryKindBecomesItsRecordAndComesBackUnchanged) {
                     const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
                     different += std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
                                  std::abs(qBlue(a) - qBlue(b)) > 8;
-                } else if (sample.Name == "BMP with alpha") { // the colours stay; Qt drops the alpha
-                    different += (before.pixel(x, y) & 0xFFFFFF) != (after.pixel(x, y) & 0xFFFFFF);
                 } else {
                     different +=
                         PixelBytes(before, x, y) != PixelBytes(after.convertToFormat(before.format()), x, y);
@@ -230,8 +229,9 @@ TEST(ImageFile, LoadsImagesUpToThePixelLimit) {
     EXPECT_EQ(static_cast<const uint8_t*>(record.Pixels)[int64_t{7999} * record.BytesPerLine + 7999], 3);
 }
 
-// The output's suffix names the format; without one that names a format, the format the image was read
-// in. A format Qt reads but cannot write is named with those it can.
+// The output's suffix names the format; without a suffix, the format the image was read in. A suffix that
+// names no format that can be written (one Qt reads but cannot write, or one it does not know, such as
+// WEBP without its plug-in) is refused with the formats that can be written, never written in another.
 TEST(ImageFile, ChoosesTheOutputFormatOrNamesWhyNot) {
     struct Case {
         std::string Path;
@@ -242,11 +242,16 @@ TEST(ImageFile, ChoosesTheOutputFormatOrNamesWhyNot) {
         {"/x/out.PNG", "", "png", ""},
         {"out.jpg", "png", "jpg", ""},
         {"image", "jpeg", "jpeg", ""},
-        {"image.nosuchformat", "bmp", "bmp", ""},
+        {"image.nosuchformat", "bmp", "",
+         "image.nosuchformat: Qt cannot write NOSUCHFORMAT images; it writes "},
+        // Written as WEBP where Qt has the plug-in, refused where it has not: never as the JPEG it was read
+        // in.
+        {"out.webp", "jpeg", QImageWriter::supportedImageFormats().contains("webp") ? "webp" : "",
+         "out.webp: Qt cannot write WEBP images; it writes "},
         {"out.gif", "png", "", "out.gif: Qt cannot write GIF images; it writes "},
         {"image", "gif", "", "image: Qt cannot write GIF images; it writes "},
-        {"out", "", "", "cannot tell an image format from the name 'out'"},
-        {"out.nosuchformat", "", "", "cannot tell an image format from the name 'out.nosuchformat'"},
+        {"out", "", "", "cannot tell an image format from the name 'out'; Qt writes "},
+        {"out.nosuchformat", "", "", "out.nosuchformat: Qt cannot write NOSUCHFORMAT images; it writes "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path + " " + c.ReadAs.toStdString());
@@ -256,9 +261,7 @@ TEST(ImageFile, ChoosesTheOutputFormatOrNamesWhyNot) {
         } catch (const EImageFile& error) {
             EXPECT_TRUE(c.Format.isEmpty());
             EXPECT_EQ(error.Message().rfind(c.Message, 0), 0u) << error.Message();
-            if (c.Message.find("GIF") != std::string::npos) {
-                EXPECT_NE(error.Message().find("PNG"), std::string::npos);
-            }
+            EXPECT_NE(error.Message().find("PNG, "), std::string::npos) << error.Message();
         }
     }
 }

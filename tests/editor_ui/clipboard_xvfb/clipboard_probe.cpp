@@ -3,9 +3,11 @@
 //                                         (the same objects drawn with the page rasteriser on their own),
 //                                         closes the window when "close" is given, prints "ready" and
 //                                         serves the clipboard until it is killed
+//   clipboard_probe offer TYPE FILE...    offers the files' bytes under the types, in the order given, prints
+//                                         "ready" and serves the clipboard until it is killed
 //   clipboard_probe paste                 pastes what is on the clipboard into an editor window and prints
-//                                         what came: "text TEXT", "picture W H" (in screen pixels) or the
-//                                         error
+//                                         what came: "text TEXT", "picture W H" (in screen pixels),
+//                                         "drawing" or the error
 //   clipboard_probe same A B              exit 0 when the pictures A and B have the same size and pixels
 //   clipboard_probe shows FILE            exit 0 when the picture shows the copied red and blue objects
 //   clipboard_probe sample FILE           writes a 101 x 51 PNG
@@ -17,6 +19,7 @@
 #include "model/rectangle_object.h"
 #include "model/text_object.h"
 #include "objects/bitmap_object.h"
+#include "objects/metafile_object.h"
 #include "objects/session.h"
 #include "platform/rounding.h"
 #include "raster/fast_bitmap.h"
@@ -25,7 +28,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QTimer>
 
 #include <cstdio>
@@ -103,6 +108,25 @@ int Copy(const char* OutDir, bool Close) {
     return QApplication::exec();
 }
 
+// Another program's copy: its types in its own order of preference.
+int Offer(int Count, char** TypesAndFiles) {
+    auto* data = new QMimeData();
+    for (int i = 0; i + 1 < Count; i += 2) {
+        QFile file(QString::fromLocal8Bit(TypesAndFiles[i + 1]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", TypesAndFiles[i + 1]);
+            delete data;
+            return 2;
+        }
+        data->setData(QString::fromLocal8Bit(TypesAndFiles[i]), file.readAll());
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QTimer::singleShot(60000, qApp, &QCoreApplication::quit);
+    return QApplication::exec();
+}
+
 int Paste() {
     std::unique_ptr<TMainForm> form = OpenEditor();
     TEditorCore& core = form->Core();
@@ -127,6 +151,8 @@ int Paste() {
         const TRect r = object->FRect;
         std::printf("picture %d %d\n", Round((r.Right - r.Left) * core.FPixelsPerUnit) + 1,
                     Round((r.Bottom - r.Top) * core.FPixelsPerUnit) + 1);
+    } else if (dynamic_cast<TMetafileObject*>(object) != nullptr) {
+        std::printf("drawing\n");
     } else {
         std::printf("object %s\n", object->ClassName().c_str());
     }
@@ -197,6 +223,8 @@ int main(int argc, char** argv) {
     try {
         if (mode == "copy" && argc >= 3)
             return Copy(argv[2], argc >= 4 && QString::fromLocal8Bit(argv[3]) == "close");
+        if (mode == "offer" && argc >= 4 && argc % 2 == 0)
+            return Offer(argc - 2, argv + 2);
         if (mode == "paste")
             return Paste();
         if (mode == "same" && argc >= 4)
@@ -210,6 +238,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::fprintf(
-        stderr, "usage: clipboard_probe copy OUTDIR [close] | paste | same A B | shows FILE | sample FILE\n");
+        stderr,
+        "usage: clipboard_probe copy OUTDIR [close] | offer TYPE FILE... | paste | same A B | shows FILE | "
+        "sample FILE\n");
     return 2;
 }

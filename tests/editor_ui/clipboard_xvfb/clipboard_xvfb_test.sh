@@ -3,7 +3,8 @@
 # started:   clipboard_xvfb_test.sh CLIPBOARD_PROBE
 # A copy from the editor is read by xclip as PNG (the pixels of the same objects drawn alone) and as SVG
 # (drawn by rsvg-convert), while the window is open and after it has closed; text and a PNG that xclip
-# offers paste into the editor as a text object and a picture.
+# offers paste into the editor as a text object and a picture; a program that offers SVG and PNG pastes
+# the one it lists first.
 # Exit status 77 (skipped) when xclip or rsvg-convert is missing.
 set -uo pipefail
 probe=$1
@@ -100,6 +101,30 @@ if offer_clipboard image/png -t image/png -i "$work/sample.png"; then
   got=$(timeout 30 "$probe" paste)
   [ "$got" = "picture 101 51" ] || fail "pasted picture: '$got'"
 fi
+
+[ -n "$offer" ] && kill "$offer" 2>/dev/null && wait "$offer" 2>/dev/null
+offer=""
+
+# Another program's copy in two kinds: "Paste" follows the order of its TARGETS.
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="red"/></svg>' \
+  >"$work/sample.svg"
+for order in "image/svg+xml image/png drawing" "image/png image/svg+xml picture 101 51"; do
+  read -r first second expected <<<"$order"
+  file_of() { if [ "$1" = image/png ]; then echo "$work/sample.png"; else echo "$work/sample.svg"; fi; }
+  rm -f "$work/ready"
+  "$probe" offer "$first" "$(file_of "$first")" "$second" "$(file_of "$second")" >"$work/ready" 2>"$work/probe.log" &
+  server=$!
+  for _ in $(seq 300); do
+    grep -q ready "$work/ready" 2>/dev/null && break
+    sleep 0.1
+  done
+  targets=$(timeout 20 xclip -o -selection clipboard -t TARGETS | grep -x -e image/png -e 'image/svg+xml' | tr '\n' ' ')
+  [ "$targets" = "$first $second " ] || fail "the owner's TARGETS are not in its order: $targets"
+  got=$(timeout 30 "$probe" paste)
+  [ "$got" = "$expected" ] || fail "$first before $second pasted as '$got', expected '$expected'"
+  kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  server=""
+done
 
 [ "$failed" -eq 0 ] && echo "clipboard interoperability: all checks passed"
 exit "$failed"

@@ -1,7 +1,8 @@
 /* A stand-in plug-in for testing the host side of `markplate edit` without a person at the screen. It
  * registers like the real one, writes what the host told it into the file FAKE_PLUGIN_REPORT, and, when
- * FAKE_PLUGIN_MODE is "apply", paints pixel (1, 1) (red in a colour image, index 2 in an 8-bit one) and
- * answers that the drawing was applied; otherwise it answers 1 and leaves the image alone. */
+ * FAKE_PLUGIN_MODE is "apply", paints pixel (1, 1) (in a colour image red, or the colour FAKE_PLUGIN_PAINT
+ * gives as "R G B"; index 2 in an 8-bit one) and answers that the drawing was applied; otherwise it answers
+ * 1 and leaves the image alone. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -70,9 +71,13 @@ __attribute__((visibility("default"))) int32_t ProcessImage(int32_t Action, Plug
     if (Image->PixelFormat == 1) {
         pixel[0] = 2;
     } else {
-        pixel[0] = 0;
-        pixel[1] = 0;
-        pixel[2] = 255;
+        int red = 255, green = 0, blue = 0;
+        const char* paint = getenv("FAKE_PLUGIN_PAINT");
+        if (paint != NULL && sscanf(paint, "%d %d %d", &red, &green, &blue) != 3)
+            red = 255, green = 0, blue = 0;
+        pixel[0] = (unsigned char)blue;
+        pixel[1] = (unsigned char)green;
+        pixel[2] = (unsigned char)red;
     }
     return 0;
 }
