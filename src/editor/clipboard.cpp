@@ -20,6 +20,7 @@
 #include "render/page_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -48,8 +49,10 @@ int32_t SnapDown(int32_t Position, int32_t Grid) {
     return Grid > 1 ? Position - Position % Grid : Position;
 }
 
-// Every line break (CR LF, LF or CR) becomes the markup line break, a backslash and the letter n.
-std::string WithMarkupLineBreaks(const std::string& Text) {
+// Pasted plain text reads as it was copied: every backslash is doubled, so that none starts markup (a
+// copied "\A" would otherwise hide a link behind the visible text), and every line break (CR LF, LF or
+// CR) becomes the markup line break, a backslash and the letter n.
+std::string LiteralMarkupText(const std::string& Text) {
     std::string result;
     result.reserve(Text.size());
     for (size_t i = 0; i < Text.size(); ++i) {
@@ -58,6 +61,8 @@ std::string WithMarkupLineBreaks(const std::string& Text) {
             result += "\\n";
             if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
                 ++i;
+        } else if (c == '\\') {
+            result += "\\\\";
         } else {
             result += c;
         }
@@ -162,16 +167,25 @@ std::string_view SelectionRecordOf(std::string_view Block) {
     return Block.substr(4, static_cast<size_t>(count));
 }
 
-int32_t PastedPictureLength(int32_t Pixels, double PixelsPerInch) {
-    return Round((static_cast<long double>(Pixels) - 1) * UnitsPerInch / PixelsPerInch);
+int64_t PastedPictureLength(int32_t Pixels, double PixelsPerInch) {
+    return Round64((static_cast<long double>(Pixels) - 1) * UnitsPerInch / PixelsPerInch);
 }
 
-int32_t InsertedPictureLength(int32_t Pixels, double PixelsPerInch) {
-    return static_cast<int32_t>(static_cast<long double>(Pixels) * UnitsPerInch / PixelsPerInch);
+int64_t InsertedPictureLength(int32_t Pixels, double PixelsPerInch) {
+    const long double length = static_cast<long double>(Pixels) * UnitsPerInch / PixelsPerInch;
+    return std::isfinite(length) ? static_cast<int64_t>(std::clamp<long double>(length, -1e18L, 1e18L)) : 0;
 }
 
-int32_t VectorPictureLength(int32_t Pixels) {
-    return Round(static_cast<long double>(Pixels) * UnitsPerInch / kSvgPixelsPerInch);
+int64_t VectorPictureLength(int32_t Pixels) {
+    return Round64(static_cast<long double>(Pixels) * UnitsPerInch / kSvgPixelsPerInch);
+}
+
+TRect PlacedPictureRect(TPoint At, int64_t Width, int64_t Height) {
+    const int64_t right = int64_t{At.X} + Width;
+    const int64_t bottom = int64_t{At.Y} + Height;
+    if (Width < 0 || Height < 0 || right > INT32_MAX || bottom > INT32_MAX)
+        throw Exception("The picture is larger than a page can hold");
+    return TRect{At.X, At.Y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
 }
 
 TClipboardPictureSettings ClipboardPictureSettings(const TEditorCore& Core) {
@@ -254,13 +268,19 @@ void TEditorCore::PasteDiagramBlock(std::string_view Block) {
     if (FSetup.GridX > 1 || FSetup.GridY > 1)
         layer->MoveSelected(FSetup.GridX, FSetup.GridY, moved, 0, TPoint{1, 1}, -1);
     const TRect bounds = layer->GetSelectedBounds();
-    const TPoint centre{bounds.Left + (bounds.Right - bounds.Left) / 2,
-                        bounds.Top + (bounds.Bottom - bounds.Top) / 2};
+    // In 64 bits: pasted objects may span the whole coordinate range.
+    const auto middle = [](int32_t From, int32_t To) {
+        return static_cast<int32_t>(From + (int64_t{To} - From) / 2);
+    };
+    const TPoint centre{middle(bounds.Left, bounds.Right), middle(bounds.Top, bounds.Bottom)};
+    const auto towards = [](int32_t To, int32_t From) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{To} - From, INT32_MIN, INT32_MAX));
+    };
     const TRect visible = DeviceRectToUnits(CanvasView(), TRect{0, 0, FCanvasWidth, FCanvasHeight});
     const bool shown = visible.Left <= centre.X && centre.X < visible.Right && visible.Top <= centre.Y &&
                        centre.Y < visible.Bottom;
     if (!shown)
-        layer->MoveSelected(FMousePos.X - centre.X, FMousePos.Y - centre.Y, moved, 0,
+        layer->MoveSelected(towards(FMousePos.X, centre.X), towards(FMousePos.Y, centre.Y), moved, 0,
                             TPoint{FSetup.GridX, FSetup.GridY}, 0);
     if (layer->Count() > 0)
         SetActiveObject(layer->Object(layer->Count() - 1));
@@ -290,7 +310,7 @@ void TEditorCore::PasteText(const std::string& Text) {
     TDiagramLayer* layer = ActiveLayer();
     if (layer == nullptr)
         return;
-    const std::string text = WithMarkupLineBreaks(Text);
+    const std::string text = LiteralMarkupText(Text);
     std::unique_ptr<TTextObject> object = TTextObject::CreateWithText(text);
     QImage scratch(1, 1, QImage::Format_RGB32);
     QtCanvas canvas(scratch);
@@ -318,8 +338,8 @@ void TEditorCore::PastePicture(const TLinearBitmap& Picture, const TLinearBitmap
     std::unique_ptr<TBitmapObject> object = TBitmapObject::CreateFromImage(Picture, Mask);
     const double dpi = FPixelsPerUnit * UnitsPerInch;
     const TPoint at = PastePosition(*this);
-    object->FRect = TRect{at.X, at.Y, at.X + PastedPictureLength(Picture.Width(), dpi),
-                          at.Y + PastedPictureLength(Picture.Height(), dpi)};
+    object->FRect = PlacedPictureRect(at, PastedPictureLength(Picture.Width(), dpi),
+                                      PastedPictureLength(Picture.Height(), dpi));
     GiveDefaultLinks(*this, *object);
     SetActiveObject(nullptr);
     layer->DeselectAll();
@@ -341,8 +361,8 @@ void TEditorCore::PasteMetafile(const Metafile& Picture) {
         throw Exception("The drawing on the clipboard is too large");
     std::unique_ptr<TMetafileObject> object = TMetafileObject::CreateFromMetafile(Picture);
     const TPoint at = PastePosition(*this);
-    object->FRect = TRect{at.X, at.Y, at.X + VectorPictureLength(Picture.Width()),
-                          at.Y + VectorPictureLength(Picture.Height())};
+    object->FRect =
+        PlacedPictureRect(at, VectorPictureLength(Picture.Width()), VectorPictureLength(Picture.Height()));
     GiveDefaultLinks(*this, *object);
     SetActiveObject(nullptr);
     layer->DeselectAll();
@@ -358,8 +378,8 @@ void TEditorCore::InsertPictureObject(std::unique_ptr<TPictureObject> Object, co
     TDiagramLayer* layer = ActiveLayer();
     if (layer == nullptr || !Object)
         return;
-    int32_t width = 0;
-    int32_t height = 0;
+    int64_t width = 0;
+    int64_t height = 0;
     if (const auto* bitmap = dynamic_cast<const TBitmapObject*>(Object.get())) {
         const double dpi = FPixelsPerUnit * UnitsPerInch;
         width = InsertedPictureLength(bitmap->FBitmap->Width(), dpi);
@@ -368,7 +388,7 @@ void TEditorCore::InsertPictureObject(std::unique_ptr<TPictureObject> Object, co
         width = VectorPictureLength(vector->FMetafile.Width());
         height = VectorPictureLength(vector->FMetafile.Height());
     }
-    Object->FRect = TRect{FMousePos.X, FMousePos.Y, FMousePos.X + width, FMousePos.Y + height};
+    Object->FRect = PlacedPictureRect(FMousePos, width, height);
     GiveDefaultLinks(*this, *Object);
     Object->FName += " " + std::filesystem::path(FileName).stem().string();
     const std::string description = "add " + Object->FName;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/font.h"
+#include "platform/geometry.h"
 
 #include <QImage>
 
@@ -34,10 +35,13 @@ std::string_view SelectionRecordOf(std::string_view Block);
 // The lengths in units of pictures put into the drawing, from their size in pixels at the screen's
 // resolution: a pasted raster picture spans its pixel centres (round((Pixels - 1) x 64008 / dpi)), an
 // inserted file its whole pixels (Pixels x 64008 / dpi, truncated). Vector pictures count 96 pixels
-// per inch, the resolution of an SVG pixel.
-int32_t PastedPictureLength(int32_t Pixels, double PixelsPerInch);
-int32_t InsertedPictureLength(int32_t Pixels, double PixelsPerInch);
-int32_t VectorPictureLength(int32_t Pixels);
+// per inch, the resolution of an SVG pixel. In 64 bits: a picture may be longer than a page can be.
+int64_t PastedPictureLength(int32_t Pixels, double PixelsPerInch);
+int64_t InsertedPictureLength(int32_t Pixels, double PixelsPerInch);
+int64_t VectorPictureLength(int32_t Pixels);
+// The rectangle of a picture put into the drawing with its top-left corner At. Raises Exception "The
+// picture is larger than a page can hold" when it would reach beyond the coordinates of a page.
+TRect PlacedPictureRect(TPoint At, int64_t Width, int64_t Height);
 
 // What rendering a diagram block needs of the editor, taken when the picture is asked for.
 struct TClipboardPictureSettings {

@@ -17,4 +17,22 @@ std::string DiagramWindowCaption(const std::string& Target, const std::string& A
 // (a relative name is looked up in BaseFolder). Raises Exception for anything else, rather than guessing.
 QUrl LinkTargetUrl(const std::string& Target, const std::string& BaseFolder);
 
+// What following a link may do, as browsers and office suites decide it. A link is text anyone can write
+// into a drawing, so only web pages and diagram files open at once; programs are never started.
+enum class TLinkAction {
+    Open,   // http and https addresses, and diagram files
+    Ask,    // every other address and file: opened only when the user agrees
+    Refuse, // programs, scripts and desktop launchers
+};
+struct TLinkDecision {
+    TLinkAction Action = TLinkAction::Ask;
+    QUrl Url;
+};
+// LinkTargetUrl's address with what may be done with it. Raises as LinkTargetUrl does.
+TLinkDecision DecideLink(const std::string& Target, const std::string& BaseFolder);
+
+// A target as messages show it: control characters as "?", and a long one shortened in the middle, so
+// that its start and its end, where a file's type shows, stay readable.
+std::string ShownLinkTarget(const std::string& Target);
+
 } // namespace markplate

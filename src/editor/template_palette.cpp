@@ -125,19 +125,22 @@ TColor TTemplatePalette::AreaColor() const {
                static_cast<uint8_t>((GetBValue(c) + 255) / 2));
 }
 
-bool TTemplatePalette::Paint() {
-    if (!FCore.FPaletteDirty)
+bool TTemplatePalette::Paint(const QRect& Shown) {
+    const QRect part = Shown.intersected(QRect(QPoint(0, 0), PictureSize()));
+    if (!FCore.FPaletteDirty && FPictureRect.contains(part))
         return false;
     FCore.FPaletteDirty = false;
-    const QSize size = PictureSize();
-    if (FPicture.size() != size)
-        FPicture = QImage(size, QImage::Format_RGB32);
+    FPictureRect = part;
+    if (FPicture.size() != part.size())
+        FPicture = part.isEmpty() ? QImage() : QImage(part.size(), QImage::Format_RGB32);
     if (FPicture.isNull())
         return true;
     const TColor area = AreaColor();
     FPicture.fill(QColor(GetRValue(area), GetGValue(area), GetBValue(area)));
     QtCanvas canvas(FPicture);
     TDrawView view = FCore.FPaletteView;
+    view.OffsetX -= part.left();
+    view.OffsetY -= part.top();
     view.HitCanvas = nullptr;
     FTemplates.DrawAll(canvas, view);
     return true;

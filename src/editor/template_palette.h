@@ -7,6 +7,7 @@
 #include "objects/template_sheet.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <optional>
@@ -51,8 +52,11 @@ public:
     std::string FDisplayName;
     // Whether the palette came from a file (and was not replaced by the built-in one since).
     bool FFromFile = false;
-    // The palette picture: rendered by Paint when the core's FPaletteDirty is set.
+    // The shown part of the palette picture, at FPictureRect within the whole picture: rendered by Paint
+    // when the core's FPaletteDirty is set or another part is shown. A sheet of any size costs only the
+    // pixels on the screen.
     QImage FPicture;
+    QRect FPictureRect;
 
     // --- Loading ---
     // Reads FileName (its errors pass on; the palette may then be partly cleared), remembers it as
@@ -71,10 +75,11 @@ public:
     std::string PaletteFileOf(const std::string& Entry) const;
 
     // --- Picture ---
-    // ⌈sheet size × palette scale⌉ in pixels, at most kMaxPalettePicturePixels each way.
+    // The whole picture: ⌈sheet size × palette scale⌉ in pixels, at most kMaxPalettePicturePixels each way.
     QSize PictureSize() const;
-    // Renders the picture when the palette is dirty (and clears the flag); true when it rendered.
-    bool Paint();
+    // Renders the part Shown of the whole picture (clipped to it) when the palette is dirty (and clears the
+    // flag) or that part was not rendered; true when it rendered.
+    bool Paint(const QRect& Shown);
     // The palette area: halfway between the canvas background colour and white.
     TColor AreaColor() const;
 

@@ -53,7 +53,12 @@ QImage ReadPicture(const QByteArray& Bytes) {
     const QSize size = reader.size();
     if (size.isValid() && int64_t{size.width()} * size.height() > kMaxClipboardPixels)
         throw Exception("The picture on the clipboard is too large");
-    QImage image = reader.read();
+    QImage image;
+    {
+        TImageDecodingScope decoding(size.isValid() ? int64_t{size.width()} * size.height()
+                                                    : kMaxClipboardPixels);
+        image = reader.read();
+    }
     if (image.isNull())
         throw Exception("The picture on the clipboard cannot be read: " + reader.errorString().toStdString());
     return image;

@@ -620,9 +620,16 @@ void TMainForm::FollowLink(const std::string& Target) {
     std::string folder;
     if (!FCore->FFileName.empty())
         folder = QStringToCp1252(QFileInfo(Cp1252ToQString(FCore->FFileName)).absolutePath());
-    const QUrl url = LinkTargetUrl(Target, folder);
-    if (!UrlOpener()(url))
-        throw Exception("Cannot open the link \"" + Target + "\"");
+    const TLinkDecision link = DecideLink(Target, folder);
+    const std::string shown = ShownLinkTarget(Target);
+    if (link.Action == TLinkAction::Refuse)
+        throw Exception("The link \"" + shown + "\" leads to a program; links do not start programs");
+    if (link.Action == TLinkAction::Ask &&
+        ShowChoiceBox("Open this link with the desktop's application for it?\n\n" + shown, mtConfirmation,
+                      {"Open", "Cancel"}, 2) != 1)
+        return;
+    if (!UrlOpener()(link.Url))
+        throw Exception("Cannot open the link \"" + shown + "\"");
 }
 
 // --- Keyboard and wheel ---

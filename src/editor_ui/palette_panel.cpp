@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,11 +44,12 @@ TPalettePicture::TPalettePicture(TPalettePanel& Panel, QWidget* Parent) : QWidge
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TPalettePicture::paintEvent(QPaintEvent* /*Event*/) {
+void TPalettePicture::paintEvent(QPaintEvent* Event) {
     TTemplatePalette& palette = FPanel.Palette();
-    RunReportingErrors([&] { palette.Paint(); });
+    // Only the part asked for, which on the screen is at most what the scroll area shows.
+    RunReportingErrors([&] { palette.Paint(Event->rect()); });
     QPainter painter(this);
-    painter.drawImage(0, 0, palette.FPicture);
+    painter.drawImage(palette.FPictureRect.topLeft(), palette.FPicture);
 }
 
 void TPalettePicture::mousePressEvent(QMouseEvent* Event) {

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kLineSlots = 256;
 const char* const kSymbolFontName = "Symbol";
+// The most font names one text may switch to. Each new name costs the font system a search the first
+// time; a text naming thousands would freeze every layout. Names beyond these give the text's own font.
+constexpr size_t kMaxFontNamesPerText = 32;
 
 bool IsDigit(char ch) {
     return ch >= '0' && ch <= '9';
@@ -231,6 +234,8 @@ private:
     bool scriptAnchored_ = false; // a position to stack on was taken on the current line
     int64_t scriptX_ = 0;
     int64_t scriptReach_ = 0; // the furthest x any stacked script reached
+
+    std::vector<std::string> fontNames_; // the names the text switched to so far
 
     bool overline_ = false;
     int64_t overlineStart_ = 0;
@@ -538,6 +543,12 @@ bool LayoutPass::ApplyFontCode(char code, std::string_view text, size_t& next) {
         const size_t close = text.find('"', next);
         const size_t end = close == std::string_view::npos ? text.size() : close;
         font_.Name = std::string(text.substr(next, end - next));
+        if (std::find(fontNames_.begin(), fontNames_.end(), font_.Name) == fontNames_.end()) {
+            if (fontNames_.size() < kMaxFontNamesPerText)
+                fontNames_.push_back(font_.Name);
+            else
+                font_.Name = box_.BaseFont.Name;
+        }
         ApplyFont();
         next = close == std::string_view::npos ? text.size() : close + 1;
         return true;

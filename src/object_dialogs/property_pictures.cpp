@@ -2,6 +2,7 @@
 
 #include "dialogs/message_dialogs.h"
 #include "model/units.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "raster/image_file.h"
 
@@ -14,9 +15,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 
-#include <chrono>
 #include <cmath>
 
 namespace markplate {
@@ -76,7 +77,10 @@ QImage PictureToImage(const TLinearBitmap& Picture, const TLinearBitmap* Mask) {
     return image;
 }
 
-void WritePictureFile(const std::string& Path, const TLinearBitmap& Picture, const TLinearBitmap* Mask) {
+namespace {
+
+// The picture encoded in the format Path's suffix names (PNG without a known suffix).
+QByteArray EncodedPicture(const std::string& Path, const TLinearBitmap& Picture, const TLinearBitmap* Mask) {
     const QByteArray format = TImageFile::WritableFormatFor(Path, "png");
     const QImage image = PictureToImage(Picture, format == "png" ? Mask : nullptr);
     QByteArray bytes;
@@ -85,6 +89,13 @@ void WritePictureFile(const std::string& Path, const TLinearBitmap& Picture, con
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
         throw EImageFile(Path + ": " + writer.errorString().toStdString());
+    return bytes;
+}
+
+} // namespace
+
+void WritePictureFile(const std::string& Path, const TLinearBitmap& Picture, const TLinearBitmap* Mask) {
+    const QByteArray bytes = EncodedPicture(Path, Picture, Mask);
     WriteFileAtomically(Path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
@@ -99,7 +110,14 @@ TReadPicture ReadPictureFile(const std::string& Path) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QImage image = reader.read();
+    const QSize size = reader.size();
+    if (size.isValid() && int64_t{size.width()} * size.height() > MaxImagePixels)
+        throw EImageFile(Path + ": the picture is too large");
+    QImage image;
+    {
+        TImageDecodingScope decoding(size.isValid() ? int64_t{size.width()} * size.height() : MaxImagePixels);
+        image = reader.read();
+    }
     if (image.isNull())
         throw EImageFile(Path + " is damaged: " + reader.errorString().toStdString());
     if (static_cast<int64_t>(image.width()) * image.height() > MaxImagePixels)
@@ -145,12 +163,6 @@ int32_t PictureNaturalLength(int32_t Pixels, double PixelsPerInch) {
 
 namespace {
 
-// Removes the file when it goes out of scope, whatever way the scope is left.
-struct TTemporaryFile {
-    std::string Path;
-    ~TTemporaryFile() { QFile::remove(QString::fromStdString(Path)); }
-};
-
 struct TBusyCursor {
     TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
@@ -185,16 +197,20 @@ bool StartPictureEditor(const std::string& Program, const std::string& File, int
 std::optional<TReadPicture> EditPictureWithProgram(const TLinearBitmap& Picture, const TLinearBitmap* Mask,
                                                    const std::string& Program, int PauseMs,
                                                    const std::string& DownloadAddress) {
-    const auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
-    TTemporaryFile file{
-        QDir(QDir::tempPath()).filePath(QStringLiteral("Designer bitmap %1.png").arg(tick)).toStdString()};
+    // A folder of its own that only the user can enter (mode 0700) with a name nobody can guess: in a
+    // shared temporary folder another user could otherwise plant a link where the picture is written.
+    // The folder goes with everything in it on every path.
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("Designer bitmap XXXXXX")));
+    if (!folder.isValid())
+        throw EInOutError(QDir::tempPath().toStdString() +
+                          ": cannot make a temporary folder: " + folder.errorString().toStdString());
+    const std::string path = folder.filePath(QStringLiteral("Designer bitmap.png")).toStdString();
     bool started;
     {
         TBusyCursor busy;
-        WritePictureFile(file.Path, Picture, Mask);
-        started = StartPictureEditor(Program, file.Path, PauseMs);
+        const QByteArray bytes = EncodedPicture(path, Picture, Mask);
+        WriteNewPrivateFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        started = StartPictureEditor(Program, path, PauseMs);
     }
     if (!started) {
         const std::string name = Program.empty() ? "the desktop's application for PNG files" : Program;
@@ -207,7 +223,7 @@ std::optional<TReadPicture> EditPictureWithProgram(const TLinearBitmap& Picture,
     if (ShowChoiceBox("Editing image...", mtConfirmation, {"Done", "Cancel"}, kNoCancelButton) != 1)
         return std::nullopt;
     TBusyCursor busy;
-    return ReadPictureFile(file.Path);
+    return ReadPictureFile(path);
 }
 
 } // namespace markplate

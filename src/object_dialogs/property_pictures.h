@@ -39,12 +39,13 @@ TReadPicture ReadPictureFile(const std::string& Path);
 // The same for an image already decoded; Image must not be null.
 TReadPicture PictureFromImage(const QImage& Image);
 
-// The picture edit round trip: the picture (with Mask as its alpha) is written to a temporary PNG file,
-// Program is started with that file as its one argument (no shell; an empty Program opens the file with
-// the desktop's default application), and after up to PauseMs (less when the program ends sooner)
-// "Editing image..." waits for "Done" or "Cancel". "Done" reads the file back. Nothing when the user
-// cancelled or the program could not be started (then "Error running Pixelyard" names it). Raises
-// EImageFile when the file cannot be read back. The temporary file is removed on every path.
+// The picture edit round trip: the picture (with Mask as its alpha) is written to a new PNG file, readable
+// only by the user, in a private temporary folder; Program is started with that file as its one argument
+// (no shell; an empty Program opens the file with the desktop's default application), and after up to PauseMs
+// (less when the program ends sooner) "Editing image..." waits for "Done" or "Cancel". "Done" reads the file
+// back. Nothing when the user cancelled or the program could not be started (then "Error running Pixelyard"
+// names it). Raises EImageFile when the file cannot be read back. The folder and the file are removed on
+// every path.
 std::optional<TReadPicture> EditPictureWithProgram(const TLinearBitmap& Picture, const TLinearBitmap* Mask,
                                                    const std::string& Program, int PauseMs,
                                                    const std::string& DownloadAddress);

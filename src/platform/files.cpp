@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -66,16 +69,25 @@ std::string ReplacedFile(const std::string& path) {
     return path;
 }
 
-// A new file beside target, named so that no other writer picks the same one; name receives its name.
-// The handle, or -1 with errno set.
-int CreateSibling(const std::string& target, std::string& name) {
+// A name nobody can guess: planted names (a link to another file, say) must neither redirect nor block
+// the new file.
+std::string RandomSuffix() {
     static std::atomic<unsigned> counter{0};
+    uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
+        random = static_cast<uint64_t>(::getpid()) << 32 ^ static_cast<uint64_t>(::time(nullptr));
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random));
+    return std::string(text) + "-" + std::to_string(counter++);
+}
+
+// A new file beside target; name receives its name. The file is made afresh, never through a link that
+// happens to carry the name. The handle, or -1 with errno set.
+int CreateSibling(const std::string& target, std::string& name) {
     const std::filesystem::path file(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = (file.parent_path() / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                      "-" + std::to_string(counter++)))
-                   .string();
-        int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        name = (file.parent_path() / ("." + file.filename().string() + ".tmp-" + RandomSuffix())).string();
+        int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (handle >= 0 || (errno != EEXIST && errno != EINTR))
             return handle;
     }
@@ -167,6 +179,23 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
         error = file.Commit();
     if (error != 0)
         RaiseSystem(path, "cannot write: ", error);
+}
+
+void WriteNewPrivateFile(const std::string& path, std::string_view bytes) {
+    int handle;
+    do {
+        handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        RaiseSystem(path, "cannot create: ", errno);
+    Descriptor file(handle);
+    int error = WriteAll(file.Get(), bytes);
+    if (error == 0)
+        error = file.Close();
+    if (error != 0) {
+        ::unlink(path.c_str());
+        RaiseSystem(path, "cannot write: ", error);
+    }
 }
 
 std::string ReadWholeFile(const std::string& path, size_t maxBytes) {

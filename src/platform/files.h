@@ -12,10 +12,10 @@ namespace markplate {
 constexpr size_t kMaxWholeFileBytes = size_t{256} << 20;
 
 // Replaces the file with the bytes in one step: the bytes go to a new file beside it, which is flushed to
-// the disk and then renamed over the target (a symbolic link is followed, so the file it names is
-// replaced). On any failure, including one that only the last flush reports, the old file stays as it
-// was, nothing is left beside it, and EInOutError is raised as "PATH: reason". Only regular files are
-// replaced.
+// the disk and then renamed over the target (a symbolic link given as the path is followed, so the file it
+// names is replaced). The new file has a name nobody can guess and is never made through a link. On any
+// failure, including one that only the last flush reports, the old file stays as it was, nothing is left
+// beside it, and EInOutError is raised as "PATH: reason". Only regular files are replaced.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same replacement for a writer that produces its file piece by piece. Open() makes the new file
@@ -45,6 +45,11 @@ private:
     std::string FTemporary;
     int FHandle = -1;
 };
+
+// Writes the bytes into a new file that only the user can read and write (mode 0600). A name that
+// exists already, a symbolic link included, is refused rather than followed. Raises EInOutError
+// "PATH: reason"; a failed write leaves no file behind.
+void WriteNewPrivateFile(const std::string& path, std::string_view bytes);
 
 // The whole file's bytes. Raises EInOutError "PATH: reason" when it cannot be read, when it is a
 // directory ("is a directory"), anything else that is not a regular file (FIFOs and devices are refused

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QSvgRenderer>
@@ -28,7 +29,14 @@ QStringView LocalName(QStringView qualifiedName) {
 // document, above all, which could name files of its own) is refused. The address must have exactly the
 // form the renderer takes as data, "data:TYPE;base64,DIGITS": whatever it does not take as data, it
 // opens as a file name.
-bool IsEmbeddedRasterImage(QStringView address) {
+// The most pixels the raster pictures inside one drawing may have together (8192 x 4096). A picture beyond
+// what is left of it is not drawn.
+constexpr int64_t kMaxEmbeddedImagePixels = int64_t{1} << 25;
+
+// The picture's size must show in its header and fit into what the document's pictures have left of
+// their budget, which it then takes: the renderer decodes every picture when it reads the document, and
+// a few bytes of PNG can claim gigabytes.
+bool IsEmbeddedRasterImage(QStringView address, int64_t& budget) {
     if (!address.startsWith(u"data:"))
         return false;
     qsizetype comma = address.indexOf(u',');
@@ -43,14 +51,25 @@ bool IsEmbeddedRasterImage(QStringView address) {
     auto startsWith = [&](const char* magic, qsizetype size) {
         return bytes.size() >= size && std::equal(magic, magic + size, bytes.constData());
     };
-    return startsWith("\x89PNG\r\n\x1a\n", 8) || startsWith("\xFF\xD8\xFF", 3) || startsWith("GIF87a", 6) ||
-           startsWith("GIF89a", 6) || startsWith("BM", 2);
+    if (!(startsWith("\x89PNG\r\n\x1a\n", 8) || startsWith("\xFF\xD8\xFF", 3) || startsWith("GIF87a", 6) ||
+          startsWith("GIF89a", 6) || startsWith("BM", 2)))
+        return false;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    if (!size.isValid())
+        return false;
+    const int64_t pixels = int64_t{size.width()} * size.height();
+    if (pixels > budget)
+        return false;
+    budget -= pixels;
+    return true;
 }
 
-bool IsReferenceAllowed(QStringView element, QStringView address) {
+bool IsReferenceAllowed(QStringView element, QStringView address, int64_t& imageBudget) {
     // The renderer reads an image's address as a file name even when it starts with "#".
     if (element == u"image")
-        return IsEmbeddedRasterImage(address);
+        return IsEmbeddedRasterImage(address, imageBudget);
     return address.trimmed().startsWith(u'#');
 }
 
@@ -101,6 +120,7 @@ std::optional<std::string> SelfContainedSvg(std::string_view Svg) {
     QByteArray output;
     QXmlStreamWriter writer(&output);
     std::vector<bool> inStyle;
+    int64_t imageBudget = kMaxEmbeddedImagePixels;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
@@ -117,7 +137,7 @@ std::optional<std::string> SelfContainedSvg(std::string_view Svg) {
                 if (name == u"xml:base")
                     continue;
                 if (LocalName(name) == u"href") {
-                    if (IsReferenceAllowed(element, attribute.value()))
+                    if (IsReferenceAllowed(element, attribute.value(), imageBudget))
                         writer.writeAttribute(name.toString(), attribute.value().toString());
                     continue;
                 }

@@ -231,8 +231,9 @@ void QtCanvas::SetFont(const Font& font) {
 }
 
 void QtCanvas::SetClipRect(const TRect& rect) {
-    // Far beyond any surface, so clamping changes nothing drawn and keeps QRect arithmetic in range.
-    constexpr int32_t kLimit = 1 << 30;
+    // Far beyond any surface, so clamping changes nothing drawn and keeps QRect arithmetic (a width is
+    // right - left) in range.
+    constexpr int32_t kLimit = 1 << 29;
     TRect r = rect.Normalized();
     int32_t left = std::clamp(r.Left, -kLimit, kLimit), right = std::clamp(r.Right, -kLimit, kLimit);
     int32_t top = std::clamp(r.Top, -kLimit, kLimit), bottom = std::clamp(r.Bottom, -kLimit, kLimit);

@@ -1,10 +1,14 @@
 #include "platform/qt_font.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace markplate {
 
@@ -19,6 +23,61 @@ std::string Lower(std::string_view text) {
 
 constexpr int kDefaultCharacterHeight = 13;
 
+QFont::StyleHint StyleHintFor(const std::string& key) {
+    if (key.find("courier") != std::string::npos || key.find("mono") != std::string::npos)
+        return QFont::TypeWriter;
+    if (key.find("times") != std::string::npos || key.find("serif") != std::string::npos)
+        return key.find("sans") != std::string::npos ? QFont::SansSerif : QFont::Serif;
+    return QFont::SansSerif;
+}
+
+// The installed family the font system picks for a family name it has no font of. Finding it is a
+// fallback search costing milliseconds, which Qt repeats for every font made with such a name once its
+// own small cache has let the answer go; a text naming thousands of fonts would cost that on every
+// layout. Each name's answer is kept here instead, so the search runs once per name and the fonts made
+// afterwards name an installed family.
+class UnknownFamilies {
+public:
+    QString FamilyFor(const QString& requested, QFont::StyleHint hint) {
+        std::lock_guard lock(FMutex);
+        if (FInstalled.empty())
+            for (const QString& family : QFontDatabase::families())
+                FInstalled.emplace(family.toLower(), true);
+        const QString key = requested.toLower();
+        if (FInstalled.count(key) != 0)
+            return requested;
+        auto found = FKnown.find(key);
+        if (found != FKnown.end())
+            return found->second;
+        if (FKnown.size() >= kMaxNames)
+            FKnown.clear();
+        QFont probe;
+        probe.setFamilies({requested});
+        probe.setStyleHint(hint);
+        probe.setPixelSize(kDefaultCharacterHeight);
+        // The answer may name a foundry ("Family [foundry]"); without it each style finds its best one.
+        QString family = QFontInfo(probe).family().section(QStringLiteral(" ["), 0, 0);
+        if (family.isEmpty())
+            family = requested;
+        FKnown.emplace(key, family);
+        return family;
+    }
+
+private:
+    static constexpr size_t kMaxNames = 16384;
+    struct Hash {
+        size_t operator()(const QString& text) const { return qHash(text); }
+    };
+    std::mutex FMutex;
+    std::unordered_map<QString, bool, Hash> FInstalled;
+    std::unordered_map<QString, QString, Hash> FKnown;
+};
+
+UnknownFamilies& Unknown() {
+    static UnknownFamilies families;
+    return families;
+}
+
 } // namespace
 
 QString ResolveFontFamily(std::string_view name) {
@@ -32,20 +91,15 @@ QString ResolveFontFamily(std::string_view name) {
         return QStringLiteral("Liberation Mono");
     if (key == "symbol")
         return QStringLiteral("DejaVu Sans"); // has the Greek, arrow and mathematical glyphs
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    return Unknown().FamilyFor(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
+                               StyleHintFor(key));
 }
 
 QFont ToQFont(const Font& font) {
     QFont result;
     QString family = ResolveFontFamily(font.Name);
     result.setFamilies({family});
-    std::string key = Lower(font.Name);
-    if (key.find("courier") != std::string::npos || key.find("mono") != std::string::npos)
-        result.setStyleHint(QFont::TypeWriter);
-    else if (key.find("times") != std::string::npos || key.find("serif") != std::string::npos)
-        result.setStyleHint(key.find("sans") != std::string::npos ? QFont::SansSerif : QFont::Serif);
-    else
-        result.setStyleHint(QFont::SansSerif);
+    result.setStyleHint(StyleHintFor(Lower(font.Name)));
     result.setBold(font.Bold());
     result.setItalic(font.Italic());
     result.setUnderline(font.Underline());

@@ -14,7 +14,8 @@ namespace markplate {
 
 // The installed family that stands in for a font name: "Arial" -> "Liberation Sans", "Times New Roman"
 // -> "Liberation Serif", "Courier New" -> "Liberation Mono", "Symbol" -> a family with the Symbol
-// font's glyphs; any other name is kept (the font system then falls back on its own).
+// font's glyphs; an installed family keeps its name, and any other name gives the installed family the
+// font system falls back on for it (looked up once per name and kept).
 QString ResolveFontFamily(std::string_view name);
 
 // A QFont sized in pixels with the font's style bits and smoothing. A positive Height (cell height)

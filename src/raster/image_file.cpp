@@ -12,10 +12,14 @@
 #include <QImageWriter>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -220,14 +224,6 @@ std::string DescribeEncoded(const QByteArray& Bytes, const QByteArray& Format) {
     return DescribeImage(Bytes.left(64), Format, reader.imageFormat());
 }
 
-// Qt refuses images above its allocation limit (128 MB by default) before our own limit is reached; the
-// largest image within it is 16-bit RGBA.
-void AllowImagesUpToTheLimit() {
-    const int megabytes = static_cast<int>(MaxImagePixels * 8 / (1024 * 1024));
-    if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < megabytes)
-        QImageReader::setAllocationLimit(megabytes);
-}
-
 std::string TooLarge(const std::string& Path, int64_t Width, int64_t Height) {
     return Path + " is too large: " + std::to_string(Width) + " x " + std::to_string(Height) +
            " pixels (at most " + std::to_string(MaxImagePixels) + ")";
@@ -279,7 +275,6 @@ struct TDecoded {
 // Decodes the whole file, or raises: too large (checked from the header before decoding where the
 // format tells the size), unreadable, or damaged (a failed or partial decode).
 TDecoded DecodeWhole(const std::string& Path, QFile& File, const QByteArray& Head) {
-    AllowImagesUpToTheLimit();
     QImageReader reader(&File);
     reader.setAutoTransform(false);
     // The reader's notes on damage are the error's reason, not output of their own.
@@ -289,7 +284,10 @@ TDecoded DecodeWhole(const std::string& Path, QFile& File, const QByteArray& Hea
     if (size.isValid() && int64_t{size.width()} * size.height() > MaxImagePixels)
         throw EImageFile(TooLarge(Path, size.width(), size.height()));
     TDecoded decoded{QImage(), reader.format(), reader.imageFormat()};
-    decoded.Image = reader.read();
+    {
+        TImageDecodingScope decoding(size.isValid() ? int64_t{size.width()} * size.height() : MaxImagePixels);
+        decoded.Image = reader.read();
+    }
     if (decoded.Image.isNull()) {
         if (reader.error() == QImageReader::UnsupportedFormatError ||
             reader.error() == QImageReader::DeviceError)
@@ -313,6 +311,47 @@ TDecoded DecodeWhole(const std::string& Path, QFile& File, const QByteArray& Hea
 }
 
 } // namespace
+
+namespace {
+
+struct TDecodingLimits {
+    std::mutex Mutex;
+    std::multiset<int> Active; // megabytes each open scope needs
+    std::optional<int> Default;
+};
+
+TDecodingLimits& DecodingLimits() {
+    static TDecodingLimits limits;
+    return limits;
+}
+
+// Qt's limit for what the open scopes need; Qt's default when none is open. 0 (no limit) is left alone.
+void ApplyDecodingLimit(TDecodingLimits& Limits) {
+    if (!Limits.Default)
+        Limits.Default = QImageReader::allocationLimit();
+    if (*Limits.Default == 0)
+        return;
+    const int wanted = Limits.Active.empty() ? 0 : *Limits.Active.rbegin();
+    QImageReader::setAllocationLimit(std::max(*Limits.Default, wanted));
+}
+
+} // namespace
+
+TImageDecodingScope::TImageDecodingScope(int64_t Pixels) {
+    const int64_t bytes = std::clamp<int64_t>(Pixels, 0, MaxImagePixels) * 8;
+    FMegabytes = static_cast<int>(bytes >> 20) + 1;
+    TDecodingLimits& limits = DecodingLimits();
+    std::lock_guard lock(limits.Mutex);
+    limits.Active.insert(FMegabytes);
+    ApplyDecodingLimit(limits);
+}
+
+TImageDecodingScope::~TImageDecodingScope() {
+    TDecodingLimits& limits = DecodingLimits();
+    std::lock_guard lock(limits.Mutex);
+    limits.Active.erase(limits.Active.find(FMegabytes));
+    ApplyDecodingLimit(limits);
+}
 
 TImageFile TImageFile::Read(const std::string& Path) {
     QFile file;

@@ -32,6 +32,21 @@ namespace markplate {
 // four times as many on its helper surface.
 inline constexpr int64_t MaxImagePixels = int64_t{1} << 26;
 
+// Qt refuses to decode an image that needs more memory than its allocation limit, which stays at Qt's
+// default so that a picture inside an SVG drawing, or any other image Qt decodes on its own, gets no
+// more. An image read on purpose lifts the limit while the scope lives, as far as an image of that many
+// pixels needs at 8 bytes a pixel (16-bit RGBA), for at most MaxImagePixels pixels.
+class TImageDecodingScope {
+public:
+    explicit TImageDecodingScope(int64_t Pixels);
+    ~TImageDecodingScope();
+    TImageDecodingScope(const TImageDecodingScope&) = delete;
+    TImageDecodingScope& operator=(const TImageDecodingScope&) = delete;
+
+private:
+    int FMegabytes;
+};
+
 // Reading or writing an image file failed; the message names the file.
 class EImageFile : public Exception {
 public:

@@ -1,6 +1,7 @@
 #include "editor/clipboard.h"
 #include "editor/command_table.h"
 #include "editor_fixture.h"
+#include "model/text_markup.h"
 #include "model/text_object.h"
 #include "objects/bitmap_object.h"
 #include "objects/metafile_object.h"
@@ -220,6 +221,44 @@ TEST(ClipboardPaste, TextLineBreaksBecomeMarkupLineBreaks) {
     }
 }
 
+// Copied text shows as it reads: a backslash in it never starts markup, so nothing can hide a link or
+// change fonts; only its line breaks become markup line breaks.
+TEST(ClipboardPaste, PastedTextIsLiteral) {
+    struct Case {
+        const char* Copied;
+        const char* Stored;
+        const char* Shown; // without markup (the code of a line break is dropped)
+    };
+    for (Case c : {Case{"Quarterly figures are attached\\A/path/evil.desktop",
+                        "Quarterly figures are attached\\\\A/path/evil.desktop",
+                        "Quarterly figures are attached\\A/path/evil.desktop"},
+                   Case{"C:\\new\\Temp\\", "C:\\\\new\\\\Temp\\\\", "C:\\new\\Temp\\"},
+                   Case{"{\"path\": \"a\\\\b\\n\"}\r\nnext", "{\"path\": \"a\\\\\\\\b\\\\n\"}\\nnext",
+                        "{\"path\": \"a\\\\b\\n\"}next"},
+                   Case{"\\\"Wingdings\" \\B", "\\\\\"Wingdings\" \\\\B", "\\\"Wingdings\" \\B"}}) {
+        SCOPED_TRACE(c.Copied);
+        auto core = OpenCore();
+        core->PasteText(c.Copied);
+        ASSERT_EQ(Layer(*core).Count(), 1);
+        auto* object = dynamic_cast<TTextObject*>(Layer(*core).Object(0));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->FText, c.Stored);
+        EXPECT_EQ(StripMarkup(object->FText, false), c.Shown);
+        // A double click edits the text instead of following a link.
+        int editTextRuns = 0;
+        core->FCommands.Get(cmd::EditText).SetHandler([&] { ++editTextRuns; });
+        struct : TEditorEvents {
+            std::vector<std::string> Links;
+            void LinkFollowed(const std::string& Target) override { Links.push_back(Target); }
+        } heard;
+        core->SetEvents(&heard);
+        core->DoubleClick();
+        core->SetEvents(nullptr);
+        EXPECT_TRUE(heard.Links.empty());
+        EXPECT_EQ(editTextRuns, 1);
+    }
+}
+
 TEST(ClipboardPaste, PictureSizesRoundWhenPastedAndTruncateWhenInserted) {
     auto core = OpenCore();
     core->FMousePos = TPoint{5100, 7700};
@@ -238,6 +277,31 @@ TEST(ClipboardPaste, PictureSizesRoundWhenPastedAndTruncateWhenInserted) {
     EXPECT_TRUE(inserted->FName.ends_with(" photo")) << inserted->FName;
     EXPECT_EQ(core->FUndo.Description(core->FUndo.UndoCount() - 1), "add " + inserted->FName);
     EXPECT_EQ(Layer(*core).SelectedCount(), 1);
+}
+
+// A picture 4,000,000 pixels wide (a few kilobytes as a run-length coded BMP) is longer than a page can
+// be: it is refused, not given a rectangle that wraps round to the left of the paste point.
+TEST(ClipboardPaste, PicturesLargerThanAPageAreRefused) {
+    auto core = OpenCore();
+    core->FMousePos = TPoint{5100, 7700};
+    const TLinearBitmap wide(4000000, 1, pf8bit);
+    const TLinearBitmap tall(1, 4000000, pf8bit);
+    for (const TLinearBitmap* picture : {&wide, &tall}) {
+        EXPECT_THROW(core->PastePicture(*picture, nullptr), Exception);
+        EXPECT_THROW(
+            core->InsertPictureObject(TBitmapObject::CreateFromImage(*picture), "/pictures/wide.bmp"),
+            Exception);
+    }
+    EXPECT_EQ(Layer(*core).Count(), 0);
+    EXPECT_EQ(core->FUndo.UndoCount(), 0);
+
+    // One that fits the page, but not from where the pointer is, is refused as well.
+    core->FMousePos = TPoint{INT32_MAX - 1000, 0};
+    EXPECT_THROW(core->PastePicture(TLinearBitmap(101, 51, pf24bit), nullptr), Exception);
+    EXPECT_EQ(Layer(*core).Count(), 0);
+    core->FMousePos = TPoint{0, 0};
+    core->PastePicture(TLinearBitmap(101, 51, pf24bit), nullptr);
+    EXPECT_EQ(Layer(*core).Object(0)->FRect, (TRect{0, 0, 66675, 33338}));
 }
 
 TEST(ClipboardPictures, SvgGrowsByTheShadowMarginAtEveryScaleAndNamesItsCreator) {

@@ -206,9 +206,11 @@ TEST_F(TemplatePalette, ThePictureIsRenderedAtHalfScaleOnlyWhenDirty) {
     EXPECT_EQ(Palette->PictureSize(),
               QSize(int(std::ceil(kDefaultSheetWidth * scale)), int(std::ceil(498960 * scale))));
 
-    ASSERT_TRUE(Palette->Paint());
+    const QRect whole(QPoint(0, 0), Palette->PictureSize());
+    ASSERT_TRUE(Palette->Paint(whole));
     EXPECT_FALSE(Core->FPaletteDirty);
     EXPECT_EQ(Palette->FPicture.size(), Palette->PictureSize());
+    EXPECT_EQ(Palette->FPictureRect, whole);
     const TColor area = RGB(127, 177, 227);
     EXPECT_EQ(test::PixelAt(Palette->FPicture, 1, 1), area);
     // The rectangle of row 2: its left edge is drawn in black, its inside is white.
@@ -219,19 +221,38 @@ TEST_F(TemplatePalette, ThePictureIsRenderedAtHalfScaleOnlyWhenDirty) {
     EXPECT_EQ(test::PixelAt(Palette->FPicture, topLeft.X + 10, topLeft.Y + 10), clWhite);
 
     Palette->FPicture.fill(Qt::black);
-    EXPECT_FALSE(Palette->Paint());
+    EXPECT_FALSE(Palette->Paint(whole));
+    EXPECT_FALSE(Palette->Paint(QRect(5, 5, 20, 20))); // inside what is there
     EXPECT_EQ(test::PixelAt(Palette->FPicture, 1, 1), clBlack);
-    // Sheet sizes from a file: a negative one gives no picture, a huge one a picture of bounded size.
+
+    // Only the part shown is rendered, in its place.
+    Core->InvalidatePalette();
+    const QRect part(topLeft.X - 5, topLeft.Y + 5, 40, 30);
+    ASSERT_TRUE(Palette->Paint(part));
+    EXPECT_EQ(Palette->FPictureRect, part);
+    EXPECT_EQ(Palette->FPicture.size(), part.size());
+    EXPECT_EQ(test::PixelAt(Palette->FPicture, 1, 1), area);
+    EXPECT_EQ(test::PixelAt(Palette->FPicture, 5, 5), clBlack);
+    EXPECT_EQ(test::PixelAt(Palette->FPicture, 15, 5), clWhite);
+    // Another part is rendered anew, even when nothing changed.
+    EXPECT_TRUE(Palette->Paint(QRect(0, 0, 10, 10)));
+    EXPECT_EQ(Palette->FPictureRect, QRect(0, 0, 10, 10));
+
+    // Sheet sizes from a file: a negative one gives no picture, a huge one a picture of bounded size of
+    // which only what is shown costs memory.
     for (auto [width, height, expected] :
          {std::tuple{-5, -5, QSize(0, 0)}, std::tuple{INT32_MAX, INT32_MAX, QSize(16384, 16384)}}) {
         Palette->FTemplates.FSheetWidth = width;
         Palette->FTemplates.FSheetHeight = height;
         EXPECT_EQ(Palette->PictureSize(), expected);
     }
-    Palette->FTemplates.FSheetWidth = 100000;
     Core->InvalidatePalette();
-    EXPECT_TRUE(Palette->Paint());
-    EXPECT_EQ(Palette->FPicture.height(), 16384);
+    EXPECT_TRUE(Palette->Paint(QRect(0, 16000, 300, 500)));
+    EXPECT_EQ(Palette->FPicture.size(), QSize(300, 384));
+    Palette->FTemplates.FSheetWidth = -5;
+    Core->InvalidatePalette();
+    EXPECT_TRUE(Palette->Paint(QRect(0, 0, 300, 500)));
+    EXPECT_TRUE(Palette->FPicture.isNull());
 }
 
 TEST_F(TemplatePalette, PressFindsTheTemplateWithinTwoPixelsAndDeleteShrinksTheSheet) {

@@ -263,7 +263,7 @@ TEST_F(EditorInput, DropsAreTakenOnlyFromThePalettePanel) {
     Core().FPaletteHot = nullptr;
 }
 
-TEST_F(EditorInput, DoubleClickOpensLinkTargetsAsOneArgumentAndRefusesUnknownOnes) {
+TEST_F(EditorInput, DoubleClickOpensWebLinksAsksForOtherTargetsAndRefusesPrograms) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string name = "Plan \"A\"; caf\xE9.txt";
@@ -271,16 +271,29 @@ TEST_F(EditorInput, DoubleClickOpensLinkTargetsAsOneArgumentAndRefusesUnknownOne
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    QFile launcher(dir.filePath("evil.desktop"));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("[Desktop Entry]\nExec=sh -c 'echo hello'\n");
+    launcher.close();
     Core().FFileName = QStringToCp1252(QDir(dir.path()).filePath("diagram.zrd"));
+    const std::string longAddress = "smb://server/" + std::string(400, 'x') + "/evil.desktop";
 
+    enum class Seen { Opened, Asked, Refused };
     struct Case {
         std::string Link;
-        QUrl Expected; // empty: refused with a message
+        Seen What;
+        int32_t Answer; // to the question: 1 open, 2 cancel
+        QUrl Expected;  // what is opened, if anything
     };
     const std::vector<Case> cases = {
-        {name, QUrl::fromLocalFile(path)},
-        {"https://example.org/a b;c", QUrl("https://example.org/a b;c", QUrl::TolerantMode)},
-        {"nowhere; rm -rf ~", QUrl()},
+        {"https://example.org/a b;c", Seen::Opened, 0, QUrl("https://example.org/a b;c", QUrl::TolerantMode)},
+        {name, Seen::Asked, 1, QUrl::fromLocalFile(path)},
+        {name, Seen::Asked, 2, QUrl()},
+        {"javascript:alert(1)", Seen::Asked, 2, QUrl()},
+        {longAddress, Seen::Asked, 2, QUrl()},
+        {"evil.desktop", Seen::Refused, 0, QUrl()},
+        {"/bin/sh", Seen::Refused, 0, QUrl()},
+        {"nowhere; rm -rf ~", Seen::Refused, 0, QUrl()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Link);
@@ -293,17 +306,26 @@ TEST_F(EditorInput, DoubleClickOpensLinkTargetsAsOneArgumentAndRefusesUnknownOne
         Core().SetActiveObject(nullptr);
         Core().InvalidateCanvas();
         Opened.clear();
-        if (c.Expected.isEmpty())
+        const size_t questions = Script->ChoiceBoxes.size(), messages = Script->MessageBoxes.size();
+        if (c.What == Seen::Asked)
+            Script->AnswerChoiceBox(c.Answer);
+        if (c.What == Seen::Refused)
             Script->AnswerMessageBox(1);
         QTest::mouseClick(Canvas(), Qt::LeftButton, {}, QPoint(60, 40));
         QTest::mouseDClick(Canvas(), Qt::LeftButton, {}, QPoint(60, 40));
-        if (c.Expected.isEmpty()) {
-            EXPECT_TRUE(Opened.empty());
-            ASSERT_FALSE(Script->MessageBoxes.empty());
-            EXPECT_NE(Script->MessageBoxes.back().Text.find("nowhere; rm -rf ~"), std::string::npos);
-        } else {
-            ASSERT_EQ(Opened.size(), 1u);
-            EXPECT_EQ(Opened[0], c.Expected);
+        EXPECT_EQ(Opened, c.Expected.isEmpty() ? std::vector<QUrl>{} : std::vector<QUrl>{c.Expected});
+        ASSERT_EQ(Script->ChoiceBoxes.size(), questions + (c.What == Seen::Asked ? 1 : 0));
+        ASSERT_EQ(Script->MessageBoxes.size(), messages + (c.What == Seen::Refused ? 1 : 0));
+        // The question and the error name the target in full, or with its middle left out when long.
+        const std::string said = c.What == Seen::Asked     ? Script->ChoiceBoxes.back().Text
+                                 : c.What == Seen::Refused ? Script->MessageBoxes.back().Text
+                                                           : std::string();
+        if (c.Link == longAddress) {
+            EXPECT_LT(said.size(), 300u);
+            EXPECT_NE(said.find("smb://server/xxx"), std::string::npos) << said;
+            EXPECT_NE(said.find("xxx/evil.desktop"), std::string::npos) << said;
+        } else if (c.What != Seen::Opened) {
+            EXPECT_NE(said.find(c.Link), std::string::npos) << said;
         }
     }
 }

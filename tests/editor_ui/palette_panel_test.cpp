@@ -192,6 +192,27 @@ TEST_F(PalettePanel, PaletteFilesThatCannotBeReadAreReportedButFallBackSilentlyA
     qputenv("XDG_CONFIG_HOME", previous);
 }
 
+// A palette file of a few bytes may claim a sheet of 2^31 x 2^31 units; the picture the panel keeps is
+// only what it shows, not a picture of the whole sheet.
+TEST_F(PalettePanel, AHugeSheetCostsOnlyThePixelsShown) {
+    OpenWithDefaultPalette();
+    TTemplateSheet huge;
+    huge.FSheetWidth = INT32_MAX;
+    huge.FSheetHeight = INT32_MAX;
+    huge.SaveToFile(Path("huge.zrt"));
+    EXPECT_LT(std::filesystem::file_size(Path("huge.zrt")), 100u);
+    Panel().LoadPalette(Path("huge.zrt"));
+    Panel().ScrollArea()->verticalScrollBar()->setValue(5000);
+    Picture()->repaint();
+    QApplication::processEvents();
+    const QImage& picture = Panel().Palette().FPicture;
+    const QSize shown = Panel().ScrollArea()->size();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_LE(picture.width(), shown.width());
+    EXPECT_LE(picture.height(), shown.height());
+    EXPECT_EQ(Panel().Palette().FPictureRect.top(), 5000);
+}
+
 TEST_F(PalettePanel, ThePaletteListShowsDefaultFirstAndLoadsTheChosenPalette) {
     OpenWithDefaultPalette();
     QComboBox& list = *Panel().List();
@@ -265,7 +286,8 @@ TEST_F(PalettePanel, TheLibrarySubmenuListsThePaletteFilesOrNoFilesFound) {
 TEST_F(PalettePanel, ThePopupMenuEditsOrDeletesThePressedTemplateOnly) {
     OpenWithDefaultPalette();
     TBaseObject* ellipse = VisibleTemplate(4);
-    QTest::mousePress(Picture(), Qt::RightButton, {}, CentreOf(ellipse));
+    const QPoint ellipseAt = CentreOf(ellipse); // the template goes with "Delete"
+    QTest::mousePress(Picture(), Qt::RightButton, {}, ellipseAt);
     QMenu* popup = Panel().PopupMenu();
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->defaultAction(), Panel().PropertiesItem());
@@ -280,7 +302,7 @@ TEST_F(PalettePanel, ThePopupMenuEditsOrDeletesThePressedTemplateOnly) {
     EXPECT_EQ(Form->Core().FPaletteHot, nullptr);
 
     // A right press beside every template: nothing to edit or delete.
-    QTest::mouseRelease(Picture(), Qt::RightButton, {}, CentreOf(ellipse));
+    QTest::mouseRelease(Picture(), Qt::RightButton, {}, ellipseAt);
     QTest::mousePress(Picture(), Qt::RightButton, {}, QPoint(1, 1));
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(Panel().PropertiesItem()->text(), "Object properties");

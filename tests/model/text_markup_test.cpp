@@ -125,6 +125,26 @@ TEST(TextMarkupTest, FontStateFollowsTheMarkup) {
     EXPECT_EQ(canvas.GetFont().Name, "Arial"); // the Symbol character switched back
 }
 
+// Each font name costs the font system a search the first time; a text switching among thousands of
+// names would freeze every layout. Beyond 32 distinct names, a new name gives the text's own font, while
+// names already used keep working.
+TEST(TextMarkupTest, ATextSwitchesToAtMost32FontNames) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "\\\"Font " + std::to_string(i) + "\"" + static_cast<char>('A' + i % 26);
+    text += "\\\"Font 3\"!";
+    RecordingCanvas canvas;
+    DrawMarkupText(canvas, text, MakeBox());
+    std::vector<std::string> names;
+    for (const RecordedCall& call : canvas.Calls())
+        if (call.Op == "TextOut")
+            names.push_back(call.FontState.Name);
+    ASSERT_EQ(names.size(), 41u) << canvas.Log();
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(names[i], i < 32 ? "Font " + std::to_string(i) : std::string("Arial")) << i;
+    EXPECT_EQ(names[40], "Font 3");
+}
+
 TEST(TextMarkupTest, TextColourNoSmoothingAndSeparatorPen) {
     TextBox box = MakeBox();
     box.Color = clRed;

@@ -16,6 +16,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sys/stat.h>
+
 namespace markplate {
 namespace {
 
@@ -57,8 +60,11 @@ struct PropertyPictures : ::testing::Test {
         EXPECT_EQ(Script->PendingAnswers(), 0u);
     }
     std::string Path(const char* Name) const { return Temp.filePath(Name).toStdString(); }
-    // Temporary files the dialog left behind.
-    QStringList LeftInTemp() const { return QDir(Temp.filePath("tmp")).entryList(QDir::Files); }
+    // Temporary files and folders the dialog left behind.
+    QStringList LeftInTemp() const {
+        return QDir(Temp.filePath("tmp"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 
     // Opens the dialog on Object, runs Act and closes it with OK; the dialog's result.
     bool Edit(TBaseObject& Object, std::function<void(QWidget*)> Act, TPropertyEditContext Context = {}) {
@@ -217,6 +223,44 @@ TEST_F(PropertyPictures, PictureEditRoundTripThroughAnotherProgram) {
     EXPECT_EQ(picture->FMask->ScanLine(0)[0], 255);
     EXPECT_EQ(picture->FMask->ScanLine(0)[1], 128);
     EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(", ").toStdString();
+}
+
+// The temporary folder is shared with other users, one of whom plants links under the names the picture
+// could be given, all pointing at a file only the user may read.
+TEST_F(PropertyPictures, PictureEditGoesThroughAPrivateFolderAndFollowsNoPlantedLink) {
+    const std::string victim = Path("private.key");
+    WriteFileAtomically(victim, "secret");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    // Names made from the millisecond clock, from now on for the next ten seconds.
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    for (long long tick = now; tick < now + 10000; ++tick) {
+        const QString planted =
+            QDir(Temp.filePath("tmp")).filePath(QStringLiteral("Designer bitmap %1.png").arg(tick));
+        ASSERT_TRUE(QFile::link(QString::fromStdString(victim), planted));
+    }
+    const QStringList planted = LeftInTemp();
+
+    // The editor notes the permissions of the file it is given and of its folder, then leaves it as it is.
+    const std::string script = Path("editor.sh");
+    WriteFileAtomically(script, "#!/bin/sh\nstat -c %a \"$1\" \"$(dirname \"$1\")\" > '" + Path("modes") +
+                                    "'\ncp \"$1\" '" + Path("seen.png") + "'\n");
+    QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::ExeOwner);
+    auto picture = ColourPicture(true);
+    TPropertyEditContext context;
+    context.PictureEditor = script;
+    Script->AnswerChoiceBox(1); // "Done"
+    EXPECT_TRUE(Edit(
+        *picture, [](QWidget* form) { Click(form, "EditBitmapButton"); }, context));
+
+    EXPECT_EQ(ReadWholeFile(victim), "secret");
+    struct stat info {};
+    ASSERT_EQ(::stat(victim.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadWholeFile(Path("modes")), "600\n700\n");
+    EXPECT_EQ(QImage(QString::fromStdString(Path("seen.png"))).size(), QSize(3, 2));
+    EXPECT_EQ(LeftInTemp(), planted);
 }
 
 TEST_F(PropertyPictures, PictureEditThatFailsLeavesThePictureAndNoTemporaryFile) {

@@ -2,6 +2,7 @@
 #include "platform/files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,47 @@ TEST(Files, WritingKeepsPermissionsAndFollowsLinks) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadWholeFile(path), "two");
+}
+
+// Another user of a shared folder plants links where new files would be made; the links point at a file
+// only the user may read.
+TEST(Files, PlantedLinksNeitherRedirectNorBlockNewFiles) {
+    QTemporaryDir dir;
+    const std::string victim = PathIn(dir, "private.key"), output = PathIn(dir, "out.png");
+    WriteFileAtomically(victim, "secret");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    // Links under the names a writer that counts its temporary files would try.
+    for (int i = 0; i < 200; ++i) {
+        const std::string planted =
+            PathIn(dir, ".out.png.tmp-") + std::to_string(::getpid()) + "-" + std::to_string(i);
+        ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    }
+    WriteFileAtomically(output, "picture");
+    EXPECT_EQ(ReadWholeFile(output), "picture");
+
+    // A new private file is never made through a link, dangling or not.
+    const std::string planted = PathIn(dir, "planted.png"), dangling = PathIn(dir, "dangling.png");
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::symlink(PathIn(dir, "created-elsewhere").c_str(), dangling.c_str()), 0);
+    for (const std::string& link : {planted, dangling})
+        EXPECT_THROW(WriteNewPrivateFile(link, "picture"), EInOutError) << link;
+    EXPECT_FALSE(QFile::exists(dir.filePath("created-elsewhere")));
+    EXPECT_EQ(ReadWholeFile(victim), "secret");
+    struct stat info;
+    ASSERT_EQ(::stat(victim.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    // Whatever the umask, the new file is the user's alone.
+    const std::string fresh = PathIn(dir, "fresh.png");
+    const mode_t previousMask = ::umask(0);
+    WriteNewPrivateFile(fresh, "picture");
+    ::umask(previousMask);
+    ASSERT_EQ(::lstat(fresh.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadWholeFile(fresh), "picture");
+    EXPECT_THROW(WriteNewPrivateFile(fresh, "again"), EInOutError);
+    EXPECT_EQ(ReadWholeFile(fresh), "picture");
 }
 
 TEST(Files, OnlyRegularFilesAreReadOrReplaced) {

@@ -247,6 +247,47 @@ TEST_F(OutsideReferenceTest, EmbeddedImagesAndReferencesWithinTheDocumentStillDr
     EXPECT_EQ(RedPixels(recorder.Finish().Bytes()), 100);
 }
 
+// The header of a BMP file claiming Width x Height pixels of 24 bits, with no pixels after it.
+std::string BmpHeaderBase64(int32_t Width, int32_t Height) {
+    QByteArray bytes(54, '\0');
+    const auto put = [&](int At, int32_t Value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[At + i] = static_cast<char>((static_cast<uint32_t>(Value) >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, 54);
+    put(10, 54);
+    put(14, 40);
+    put(18, Width);
+    put(22, Height);
+    bytes[26] = 1;  // planes
+    bytes[28] = 24; // bits per pixel
+    return bytes.toBase64().toStdString();
+}
+
+// The renderer decodes every picture of a document when it reads it: a few kilobytes of headers could
+// claim gigabytes. The pictures of one document share one budget, checked on their headers.
+TEST_F(OutsideReferenceTest, EmbeddedPicturesShareOnePixelBudget) {
+    const auto image = [](const std::string& Base64, const char* Type) {
+        return "<image width=\"10\" height=\"10\" xlink:href=\"data:image/" + std::string(Type) + ";base64," +
+               Base64 + "\"/>";
+    };
+    const std::string big = BmpHeaderBase64(4096, 4000); // 16,384,000 pixels: two fit, a third does not
+    const std::string bytes = Svg(image(big, "bmp") + image(big, "bmp") + image(big, "bmp") +
+                                  image(BmpHeaderBase64(65535, 65535), "bmp") +
+                                  image("iVBORw0KGgpub3QgYSBoZWFkZXI=", "png") + image(RedPngBase64, "png"));
+    const std::optional<std::string> kept = SelfContainedSvg(bytes);
+    ASSERT_TRUE(kept);
+    int bigOnes = 0;
+    for (size_t at = kept->find(big); at != std::string::npos; at = kept->find(big, at + 1))
+        ++bigOnes;
+    EXPECT_EQ(bigOnes, 2);
+    EXPECT_EQ(kept->find(BmpHeaderBase64(65535, 65535)), std::string::npos);
+    EXPECT_EQ(kept->find("iVBORw0KGgpub3QgYSBoZWFkZXI="), std::string::npos); // no size in its header
+    EXPECT_NE(kept->find(RedPngBase64), std::string::npos);                   // what is left suffices
+}
+
 // A reference to a pipe would wait for a writer forever. Whoever opens the pipe for reading is found by
 // opening its other end without waiting, which also sets a stuck reader free, so the test cannot hang.
 TEST_F(OutsideReferenceTest, APipeNamedByThePictureIsNeverOpened) {

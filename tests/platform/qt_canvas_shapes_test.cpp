@@ -322,6 +322,22 @@ TEST(QtCanvasShapes, ClipRectangleLimitsDrawing) {
     EXPECT_EQ(ColorAt(image, 0, 0), clBlack);
 }
 
+// A clip rectangle spanning the whole coordinate range lets everything through (its width must not
+// overflow into a negative, empty one).
+TEST(QtCanvasShapes, AClipOverTheWholeCoordinateRangeClipsNothing) {
+    for (TRect clip :
+         {TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, TRect{-(1 << 30), 0, 1 << 30, 20}}) {
+        QImage image = WhiteImage(20, 20);
+        {
+            QtCanvas canvas(image);
+            canvas.SetClipRect(clip);
+            canvas.SetBrush(Brush::SolidBrush(clBlack));
+            canvas.FillRect({0, 0, 20, 20});
+        }
+        EXPECT_EQ(InkOf(image).count, 400) << clip.Left;
+    }
+}
+
 TEST(QtCanvasShapes, FarAwayCoordinatesAreClippedNotWalked) {
     QImage image = WhiteImage(16, 16);
     {

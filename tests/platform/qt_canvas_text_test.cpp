@@ -5,6 +5,7 @@
 #include "gui_application.h"
 #include "pixel_helpers.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -60,6 +61,42 @@ TEST_F(QtCanvasText, FontNamesResolveToTheInstalledMetricCompatibleFamilies) {
     Font unknown;
     unknown.Name = "No Such Font 123";
     EXPECT_FALSE(QFontInfo(ToQFont(unknown)).family().isEmpty());
+}
+
+// A name the font system has no font of costs it a fallback search each time a font is made with it; the
+// name stands for the installed family that search finds, so text in it looks as before.
+TEST_F(QtCanvasText, UnknownFontNamesStandForTheInstalledFamilyTheyFallBackOn) {
+    const QStringList installed = QFontDatabase::families();
+    const auto isInstalled = [&](const QString& Family) {
+        return std::any_of(installed.begin(), installed.end(), [&](const QString& Name) {
+            return Name.section(QStringLiteral(" ["), 0, 0).compare(Family, Qt::CaseInsensitive) == 0;
+        });
+    };
+    EXPECT_EQ(ResolveFontFamily("DejaVu Sans"), "DejaVu Sans");
+    for (const char* name :
+         {"No Such Font 123", "No Such Mono", "No Such Serif", "Helvetica Neue", "Palatino"}) {
+        SCOPED_TRACE(name);
+        const QString family = ResolveFontFamily(name);
+        EXPECT_TRUE(isInstalled(family)) << family.toStdString();
+        EXPECT_EQ(ResolveFontFamily(name), family);
+        for (bool bold : {false, true}) {
+            Font font;
+            font.Name = name;
+            font.Height = -17;
+            font.Style = bold ? uint8_t{fsBold} : uint8_t{0};
+            QFont asNamed = ToQFont(font);
+            asNamed.setFamilies({QString::fromLatin1(name)});
+            const auto draw = [](const QFont& Chosen) {
+                QImage image(220, 30, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.setFont(Chosen);
+                painter.drawText(2, 22, QStringLiteral("Quarterly figures 123"));
+                return image;
+            };
+            EXPECT_TRUE(draw(ToQFont(font)) == draw(asNamed)) << "bold " << bold;
+        }
+    }
 }
 
 TEST_F(QtCanvasText, MetricsFollowTheCharacterHeight) {
