@@ -1,5 +1,5 @@
 # cmake --install: the FHS places. The program in bin; the plug-in library (and the GIMP bridge) in
-# lib/markplate; the template palette in share/markplate; the manual in share/doc/markplate; the desktop
+# lib/<architecture>/markplate; the template palette in share/markplate; the manual in share/doc/markplate; the desktop
 # files in share/applications, share/mime, share/metainfo and share/icons. Components: "markplate" (all of
 # that but the bridge) and "gimp" (the bridge, also linked from GIMP's folder of system plug-ins).
 set(doc_folder ${CMAKE_INSTALL_DATADIR}/doc)

@@ -30,7 +30,7 @@ rm -rf "$packages/_CPack_Packages"
 debs=("$packages"/*.deb)
 # lintian: every error fails; warnings are listed (README's install section says why each is left).
 if command -v lintian >/dev/null; then
-  report=$(lintian --no-tag-display-limit "${debs[@]}" 2>&1 || true)
+  report=$(lintian --tag-display-limit 0 "${debs[@]}" 2>&1 | grep -v "^running with root privileges" || true)
   if [ -n "$report" ]; then echo "$report"; fi
   if grep -q '^E: ' <<<"$report"; then
     echo "package: lintian found errors" >&2

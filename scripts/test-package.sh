@@ -76,7 +76,7 @@ markplate render "$repo/examples/example.zrd" "$repo/examples/example.png" -o in
 "$build_dir/markplate" render "$repo/examples/example.zrd" "$repo/examples/example.png" -o built.png
 cmp -s installed.png built.png || fail "the installed markplate render draws other pixels"
 
-# edit on Xvfb: the installed program loads its library from lib/markplate and its palette from
+# edit on Xvfb: the installed program loads its library from lib/<architecture>/markplate and its palette from
 # share/markplate; a template dragged from that palette lands in the image.
 bash "$repo/tests/plugin/e2e/with_xvfb.sh" bash "$repo/tests/editor_ui/palette_e2e/palette_xvfb_test.sh" \
   "$markplate" "$build_dir/drawing_probe" "$build_dir/palette_probe" >"$work/edit.log" 2>&1 ||
@@ -101,10 +101,11 @@ if [ ${#gimp_debs[@]} -gt 0 ] && command -v gimp >/dev/null; then
         (plug-in-markplate RUN-NONINTERACTIVE img d \"$repo/examples/example.zrd\" 0)
         (file-png-save2 RUN-NONINTERACTIVE img d \"$work/gimp.png\" \"gimp.png\" 0 9 0 0 0 0 0 0 1))" \
     -b '(gimp-quit 0)' >"$work/gimp.log" 2>&1
-  grep -q '/usr/lib/gimp/2.0/plug-ins/markplate-gimp' "$work/home/.config/GIMP/2.10/pluginrc" 2>/dev/null ||
+  # GIMP writes its system plug-in folder as ${gimp_plug_in_dir}; the fresh HOME holds no plug-in of its own.
+  grep -q 'gimp_plug_in_dir}/plug-ins/markplate-gimp/markplate-gimp' "$work/home/.config/GIMP/2.10/pluginrc" 2>/dev/null ||
     fail "GIMP did not find the installed bridge: $(tail -5 "$work/gimp.log")"
   # The bridge draws exactly what markplate render draws.
-  "$build_dir/clipboard_probe" same "$work/gimp.png" "$work/installed.png" 2>"$work/same.log" ||
+  QT_QPA_PLATFORM=offscreen "$build_dir/clipboard_probe" same "$work/gimp.png" "$work/installed.png" 2>"$work/same.log" ||
     fail "GIMP's batch call of the installed bridge: $(cat "$work/same.log"); GIMP said: $(tail -5 "$work/gimp.log")"
 fi
 

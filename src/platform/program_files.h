@@ -1,6 +1,6 @@
 // Where the program's own files are: the plug-in library, the template palette and the manual. In a build
 // folder (and in a user's GIMP plug-in folder) they all lie beside the binary; in an installed tree the
-// library lies in <prefix>/lib/markplate, the palette in <prefix>/share/markplate and the manual in
+// library lies in <prefix>/lib/<architecture>/markplate, the palette in <prefix>/share/markplate and the manual in
 // <prefix>/share/doc/markplate.
 #pragma once
 
@@ -10,7 +10,7 @@ namespace markplate {
 
 // The folders of an installed tree, relative to its prefix, as the install rules place them.
 struct InstalledLayout {
-    std::string LibraryFolder; // "lib/markplate"
+    std::string LibraryFolder; // "lib/x86_64-linux-gnu/markplate"
     std::string DataFolder;    // "share/markplate"
     std::string ManualFolder;  // "share/doc/markplate"
     std::string ProgramFolder; // "bin"
