@@ -13,6 +13,7 @@
 #include "raster/image_file.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
@@ -81,11 +82,18 @@ int32_t MARKPLATE_HOST_CALL AnswerPlugin(int32_t Code, void* Data) {
 // The plug-in library, unloaded on every path out.
 class PluginLibrary {
 public:
-    explicit PluginLibrary(const std::string& Path) : FHandle(dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    explicit PluginLibrary(const std::string& Path)
+        : FHandle(dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL)),
+          FHostApplication(QCoreApplication::instance() != nullptr) {
         if (FHandle == nullptr)
             throw Exception("cannot load the plug-in library: " + std::string(dlerror()));
     }
-    ~PluginLibrary() { dlclose(FHandle); }
+    // The library stays loaded when it ran inside this program's application (the file dialog made one
+    // first): the application keeps objects of the library's until it ends at exit.
+    ~PluginLibrary() {
+        if (!FHostApplication)
+            dlclose(FHandle);
+    }
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
@@ -98,6 +106,7 @@ public:
 
 private:
     void* FHandle;
+    bool FHostApplication;
 };
 
 std::string DefaultPluginPath() {
@@ -261,6 +270,11 @@ int RunEdit(const std::vector<std::string>& Arguments) {
     if (!request)
         return status;
     EditOptions options = request->Options;
+    // An application this program made (for a dialog) is deleted at exit before the Qt globals that the
+    // editor's session set up, which it still uses.
+    struct ReleaseApplication {
+        ~ReleaseApplication() { ReleaseOwnedApplicationBeforeQtAtExit(); }
+    } release;
     try {
         // Wayland names the program's windows by it, so that the desktop finds the entry and the icon.
         QGuiApplication::setDesktopFileName(QStringLiteral(MARKPLATE_APP_ID));
