@@ -179,6 +179,18 @@ std::optional<EditRequest> ParseOptions(const std::vector<std::string>& Argument
     return request;
 }
 
+// What the editor copied stays on the clipboard after markplate ends only where the X11 clipboard manager
+// takes it over; elsewhere (Wayland) it ends with the program unless a clipboard manager copied it.
+void WarnIfTheClipboardEndsWithTheProgram() {
+    if (QGuiApplication::instance() == nullptr || QGuiApplication::platformName() == QLatin1String("xcb"))
+        return;
+    if (QGuiApplication::clipboard()->ownsClipboard())
+        std::cerr << "markplate: edit: on " << qPrintable(QGuiApplication::platformName())
+                  << " what the editor copied leaves the clipboard when markplate ends, unless a clipboard "
+                     "manager keeps it"
+                  << std::endl;
+}
+
 // An output that cannot be written: on the command line the error says where the result can go instead;
 // from the desktop the person is offered "Save image as..." before the editor opens.
 void CheckOutputOrChooseAnother(const TImageFile& Image, EditOptions& Options) {
@@ -227,6 +239,7 @@ int Edit(EditOptions Options) {
     Host.ImagePixels = record.Pixels;
     const int32_t result = processImage(Host.RegisteredAction, &record);
     Host = {};
+    WarnIfTheClipboardEndsWithTheProgram();
     if (result != 0)
         return EditNotApplied;
 
