@@ -79,7 +79,7 @@ int32_t MARKPLATE_HOST_CALL AnswerPlugin(int32_t Code, void* Data) {
     }
 }
 
-// The plug-in library, unloaded on every path out.
+// The plug-in library, unloaded on every path out (unless it ran in this program's application).
 class PluginLibrary {
 public:
     explicit PluginLibrary(const std::string& Path)
@@ -182,7 +182,7 @@ std::optional<EditRequest> ParseOptions(const std::vector<std::string>& Argument
 // What the editor copied stays on the clipboard after markplate ends only where the X11 clipboard manager
 // takes it over; elsewhere (Wayland) it ends with the program unless a clipboard manager copied it.
 void WarnIfTheClipboardEndsWithTheProgram() {
-    if (QGuiApplication::instance() == nullptr || QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (QGuiApplication::instance() == nullptr || !QGuiApplication::platformName().startsWith("wayland"))
         return;
     if (QGuiApplication::clipboard()->ownsClipboard())
         std::cerr << "markplate: edit: on " << qPrintable(QGuiApplication::platformName())
