@@ -15,6 +15,8 @@ packages=(
   xvfb xauth xdotool xclip librsvg2-bin
   gimp libgimp2.0-dev
   poppler-utils
+  dpkg-dev lintian desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl appstream
+  weston xwayland qt6-wayland wl-clipboard
 )
 
 missing=()

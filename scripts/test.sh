@@ -26,6 +26,8 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# File prompts stay Qt's own dialog, which the tests drive with keys, whatever the desktop offers.
+export MARKPLATE_WIDGET_FILE_DIALOG=1
 # Tests that touch settings use a configuration folder of their own, never the user's.
 export XDG_CONFIG_HOME="$PWD/$build_dir/test-config"
 mkdir -p "$XDG_CONFIG_HOME"

@@ -4,11 +4,20 @@
 // the plug-in edits palette and grey images in true colour too, and the file keeps its kind where the
 // drawing's colours fit it, else it becomes true colour (one line on stderr says so).
 #include "cli/command.h"
+#include "cli/edit_start.h"
 
 #include "host/host_protocol.h"
 #include "platform/errors.h"
+#include "platform/program_files.h"
 #include "plugin/host_application.h"
 #include "raster/image_file.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -28,6 +37,14 @@ struct EditOptions {
     std::string Image;
     std::string Output;
     std::string Plugin;
+    bool Desktop = false; // started from the desktop: questions and errors in dialogs
+};
+
+// The command line: the images (none: ask for one), or the clipboard's image.
+struct EditRequest {
+    EditOptions Options; // all but the image
+    std::vector<std::string> Images;
+    bool Clipboard = false;
 };
 
 // What the host tells the plug-in. The callback has no context argument, so the host's state is one
@@ -62,14 +79,21 @@ int32_t MARKPLATE_HOST_CALL AnswerPlugin(int32_t Code, void* Data) {
     }
 }
 
-// The plug-in library, unloaded on every path out.
+// The plug-in library, unloaded on every path out (unless it ran in this program's application).
 class PluginLibrary {
 public:
-    explicit PluginLibrary(const std::string& Path) : FHandle(dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    explicit PluginLibrary(const std::string& Path)
+        : FHandle(dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL)),
+          FHostApplication(QCoreApplication::instance() != nullptr) {
         if (FHandle == nullptr)
             throw Exception("cannot load the plug-in library: " + std::string(dlerror()));
     }
-    ~PluginLibrary() { dlclose(FHandle); }
+    // The library stays loaded when it ran inside this program's application (the file dialog made one
+    // first): the application keeps objects of the library's until it ends at exit.
+    ~PluginLibrary() {
+        if (!FHostApplication)
+            dlclose(FHandle);
+    }
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
@@ -82,15 +106,15 @@ public:
 
 private:
     void* FHandle;
+    bool FHostApplication;
 };
 
 std::string DefaultPluginPath() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    const std::string folder = CurrentProgramFolders().Library;
+    if (folder.empty())
         throw Exception("cannot find the program's folder to load " + std::string(PluginFileName) +
                         " from; name the library with --plugin");
-    return (program.parent_path() / PluginFileName).string();
+    return folder + PluginFileName;
 }
 
 // Refuses an output that cannot be written before the user spends time drawing.
@@ -108,13 +132,24 @@ void CheckOutput(const TImageFile& Image, const std::string& Output) {
         throw Exception("cannot write '" + Output + "': the folder " + folder.string() + " is not writable");
 }
 
-std::optional<EditOptions> ParseOptions(const std::vector<std::string>& Arguments, int& Status) {
-    EditOptions options;
-    std::vector<std::string> positional;
+std::optional<EditRequest> ParseOptions(const std::vector<std::string>& Arguments, int& Status) {
+    EditRequest request;
+    EditOptions& options = request.Options;
+    std::vector<std::string>& positional = request.Images;
+    bool optionsEnded = false;
     for (size_t i = 0; i < Arguments.size(); ++i) {
         const std::string& argument = Arguments[i];
         const bool hasValue = i + 1 < Arguments.size();
-        if (argument == "-o" || argument == "--output") {
+        if (optionsEnded) {
+            positional.push_back(argument);
+        } else if (argument == "--") {
+            // What follows are file names, even those that begin with a dash.
+            optionsEnded = true;
+        } else if (argument == "--clipboard") {
+            request.Clipboard = true;
+        } else if (argument == "--desktop") {
+            options.Desktop = true;
+        } else if (argument == "-o" || argument == "--output") {
             if (!hasValue || Arguments[i + 1].empty()) {
                 Status = Fail("edit: -o needs a file name");
                 return std::nullopt;
@@ -133,20 +168,59 @@ std::optional<EditOptions> ParseOptions(const std::vector<std::string>& Argument
             positional.push_back(argument);
         }
     }
-    if (positional.size() != 1) {
-        Status = Fail("edit needs exactly one image file; see 'markplate --help'");
+    if (request.Clipboard && !positional.empty()) {
+        Status = Fail("edit: --clipboard edits the clipboard's image and takes no image file");
         return std::nullopt;
     }
-    options.Image = positional[0];
-    if (options.Output.empty())
-        options.Output = options.Image;
-    return options;
+    if (positional.size() > 1 && !options.Output.empty()) {
+        Status = Fail("edit: -o needs exactly one image file");
+        return std::nullopt;
+    }
+    return request;
 }
 
-int Edit(const EditOptions& Options) {
+// What the editor copied stays on the clipboard after markplate ends only where the X11 clipboard manager
+// takes it over; elsewhere (Wayland) it ends with the program unless a clipboard manager copied it.
+void WarnIfTheClipboardEndsWithTheProgram() {
+    if (QGuiApplication::instance() == nullptr || !QGuiApplication::platformName().startsWith("wayland"))
+        return;
+    if (QGuiApplication::clipboard()->ownsClipboard())
+        std::cerr << "markplate: edit: on " << qPrintable(QGuiApplication::platformName())
+                  << " what the editor copied leaves the clipboard when markplate ends, unless a clipboard "
+                     "manager keeps it"
+                  << std::endl;
+}
+
+// An output that cannot be written: on the command line the error says where the result can go instead;
+// from the desktop the person is offered "Save image as..." before the editor opens.
+void CheckOutputOrChooseAnother(const TImageFile& Image, EditOptions& Options) {
+    for (;;) {
+        try {
+            CheckOutput(Image, Options.Output);
+            return;
+        } catch (const Exception& error) {
+            if (!Options.Desktop) {
+                if (Options.Output == Options.Image)
+                    throw Exception(std::string(error.what()) + "; name another file for the result with -o");
+                throw;
+            }
+            const std::optional<std::string> other = AskWhereToSaveInstead(Options.Image, error.what());
+            if (!other)
+                throw Exception(std::string(error.what()) + "; nothing was written");
+            Options.Output = *other;
+        }
+    }
+}
+
+int Edit(EditOptions Options) {
+    if (Options.Output.empty())
+        Options.Output = Options.Image;
+    if (const std::optional<std::string> reason = NotAnImageBecauseDiagram(Options.Image))
+        throw Exception(*reason);
     TImageFile image = TImageFile::Read(Options.Image);
     image.UseTrueColourRecord();
-    CheckOutput(image, Options.Output);
+    RememberImage(Options.Image);
+    CheckOutputOrChooseAnother(image, Options);
     RequireDisplay();
 
     // A library named without a folder would be searched for in the system's folders.
@@ -165,6 +239,7 @@ int Edit(const EditOptions& Options) {
     Host.ImagePixels = record.Pixels;
     const int32_t result = processImage(Host.RegisteredAction, &record);
     Host = {};
+    WarnIfTheClipboardEndsWithTheProgram();
     if (result != 0)
         return EditNotApplied;
 
@@ -174,23 +249,85 @@ int Edit(const EditOptions& Options) {
     return EditApplied;
 }
 
+// The clipboard's image, edited in a temporary file; when applied, the result goes back to the clipboard,
+// which this process serves until another program takes the clipboard over.
+int EditClipboard(EditOptions Options) {
+    EnsureWidgetsApplication();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QImage original = clipboard->image();
+    if (original.isNull())
+        throw Exception("the clipboard holds no image");
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Clipboard.png"));
+    Options.Image = Options.Output = QFile::encodeName(file).toStdString();
+    if (!folder.isValid() || !original.save(file, "PNG"))
+        throw Exception("cannot keep the clipboard's image in a temporary file");
+    const int status = Edit(Options);
+    if (status != EditApplied)
+        return status;
+    clipboard->setImage(QImage(file));
+    std::cerr << "markplate: edit: the edited image is on the clipboard until another program takes it over"
+              << std::endl;
+    QEventLoop serving;
+    QObject::connect(clipboard, &QClipboard::dataChanged, &serving, [&] {
+        if (!clipboard->ownsClipboard())
+            serving.quit();
+    });
+    serving.exec();
+    return status;
+}
+
 int RunEdit(const std::vector<std::string>& Arguments) {
     int status = 1;
-    const std::optional<EditOptions> options = ParseOptions(Arguments, status);
-    if (!options)
+    const std::optional<EditRequest> request = ParseOptions(Arguments, status);
+    if (!request)
         return status;
+    EditOptions options = request->Options;
+    // An application this program made (for a dialog) is deleted at exit before the Qt globals that the
+    // editor's session set up, which it still uses.
+    struct ReleaseApplication {
+        ~ReleaseApplication() { ReleaseOwnedApplicationBeforeQtAtExit(); }
+    } release;
     try {
-        return Edit(*options);
+        // Wayland names the program's windows by it, so that the desktop finds the entry and the icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral(MARKPLATE_APP_ID));
+        if (request->Clipboard)
+            return EditClipboard(options);
+        std::vector<std::string> images = request->Images;
+        if (images.empty()) {
+            // Started from the menu: the desktop's file dialog asks for the image.
+            RequireDisplay();
+            EnsureWidgetsApplication();
+            options.Desktop = true;
+            const std::optional<std::string> chosen = AskForImage();
+            if (!chosen)
+                return EditNotApplied;
+            images.push_back(*chosen);
+        }
+        // Several images (as a file manager passes them) are edited one after another.
+        int result = EditApplied;
+        for (const std::string& image : images) {
+            options.Image = image;
+            if (Edit(options) != EditApplied)
+                result = EditNotApplied;
+        }
+        return result;
     } catch (const std::exception& error) {
+        if (options.Desktop) {
+            ShowStartError(error.what());
+            return 1;
+        }
         return Fail(std::string("edit: ") + error.what());
     }
 }
 
 const CommandRegistration registration{{
     "edit",
-    "edit IMAGE [-o OUTPUT] [--plugin LIBRARY]",
+    "edit [IMAGE...] [-o OUTPUT] [--plugin LIBRARY] [--desktop] [--clipboard]",
     "opens the plug-in's editor over an image as a host does; writes the image (or OUTPUT) when the drawing "
-    "is applied (exit 0), leaves it when not (exit 2)",
+    "is applied (exit 0), leaves it when not (exit 2). Several images open one after another; without one "
+    "the desktop's file dialog asks for it. --desktop: errors and questions in dialogs (the menu entry); "
+    "--clipboard: edits the clipboard's image and puts the result back",
     RunEdit,
 }};
 

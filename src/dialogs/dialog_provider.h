@@ -48,6 +48,7 @@ struct FileDialogRequest {
     std::string ProposedName;     // shown in the name field (for the save prompt without its extension)
     std::string DefaultExtension; // without the dot; "A" when the proposal has none (save prompt only)
     int32_t FilterIndex = 1;      // the file type to preselect, from 1
+    std::vector<std::string> RecentFiles; // files opened lately, newest first: offered as places to go
 };
 
 class DialogProvider {
@@ -67,6 +68,10 @@ DialogProvider& CurrentDialogProvider();
 // Takes a file prompt's proposal apart: start folder, proposed name, default extension and file type.
 FileDialogRequest PrepareFileDialog(bool Save, const std::string& FileName, const std::string& Filter,
                                     TOpenOptions Options);
+
+// True when MARKPLATE_WIDGET_FILE_DIALOG is set: file prompts use Qt's own widget dialog instead of the
+// desktop's (tests drive it with keys).
+bool UseWidgetFileDialog();
 
 // Real Qt Widgets dialogs.
 class QtDialogProvider : public DialogProvider {

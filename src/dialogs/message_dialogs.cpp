@@ -419,12 +419,19 @@ QString FilterExtension(const QString& nameFilter) {
 
 } // namespace
 
+bool UseWidgetFileDialog() {
+    return !qEnvironmentVariableIsEmpty("MARKPLATE_WIDGET_FILE_DIALOG");
+}
+
 std::optional<std::string> QtDialogProvider::FileDialog(const FileDialogRequest& Request) {
     if (!CanShowDialogs(Request.FileName))
         return std::nullopt;
     QFileDialog dialog(DialogOwner());
     dialog.setObjectName(QStringLiteral("FileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The desktop's own dialog (or the portal's, inside a sandbox) wherever Qt offers one; Qt's widget
+    // dialog when asked for, as tests do that drive it with keys.
+    if (UseWidgetFileDialog())
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (Request.Save)
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -442,6 +449,22 @@ std::optional<std::string> QtDialogProvider::FileDialog(const FileDialogRequest&
         dialog.setDirectory(QFile::decodeName(Request.StartFolder.c_str()));
     if (!Request.ProposedName.empty())
         dialog.selectFile(QFile::decodeName(Request.ProposedName.c_str()));
+    if (!Request.RecentFiles.empty()) {
+        // The folders of the files opened lately, newest first, in the dialog's history and its side bar
+        // (a desktop's own dialog shows its list of recent files itself).
+        QStringList folders;
+        QList<QUrl> places = dialog.sidebarUrls();
+        for (const std::string& file : Request.RecentFiles) {
+            const QString folder = QFileInfo(QFile::decodeName(file.c_str())).absolutePath();
+            if (folders.contains(folder))
+                continue;
+            folders << folder;
+            if (!places.contains(QUrl::fromLocalFile(folder)))
+                places << QUrl::fromLocalFile(folder);
+        }
+        dialog.setHistory(folders);
+        dialog.setSidebarUrls(places);
+    }
     if (Request.Save) {
         // The proposal's own extension serves file types without a single extension; "A" only stands in
         // for a proposal without one.

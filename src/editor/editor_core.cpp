@@ -11,6 +11,7 @@
 #include "objects/bitmap_object.h"
 #include "objects/curve_line_object.h"
 #include "objects/inherited_layer_object.h"
+#include "platform/program_files.h"
 #include "platform/qt_canvas.h"
 #include "platform/rounding.h"
 #include "settings/program_setup.h"
@@ -69,7 +70,7 @@ const char* LayerCommandName(int32_t LayerIndex) {
 } // namespace
 
 std::string ProgramFolder() {
-    return TDesignerSetup::DefaultDictionaryPath();
+    return CurrentProgramFolders().Data;
 }
 
 void SetDefaultAttributes(TPropertyObject& Defaults) {

@@ -492,9 +492,11 @@ std::optional<std::vector<int32_t>> ChangedTopLevelObjects(TBaseObjectList& Laye
 // of exactly the text class, else its topmost member derived from it; null otherwise.
 TTextObject* TextMemberOf(TBaseObject* Obj);
 
-// The folder of the running program, ending with a path separator.
+// The folder of the program's data (the template palette), ending with a path separator: beside the
+// plug-in library in a build folder, share/markplate in an installed tree.
 std::string ProgramFolder();
-// The manual looked for in the program folder; "Help contents" is offered only when it is there.
+// The manual looked for in the manual folder (CurrentProgramFolders().Manual: the program folder in a build
+// folder); "Help contents" is offered only when it is there.
 inline constexpr const char* kHelpFileName = "Markplate.html";
 // What start-up looks for in the host's folder and copies there from the program folder.
 inline constexpr const char* kHostProgramName = "Pixelyard.exe";

@@ -18,6 +18,7 @@
 #include "expressions/symbols.h"
 #include "expressions_ui/expression_eval_form.h"
 #include "platform/codepage.h"
+#include "platform/program_files.h"
 #include "platform/qt_font.h"
 #include "printing/diagram_printer.h"
 #include "settings/program_setup.h"
@@ -333,7 +334,7 @@ void TMainForm::FormShow() {
     core.FCommands.Get(cmd::ShowObjectTree).SetChecked(treeWidth > 1);
     // 5. Help.
     std::error_code error;
-    const bool helpExists = std::filesystem::exists(programFolder + kHelpFileName, error);
+    const bool helpExists = std::filesystem::exists(CurrentProgramFolders().Manual + kHelpFileName, error);
     // 6. The palette the settings name, else silently the built-in one.
     FPalettePanel->LoadStartupPalette(programFolder);
     // 7. Colours: the canvas surround in the selection colour, the palette halfway between it and white.
@@ -754,7 +755,7 @@ void TMainForm::ConnectWindowCommands() {
         FFindForm->Open();
     });
     Command(cmd::HelpContents).SetHandler([] {
-        const std::string manual = ProgramFolder() + kHelpFileName;
+        const std::string manual = CurrentProgramFolders().Manual + kHelpFileName;
         if (!UrlOpener()(QUrl::fromLocalFile(Cp1252ToQString(manual))))
             throw Exception("Cannot open " + manual);
     });

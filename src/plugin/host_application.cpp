@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -69,8 +70,16 @@ bool WidgetsApplicationRuns() {
 }
 
 HostWindowOwnership::HostWindowOwnership(uint32_t HostWindowId) {
-    if (HostWindowId == 0 || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (HostWindowId == 0)
         return;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        // Window ids of the host are X11 ids; elsewhere (Wayland) the editor's windows open on their own.
+        std::fprintf(stderr,
+                     "markplate: the host's window %u is an X11 window; on the %s platform it cannot own the "
+                     "editor's windows, which open on their own\n",
+                     HostWindowId, qPrintable(QGuiApplication::platformName()));
+        return;
+    }
     FHostWindow.reset(QWindow::fromWinId(static_cast<WId>(HostWindowId)));
     if (FHostWindow)
         QCoreApplication::instance()->installEventFilter(this);

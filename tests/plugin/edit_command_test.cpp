@@ -77,8 +77,11 @@ protected:
         ASSERT_TRUE(png.open(QIODevice::ReadOnly));
         Write("cut.png", png.readAll().left(60));
         ASSERT_TRUE(QDir(FDir.path()).mkdir("folder"));
+        // A diagram's signature, then a version and data that no reader accepts.
+        Write("damaged.zrd", QByteArray("\x03ZRd\x1a\x00", 6) + QByteArray(40, '\x7f'));
     }
     QString Path(const QString& Name) const { return FDir.filePath(Name); }
+    QString FDirPath() const { return FDir.path(); }
     void Write(const QString& Name, const QByteArray& Bytes) {
         QFile file(Path(Name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -102,8 +105,12 @@ TEST_F(EditCommand, RefusesWhatItCannotEditOrWrite) {
         QStringList Arguments;
         const char* Says;
     } cases[] = {
-        {"no image", {}, "needs exactly one image"},
-        {"two images", {photo, photo}, "needs exactly one image"},
+        {"two images and one output", {photo, photo, "-o", Path("out.png")}, "-o needs exactly one image"},
+        {"the clipboard and an image", {"--clipboard", photo}, "takes no image file"},
+        {"a damaged diagram", {Path("damaged.zrd")}, "damaged.zrd: "},
+        {"a diagram",
+         {QString(MARKPLATE_SOURCE_DIR "/examples/example.zrd")},
+         "is a Markplate diagram, not an image"},
         {"unknown option", {photo, "--antialias"}, "unknown option '--antialias'"},
         {"-o without a name", {photo, "-o"}, "-o needs a file name"},
         {"no such file", {Path("missing.png")}, "missing.png"},
@@ -134,11 +141,15 @@ TEST_F(EditCommand, WithoutADisplayItSaysSoInsteadOfEndingInQt) {
     Environment.remove("DISPLAY");
     Environment.remove("WAYLAND_DISPLAY");
     const QByteArray original = Read("photo.png");
-    const ProcessOutcome run = RunMarkplate({"edit", Path("photo.png")}, Environment);
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_NE(run.Err.find("markplate: edit: The editor cannot open a window: no display"), std::string::npos)
-        << run.Err;
-    EXPECT_EQ(Read("photo.png"), original);
+    // With an image, and without one (the file dialog that would ask for it cannot open either).
+    for (const QStringList& arguments : {QStringList{"edit", Path("photo.png")}, QStringList{"edit"}}) {
+        const ProcessOutcome run = RunMarkplate(arguments, Environment);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find("markplate: edit: The editor cannot open a window: no display"),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_EQ(Read("photo.png"), original);
+    }
 }
 
 // The host side, with a stand-in plug-in that paints pixel (1, 1) when told to apply.
@@ -223,6 +234,48 @@ TEST_F(EditHost, EditsEveryKindInTrueColourAndKeepsTheKindWhereTheColoursFit) {
                     EXPECT_EQ(written.pixelIndex(x, y), x == 1 && y == 1 ? 2 : before.pixelIndex(x, y));
         }
     }
+}
+
+// File names as a desktop entry passes them: with spaces, with bytes that are not UTF-8, beginning with a
+// dash (after "--"), and several at once, edited one after another.
+TEST_F(EditHost, TakesEveryFileNameTheDesktopPassesAndSeveralImagesInTurn) {
+    const QByteArray original = Read("photo.png");
+    const QByteArray latin1Name = QFile::encodeName(FDirPath()) + "/caf\xe9 photo.png";
+    const QString oddName = QFile::decodeName(latin1Name);
+    struct Case {
+        const char* What;
+        QString Name;
+        QStringList Arguments; // before the name
+    } cases[] = {
+        {"spaces", Path("holiday photo 1.png"), {}},
+        {"not UTF-8", oddName, {}},
+        {"a leading dash", "-photo.png", {"--"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString file = c.Name.startsWith('-') ? Path(c.Name) : c.Name;
+        Write(QFileInfo(file).fileName(), original);
+        QProcess process;
+        process.setWorkingDirectory(FDirPath());
+        Environment.insert("FAKE_PLUGIN_MODE", "apply");
+        process.setProcessEnvironment(Environment);
+        const QString plugin = QCoreApplication::applicationDirPath() + "/libfake_plugin.so";
+        process.start(QStringLiteral(MARKPLATE_EXE),
+                      QStringList{"edit", "--plugin", plugin} << c.Arguments << c.Name);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(QImage(file).pixel(1, 1), qRgb(255, 0, 0));
+        EXPECT_NE(Report().find(QFileInfo(file).absoluteFilePath().toLocal8Bit().toStdString()),
+                  std::string::npos)
+            << Report();
+    }
+
+    Write("second.png", original);
+    Write("third.png", original);
+    const ProcessOutcome both = Edit({Path("second.png"), Path("third.png")}, "apply");
+    EXPECT_EQ(both.Status, 0) << both.Err;
+    EXPECT_EQ(QImage(Path("second.png")).pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(QImage(Path("third.png")).pixel(1, 1), qRgb(255, 0, 0));
 }
 
 TEST_F(EditHost, WritesNothingWhenNotAppliedAndOnlyTheOutputWhenOneIsNamed) {

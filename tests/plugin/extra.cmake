@@ -35,9 +35,19 @@ if(TARGET Markplate)
   add_test(NAME plugin_edit_export_render_xvfb
     COMMAND ${with_xvfb} bash ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/edit_export_render_test.sh
       $<TARGET_FILE:markplate> $<TARGET_FILE:drawing_probe> ${CMAKE_SOURCE_DIR}/examples/example.png)
+  add_test(NAME plugin_edit_desktop_xvfb
+    COMMAND ${with_xvfb} bash ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/edit_desktop_test.sh $<TARGET_FILE:markplate>
+      $<TARGET_FILE:drawing_probe>)
+  # On Wayland (weston): a test hook preloaded into the editor plays the input where no program can send it.
+  add_library(session_hook MODULE ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/session_hook.cpp)
+  target_link_libraries(session_hook PRIVATE Qt6::Widgets Qt6::Test)
+  add_test(NAME plugin_edit_wayland
+    COMMAND ${with_xvfb} bash ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/edit_wayland_test.sh $<TARGET_FILE:markplate>
+      $<TARGET_FILE:drawing_probe> $<TARGET_FILE:session_hook>)
   # The host's X window owns the library's windows: only a real X server has window ids.
   add_test(NAME plugin_c_host_owner_xvfb
     COMMAND ${with_xvfb} $<TARGET_FILE:plugin_host_test> $<TARGET_FILE:Markplate> owner)
   set_tests_properties(plugin_edit_window_xvfb plugin_edit_drawing_xvfb plugin_edit_group_xvfb
-    plugin_edit_export_render_xvfb plugin_c_host_owner_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+    plugin_edit_export_render_xvfb plugin_edit_desktop_xvfb plugin_edit_wayland plugin_c_host_owner_xvfb
+    PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A template dragged from the palette in the real `markplate edit` on a real X server (Xvfb), driven by
-# synthetic pointer and key events (xdotool): the red step marker "1" of the palette that ships beside the
+# synthetic pointer and key events (xdotool): the red step marker "1" of the palette that ships with the
 # program is dragged onto the image, the window is closed and the question answered with its default
 # button, "Standard". The editor exits with 0 and the image file holds the marker where it was dropped;
 # every other pixel is as it was.
@@ -13,7 +13,9 @@ palette_probe=$3
 # shellcheck source=../../plugin/e2e/x_session.sh
 source "$(dirname "$0")/../../plugin/e2e/x_session.sh" palette_xvfb_test.sh
 
-[ -s "$(dirname "$markplate")/Flowchart.zrt" ] || fail "Flowchart.zrt is not beside $markplate"
+# The palette ships beside the program in a build folder, in share/markplate when installed.
+[ -s "$(dirname "$markplate")/Flowchart.zrt" ] || [ -s "$(dirname "$markplate")/../share/markplate/Flowchart.zrt" ] ||
+  fail "Flowchart.zrt is neither beside $markplate nor in its share/markplate"
 
 image="$work/Marker.png"
 "$probe" make "$image" 400 300 || fail "cannot write the test image"

@@ -13,6 +13,7 @@
 // A RULE is KIND:LEFT,TOP,RIGHT,BOTTOM in image pixels, both corners inclusive:
 //   white   every pixel of the box is white
 //   red     every pixel of the box is pure red
+//   reds    at least 256 pixels of the box are pure red (a red picture pasted where the test cannot tell)
 //   marked  at least one pixel of the box differs from the original
 //   same    every pixel of the box is as in the original
 //   drawn   the box holds the drawing: every pixel outside all "drawn" boxes is as in the original
@@ -113,7 +114,8 @@ std::optional<Rule> ParseRule(const QString& Text) {
             return std::nullopt;
     }
     const QString kind = parts[0];
-    if (kind != "white" && kind != "red" && kind != "marked" && kind != "same" && kind != "drawn")
+    if (kind != "white" && kind != "red" && kind != "reds" && kind != "marked" && kind != "same" &&
+        kind != "drawn")
         return std::nullopt;
     return Rule{kind, QRect(QPoint(value[0], value[1]), QPoint(value[2], value[3]))};
 }
@@ -141,6 +143,7 @@ int CheckRules(const QImage& Original, const QImage& Shown, const std::vector<Ru
             }
         const bool holds = rule.Kind == "white"  ? notWhite == 0 && !box.isEmpty()
                            : rule.Kind == "red"  ? notRed == 0 && !box.isEmpty()
+                           : rule.Kind == "reds" ? box.width() * box.height() - notRed >= 256
                            : rule.Kind == "same" ? differing == 0
                                                  : differing > 0;
         if (!holds) {
