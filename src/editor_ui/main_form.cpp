@@ -455,17 +455,10 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::MouseButtonPress && Watched->isWidgetType() &&
         AttributeButtonPressed(static_cast<QWidget*>(Watched), static_cast<QMouseEvent*>(Event)->button()))
         return true;
-    if (Watched == FZoomBox->lineEdit() && Event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(Event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            ZoomBoxEntered();
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            setFocus();
-            return true;
-        }
-    }
+    // The box owns the focus and passes keys to its line edit without filters: both are watched.
+    if ((Watched == FZoomBox || Watched == FZoomBox->lineEdit()) && Event->type() == QEvent::KeyPress &&
+        ZoomBoxKey(*static_cast<QKeyEvent*>(Event)))
+        return true;
     if ((Watched == FZoomBox || Watched == FZoomBox->lineEdit()) && Event->type() == QEvent::FocusIn) {
         if (TDiagramLayer* layer = FCore->ActiveLayer()) {
             layer->DeselectAll();
@@ -489,13 +482,49 @@ void TMainForm::ZoomBoxPicked(int Index) {
     RunReportingErrors([&] { FCore->ApplyZoomText(text); });
 }
 
-void TMainForm::ZoomBoxEntered() {
+bool TMainForm::ZoomBoxEntered() {
     const QString typed = FZoomBox->currentText();
     if (typed.trimmed() == kZoomPageItem) {
         QTimer::singleShot(0, this, &TMainForm::FitPageFromZoomBox);
-        return;
+        return true;
     }
-    RunReportingErrors([&] { FCore->ApplyZoomText(QStringToCp1252(typed)); });
+    bool taken = false;
+    RunReportingErrors([&] {
+        FCore->ApplyZoomText(QStringToCp1252(typed));
+        taken = true;
+    });
+    return taken;
+}
+
+bool TMainForm::ZoomBoxKey(const QKeyEvent& Key) {
+    switch (Key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A zoom that was taken sends the keys back to the canvas; a refused one stays to be mended.
+        if (ZoomBoxEntered())
+            LeaveZoomBox();
+        else
+            FZoomBox->lineEdit()->selectAll();
+        return true;
+    case Qt::Key_Escape:
+        LeaveZoomBox();
+        return true;
+    case Qt::Key_F10:
+    case Qt::Key_Menu:
+        // As anywhere in the window: the quick action search.
+        RunReportingErrors(
+            [&] { FCore->KeyDown(Key.key(), ShiftStateOf(Key.modifiers(), QApplication::mouseButtons())); });
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::LeaveZoomBox() {
+    if (Canvas()->isVisible())
+        Canvas()->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::FitPageFromZoomBox() {

@@ -31,6 +31,7 @@
 
 class QComboBox;
 class QEventLoop;
+class QKeyEvent;
 class QSplitter;
 class QTabBar;
 class QToolBar;
@@ -111,9 +112,10 @@ public:
     virtual bool FormCloseQuery();
     virtual void ResetView();
 
-    // The zoom box as a person uses it: a pick by index or Enter with the current text. Errors are reported.
+    // The zoom box as a person uses it: a pick by index or Enter with the current text. Errors are
+    // reported; Enter returns whether the zoom was taken.
     void ZoomBoxPicked(int Index);
-    void ZoomBoxEntered();
+    bool ZoomBoxEntered();
 
     // The attribute buttons' glyphs show the active object's values (or the defaults').
     void UpdateAttributeButtons();
@@ -184,6 +186,10 @@ private:
     void FormDestroy();
     QPoint LayerMenuPosition() const;
     bool HandlesKeysItself() const;
+    // Enter, Escape, F10 and the menu key in the zoom box; true when the key was taken.
+    bool ZoomBoxKey(const QKeyEvent& Key);
+    // The keys go back to the canvas.
+    void LeaveZoomBox();
     void StepZoomBox(int Delta);
 
     std::unique_ptr<TEditorCore> FCore;

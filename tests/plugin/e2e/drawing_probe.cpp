@@ -6,6 +6,8 @@
 //                                             command's icon
 //   drawing_probe attribute WINDOW N          prints "X Y": the middle of attribute button N of the toolbar
 //                                             (0 line width, 1 corner radius, 2 line colour, 3 fill ...)
+//   drawing_probe span WINDOW X Y             prints how many pixels from (X, Y) rightwards differ from the
+//                                             colour at (X - 2, Y): the shown width of a page at X
 //   drawing_probe look WINDOW IMAGE RULE...   the image as the window shows it now, against IMAGE (the
 //                                             window is saved to $DRAWING_PROBE_SHOT when set)
 //   drawing_probe file ORIGINAL WRITTEN RULE...  the written file: same format, size and pixel kind as
@@ -264,6 +266,19 @@ int Attribute(char** Arguments) {
     return 1;
 }
 
+int Span(char** Arguments) {
+    const QImage shot = GrabWindow(Arguments[2]);
+    const QPoint start(QString::fromLatin1(Arguments[3]).toInt(), QString::fromLatin1(Arguments[4]).toInt());
+    if (shot.isNull() || !shot.rect().contains(start) || start.x() < 2)
+        return 2;
+    const QRgb surround = shot.pixel(start - QPoint(2, 0));
+    int length = 0;
+    while (start.x() + length < shot.width() && shot.pixel(start + QPoint(length, 0)) != surround)
+        ++length;
+    std::printf("%d\n", length);
+    return 0;
+}
+
 int Look(int Count, char** Arguments) {
     const QImage shot = GrabWindow(Arguments[2]);
     const QImage image = ReadImage(Arguments[3]);
@@ -315,11 +330,13 @@ int main(int argc, char** argv) {
         return Button(argv);
     if (mode == "attribute" && argc == 4)
         return Attribute(argv);
+    if (mode == "span" && argc == 5)
+        return Span(argv);
     if (mode == "look" && argc >= 4)
         return Look(argc, argv);
     if (mode == "file" && argc >= 4)
         return File(argc, argv);
     std::fprintf(stderr,
-                 "usage: drawing_probe make|origin|button|attribute|look|file ... (see the source)\n");
+                 "usage: drawing_probe make|origin|button|attribute|span|look|file ... (see the source)\n");
     return 2;
 }
