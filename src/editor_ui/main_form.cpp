@@ -322,7 +322,8 @@ void TMainForm::FormShow() {
         core.ResolveHostFolder(nullptr, programFolder);
     }
     // 3. Placement and settings.
-    RestoreWindowPlacement(*this);
+    if (!RestoreWindowPlacement(*this))
+        PlaceFirstWindow();
     core.LoadSettings(store, programFolder);
     // 4. Panel widths.
     QList<int> sizes = FSplitter->sizes();
@@ -372,6 +373,23 @@ void TMainForm::FormShow() {
     MouseToolChanged(core.FMouseTool);
     core.SetMouseTool(core.FMouseTool);
     core.RequestActionUpdate();
+}
+
+void TMainForm::FitToScreen() {
+    const QScreen* display = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (display == nullptr)
+        return;
+    const QRect area = display->availableGeometry();
+    // The frame is known only once the window manager has framed the window; until then a title bar and
+    // borders are allowed for.
+    QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(4, 32, 4, 4);
+    const QSize room = area.size().shrunkBy(frame);
+    if (width() <= room.width() && height() <= room.height())
+        return;
+    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    move(area.topLeft());
 }
 
 void TMainForm::ResetView() {

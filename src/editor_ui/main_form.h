@@ -149,6 +149,13 @@ protected:
     void keyReleaseEvent(QKeyEvent* Event) override;
     void wheelEvent(QWheelEvent* Event) override;
 
+    // Places a window for which no placement is stored yet (start-up); the window keeps the size it was
+    // given. The session's window fits it to the screen.
+    virtual void PlaceFirstWindow() {}
+    // Shrinks the window, with its frame, to the screen's available area when it is larger (a high scale
+    // factor makes the designed size larger than a small screen).
+    void FitToScreen();
+
     // TEditorEvents
     void CanvasInvalidated() override;
     void PaletteInvalidated() override;

@@ -60,6 +60,8 @@ public:
 protected:
     // The screen's logical resolution, 96 when the platform reports none.
     virtual int32_t ReadScreenDPI() const;
+    // The first window fits the screen's available area.
+    void PlaceFirstWindow() override { FitToScreen(); }
 
 private:
     void AddBackgroundPicture();

@@ -1,7 +1,8 @@
 // Looks at the editor on the X server and at the image it wrote, for the end-to-end drawing test.
 //   drawing_probe make IMAGE WIDTH HEIGHT     writes a PNG whose every block of pixels is unlike any other,
 //                                             with no pure black or white, to be found in the window
-//   drawing_probe origin WINDOW IMAGE         prints "X Y": where the image's pixel (0, 0) is in the window
+//   drawing_probe origin WINDOW IMAGE [SCALE] prints "X Y": where the image's pixel (0, 0) is in the window
+//                                             (shown at 100 %; with SCALE, each pixel a SCALE x SCALE block)
 //   drawing_probe button WINDOW COMMAND       prints "X Y": the middle of the toolbar button with that
 //                                             command's icon
 //   drawing_probe attribute WINDOW N          prints "X Y": the middle of attribute button N of the toolbar
@@ -211,11 +212,13 @@ int Make(char** Arguments) {
     return image.save(QString::fromLocal8Bit(Arguments[2]), "PNG") ? 0 : 2;
 }
 
-int Origin(char** Arguments) {
+int Origin(int Count, char** Arguments) {
     const QImage shot = GrabWindow(Arguments[2]);
-    const QImage image = ReadImage(Arguments[3]);
-    if (shot.isNull() || image.isNull())
+    QImage image = ReadImage(Arguments[3]);
+    const int scale = Count > 4 ? QString::fromLatin1(Arguments[4]).toInt() : 1;
+    if (shot.isNull() || image.isNull() || scale < 1)
         return 2;
+    image = image.scaled(image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     std::optional<QPoint> origin = ImageOrigin(shot, image);
     if (!origin)
         return 1;
@@ -324,8 +327,8 @@ int main(int argc, char** argv) {
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     if (mode == "make" && argc == 5)
         return Make(argv);
-    if (mode == "origin" && argc == 4)
-        return Origin(argv);
+    if (mode == "origin" && (argc == 4 || argc == 5))
+        return Origin(argc, argv);
     if (mode == "button" && argc == 4)
         return Button(argv);
     if (mode == "attribute" && argc == 4)
