@@ -137,6 +137,8 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     FToolBar->setObjectName("ToolBar");
     FToolBar->setMovable(false);
     FToolBar->setIconSize(QSize(16, 16));
+    // Right clicks belong to the buttons (a colour button clears its colour): no menu of toolbars.
+    FToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     FZoomBox = new QComboBox(this);
     FZoomBox->setObjectName("ZoomBox");
     FZoomBox->setEditable(true);
