@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   clang libclang-rt-14-dev
   g++-multilib
-  xvfb xauth xdotool xclip librsvg2-bin
+  xvfb xauth xdotool xclip x11-utils openbox librsvg2-bin
   gimp libgimp2.0-dev
   poppler-utils
   dpkg-dev lintian desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl appstream

@@ -100,12 +100,29 @@ void TCommandActions::BuildMenus(QMenuBar& MenuBar) {
     // The top-level menus keep their order on the bar even when their first command comes late.
     for (const char* top : kMainMenus)
         MenuFor(top, MenuBar);
+    // The object popup lists the object's own commands first and the clipboard commands last.
+    const auto isClipboardCommand = [](const std::string& Name) {
+        return Name == cmd::Cut || Name == cmd::Copy || Name == cmd::Paste || Name == cmd::Delete;
+    };
+    std::vector<QAction*> popupClipboard;
     for (const auto& command : FCommands.Items()) {
         if (!command->HasHandler())
             continue;
-        for (const std::string& place : command->Places())
-            if (place != place::Toolbar)
+        for (const std::string& place : command->Places()) {
+            if (place == place::Toolbar)
+                continue;
+            if (place == place::ObjectMenu && isClipboardCommand(command->Name()))
+                popupClipboard.push_back(Action(command->Name()));
+            else
                 MenuFor(place, MenuBar)->addAction(Action(command->Name()));
+        }
+    }
+    if (!popupClipboard.empty()) {
+        QMenu* popup = MenuFor(place::ObjectMenu, MenuBar);
+        if (!popup->actions().isEmpty())
+            popup->addSeparator();
+        for (QAction* action : popupClipboard)
+            popup->addAction(action);
     }
     // Drop menus left without entries, deepest first, so that a parent emptied by the removal goes too.
     std::vector<std::string> paths;

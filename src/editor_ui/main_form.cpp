@@ -137,6 +137,8 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     FToolBar->setObjectName("ToolBar");
     FToolBar->setMovable(false);
     FToolBar->setIconSize(QSize(16, 16));
+    // Right clicks belong to the buttons (a colour button clears its colour): no menu of toolbars.
+    FToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     FZoomBox = new QComboBox(this);
     FZoomBox->setObjectName("ZoomBox");
     FZoomBox->setEditable(true);
@@ -322,7 +324,8 @@ void TMainForm::FormShow() {
         core.ResolveHostFolder(nullptr, programFolder);
     }
     // 3. Placement and settings.
-    RestoreWindowPlacement(*this);
+    if (!RestoreWindowPlacement(*this))
+        PlaceFirstWindow();
     core.LoadSettings(store, programFolder);
     // 4. Panel widths.
     QList<int> sizes = FSplitter->sizes();
@@ -372,6 +375,23 @@ void TMainForm::FormShow() {
     MouseToolChanged(core.FMouseTool);
     core.SetMouseTool(core.FMouseTool);
     core.RequestActionUpdate();
+}
+
+void TMainForm::FitToScreen() {
+    const QScreen* display = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (display == nullptr)
+        return;
+    const QRect area = display->availableGeometry();
+    // The frame is known only once the window manager has framed the window; until then a title bar and
+    // borders are allowed for.
+    QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(4, 32, 4, 4);
+    const QSize room = area.size().shrunkBy(frame);
+    if (width() <= room.width() && height() <= room.height())
+        return;
+    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    move(area.topLeft());
 }
 
 void TMainForm::ResetView() {
@@ -455,17 +475,10 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::MouseButtonPress && Watched->isWidgetType() &&
         AttributeButtonPressed(static_cast<QWidget*>(Watched), static_cast<QMouseEvent*>(Event)->button()))
         return true;
-    if (Watched == FZoomBox->lineEdit() && Event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(Event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            ZoomBoxEntered();
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            setFocus();
-            return true;
-        }
-    }
+    // The box owns the focus and passes keys to its line edit without filters: both are watched.
+    if ((Watched == FZoomBox || Watched == FZoomBox->lineEdit()) && Event->type() == QEvent::KeyPress &&
+        ZoomBoxKey(*static_cast<QKeyEvent*>(Event)))
+        return true;
     if ((Watched == FZoomBox || Watched == FZoomBox->lineEdit()) && Event->type() == QEvent::FocusIn) {
         if (TDiagramLayer* layer = FCore->ActiveLayer()) {
             layer->DeselectAll();
@@ -489,13 +502,49 @@ void TMainForm::ZoomBoxPicked(int Index) {
     RunReportingErrors([&] { FCore->ApplyZoomText(text); });
 }
 
-void TMainForm::ZoomBoxEntered() {
+bool TMainForm::ZoomBoxEntered() {
     const QString typed = FZoomBox->currentText();
     if (typed.trimmed() == kZoomPageItem) {
         QTimer::singleShot(0, this, &TMainForm::FitPageFromZoomBox);
-        return;
+        return true;
     }
-    RunReportingErrors([&] { FCore->ApplyZoomText(QStringToCp1252(typed)); });
+    bool taken = false;
+    RunReportingErrors([&] {
+        FCore->ApplyZoomText(QStringToCp1252(typed));
+        taken = true;
+    });
+    return taken;
+}
+
+bool TMainForm::ZoomBoxKey(const QKeyEvent& Key) {
+    switch (Key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A zoom that was taken sends the keys back to the canvas; a refused one stays to be mended.
+        if (ZoomBoxEntered())
+            LeaveZoomBox();
+        else
+            FZoomBox->lineEdit()->selectAll();
+        return true;
+    case Qt::Key_Escape:
+        LeaveZoomBox();
+        return true;
+    case Qt::Key_F10:
+    case Qt::Key_Menu:
+        // As anywhere in the window: the quick action search.
+        RunReportingErrors(
+            [&] { FCore->KeyDown(Key.key(), ShiftStateOf(Key.modifiers(), QApplication::mouseButtons())); });
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::LeaveZoomBox() {
+    if (Canvas()->isVisible())
+        Canvas()->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::FitPageFromZoomBox() {

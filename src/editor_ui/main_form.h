@@ -31,6 +31,7 @@
 
 class QComboBox;
 class QEventLoop;
+class QKeyEvent;
 class QSplitter;
 class QTabBar;
 class QToolBar;
@@ -111,9 +112,10 @@ public:
     virtual bool FormCloseQuery();
     virtual void ResetView();
 
-    // The zoom box as a person uses it: a pick by index or Enter with the current text. Errors are reported.
+    // The zoom box as a person uses it: a pick by index or Enter with the current text. Errors are
+    // reported; Enter returns whether the zoom was taken.
     void ZoomBoxPicked(int Index);
-    void ZoomBoxEntered();
+    bool ZoomBoxEntered();
 
     // The attribute buttons' glyphs show the active object's values (or the defaults').
     void UpdateAttributeButtons();
@@ -146,6 +148,13 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void keyReleaseEvent(QKeyEvent* Event) override;
     void wheelEvent(QWheelEvent* Event) override;
+
+    // Places a window for which no placement is stored yet (start-up); the window keeps the size it was
+    // given. The session's window fits it to the screen.
+    virtual void PlaceFirstWindow() {}
+    // Shrinks the window, with its frame, to the screen's available area when it is larger (a high scale
+    // factor makes the designed size larger than a small screen).
+    void FitToScreen();
 
     // TEditorEvents
     void CanvasInvalidated() override;
@@ -184,6 +193,10 @@ private:
     void FormDestroy();
     QPoint LayerMenuPosition() const;
     bool HandlesKeysItself() const;
+    // Enter, Escape, F10 and the menu key in the zoom box; true when the key was taken.
+    bool ZoomBoxKey(const QKeyEvent& Key);
+    // The keys go back to the canvas.
+    void LeaveZoomBox();
     void StepZoomBox(int Delta);
 
     std::unique_ptr<TEditorCore> FCore;

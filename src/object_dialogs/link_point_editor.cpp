@@ -312,7 +312,10 @@ void TLinkEditorForm::MovePoint(int Direction) {
 }
 
 void TLinkEditorForm::CopyAll() {
-    QGuiApplication::clipboard()->setText(Cp1252ToQString(FormatLinkPoints(FEditPoints)));
+    // Text on the clipboard ends its lines as this system's programs do: with a line feed.
+    std::string text = FormatLinkPoints(FEditPoints);
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    QGuiApplication::clipboard()->setText(Cp1252ToQString(text));
 }
 
 void TLinkEditorForm::Paste() {

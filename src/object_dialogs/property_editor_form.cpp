@@ -695,6 +695,30 @@ void TPropertyEditorForm::showEvent(QShowEvent* Event) {
     }
 }
 
+void TPropertyEditorForm::accept() {
+    // A shown field that does not evaluate or lies out of its range keeps the dialog open: it says why
+    // and takes the focus, as the numeric prompts do, instead of being dropped silently.
+    for (TValueEdit* edit : findChildren<TValueEdit*>()) {
+        if (edit->IsValid() || !InShownRow(edit))
+            continue;
+        for (int tab = 0; tab < FTabs->count(); ++tab)
+            if (FTabs->widget(tab)->isAncestorOf(edit))
+                FTabs->setCurrentIndex(tab);
+        RunReportingErrors([edit] { edit->RaiseExplanation(); });
+        edit->setFocus();
+        edit->selectAll();
+        return;
+    }
+    QDialog::accept();
+}
+
+bool TPropertyEditorForm::InShownRow(const QWidget* Field) const {
+    for (const QWidget* w = Field; w != nullptr && w != this; w = w->parentWidget())
+        if (w->objectName().endsWith("Row"))
+            return !w->isHidden() && Field->isEnabled();
+    return Field->isEnabled();
+}
+
 void TPropertyEditorForm::done(int Result) {
     GRememberedTab = FTabs->currentIndex();
     QDialog::done(Result);

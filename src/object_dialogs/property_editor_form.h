@@ -70,9 +70,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    // OK with a shown field that does not evaluate or is out of range reports it and keeps the dialog.
+    void accept() override;
     void done(int Result) override;
 
 private:
+    // Whether a field sits in a row the object has (hidden rows are not edited) and can be typed into.
+    bool InShownRow(const QWidget* Field) const;
     QWidget* AddRow(QVBoxLayout* Tab, const QString& Caption, int Id, const QString& Name);
     void BuildGeneralTab(QVBoxLayout* Tab);
     void BuildStyleTab(QVBoxLayout* Tab);

@@ -214,10 +214,13 @@ std::optional<TReadPicture> EditPictureWithProgram(const TLinearBitmap& Picture,
     }
     if (!started) {
         const std::string name = Program.empty() ? "the desktop's application for PNG files" : Program;
-        if (ShowChoiceBox("Error running Pixelyard\n" + name, mtError, {"Download", "Cancel"},
-                          kNoCancelButton) == 1 &&
-            !DownloadAddress.empty())
+        // "Download" is offered only where there is an address to download from.
+        if (DownloadAddress.empty()) {
+            ShowChoiceBox("Error running Pixelyard\n" + name, mtError, {"Cancel"}, kNoCancelButton);
+        } else if (ShowChoiceBox("Error running Pixelyard\n" + name, mtError, {"Download", "Cancel"},
+                                 kNoCancelButton) == 1) {
             QDesktopServices::openUrl(QUrl(QString::fromStdString(DownloadAddress)));
+        }
         return std::nullopt;
     }
     if (ShowChoiceBox("Editing image...", mtConfirmation, {"Done", "Cancel"}, kNoCancelButton) != 1)

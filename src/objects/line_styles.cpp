@@ -1,5 +1,7 @@
 #include "objects/line_styles.h"
 
+#include "model/units.h"
+
 namespace markplate {
 
 const std::array<TLineEndStyle, 12> LineEndStyles = {{
@@ -17,17 +19,22 @@ const std::array<TLineEndStyle, 12> LineEndStyles = {{
     {"Many", leMany},
 }};
 
+namespace {
+// Dash lengths are whole points.
+constexpr int32_t Pt = UnitsPerPoint;
+} // namespace
+
 const std::array<TLineDashStyle, 11> LineDashStyles = {{
     {"Solid", 0x00, 0, 0, 0},
-    {"\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7", 0x11, 889, 889, 889},
-    {"\xB7 \xB7 \xB7 \xB7 \xB7 \xB7 \xB7 \xB7 \xB7", 0x12, 889, 1778, 889},
-    {"-----------------", 0x21, 3556, 1778, 3556},
-    {"- - - - - - - - -", 0x22, 3556, 7112, 3556},
-    {"-- -- -- -- -- --", 0x31, 7112, 3556, 7112},
-    {"--  --  --  --  -", 0x32, 7112, 7112, 7112},
-    {"-\xB7-\xB7-\xB7-\xB7-\xB7-\xB7-\xB7-\xB7-", 0x41, 889, 1778, 3556},
-    {"--\xB7--\xB7--\xB7--\xB7--\xB7--", 0x42, 889, 1778, 7112},
-    {"-- - -- - -- - --", 0x51, 3556, 1778, 7112},
+    {"\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7", 0x11, Pt, Pt, Pt},
+    {"\xB7 \xB7 \xB7 \xB7 \xB7 \xB7 \xB7 \xB7 \xB7", 0x12, Pt, 2 * Pt, Pt},
+    {"-----------------", 0x21, 4 * Pt, 2 * Pt, 4 * Pt},
+    {"- - - - - - - - -", 0x22, 4 * Pt, 8 * Pt, 4 * Pt},
+    {"-- -- -- -- -- --", 0x31, 8 * Pt, 4 * Pt, 8 * Pt},
+    {"--  --  --  --  -", 0x32, 8 * Pt, 8 * Pt, 8 * Pt},
+    {"-\xB7-\xB7-\xB7-\xB7-\xB7-\xB7-\xB7-\xB7-", 0x41, Pt, 2 * Pt, 4 * Pt},
+    {"--\xB7--\xB7--\xB7--\xB7--\xB7--", 0x42, Pt, 2 * Pt, 8 * Pt},
+    {"-- - -- - -- - --", 0x51, 4 * Pt, 2 * Pt, 8 * Pt},
     {"========", 0x61, 0, 0, 0},
 }};
 

@@ -7,6 +7,7 @@
 #include "model/units.h"
 #include "objects/bitmap_object.h"
 #include "objects/host_picture.h"
+#include "persistence/crc32.h"
 #include "platform/codepage.h"
 #include "platform/rounding.h"
 #include "plugin/image_caption.h"
@@ -72,7 +73,29 @@ QIcon SessionIcon() {
     return QIcon(pixmap);
 }
 
+// Keeps only the length and checksum of what is written: enough to tell whether a record changed.
+class TFingerprintStream : public TBaseStream {
+public:
+    int32_t Write(const void* Buffer, int32_t Count) override {
+        FPrint.Crc = UpdateCrc32(FPrint.Crc, Buffer, static_cast<size_t>(Count));
+        FPrint.Size += Count;
+        return Count;
+    }
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Available() override { return 0; }
+    TRecordFingerprint Print() const { return FPrint; }
+
+private:
+    TRecordFingerprint FPrint;
+};
+
 } // namespace
+
+TRecordFingerprint RecordFingerprint(const TBaseObject& Object) {
+    TFingerprintStream stream;
+    Object.SaveToStream(stream);
+    return stream.Print();
+}
 
 TPoint PageSizeForImage(int32_t Width, int32_t Height, int32_t ScreenDPI) {
     return TPoint{PageLength(Width, ScreenDPI), PageLength(Height, ScreenDPI)};
@@ -101,6 +124,8 @@ void TDesignerForm::FormCreate() {
     SetSettingsKey(kMarkplateSettingsKey);
     // An empty hint shows the command's caption.
     Command(cmd::DefaultFont).SetHint("");
+    // The stencil holds the image: no menu, search, shortcut or tab makes it the edited layer.
+    HideCommand(cmd::GlobalStencil);
     TMainForm::FormCreate();
 }
 
@@ -143,14 +168,30 @@ void TDesignerForm::AddBackgroundPicture() {
     std::unique_ptr<TBitmapObject> picture = TBitmapObject::CreateFromImage(HostBitmap);
     picture->FRect = TRect{0, 0, page.FWidth, page.FHeight};
     picture->FName = Core().FFileName;
+    FBackground = picture.get();
+    FBackgroundRecord = RecordFingerprint(*picture);
     Document().FStencil->Add(std::move(picture));
     // An exported diagram drawn onto another image leaves this picture out.
     MarkHostPicture(Document());
 }
 
+int32_t TDesignerForm::BackgroundIndex() {
+    TDiagramLayer& stencil = *Document().FStencil;
+    for (int32_t i = 0; i < stencil.Count(); ++i)
+        if (stencil.Object(i) == FBackground && RecordFingerprint(*stencil.Object(i)) == FBackgroundRecord)
+            return i;
+    return -1;
+}
+
+bool TDesignerForm::HoldsDrawing() {
+    const int32_t stencilCount = Document().FStencil->Count();
+    const bool stencilIsBackground = stencilCount == 0 || (stencilCount == 1 && BackgroundIndex() == 0);
+    return Core().FirstPageHasObjects() || !stencilIsBackground;
+}
+
 bool TDesignerForm::FormCloseQuery() {
     bool canClose = true;
-    if (Core().FirstPageHasObjects()) {
+    if (HoldsDrawing()) {
         const int choice = ShowChoiceBox(ApplyQuestion, mtConfirmation,
                                          {"Standard", "Antialiasing", "&No", "Cancel"}, LastButtonCancels);
         if (choice == ChoiceStandard || choice == ChoiceAntialiasing) {
@@ -166,8 +207,17 @@ bool TDesignerForm::FormCloseQuery() {
 }
 
 void TDesignerForm::ApplyToHostImage(bool Antialias) {
-    // The image is the target now; drawn as the background it would be drawn onto itself.
-    Document().FStencil->Clear();
+    // The image is the target now; drawn as the background it would be drawn onto itself. Whatever else
+    // the stencil holds is part of the drawing and is drawn beneath the page.
+    TDiagramLayer& stencil = *Document().FStencil;
+    const int32_t index = BackgroundIndex();
+    const int32_t mark = stencil.FLayerValue;
+    std::unique_ptr<TBaseObject> background;
+    if (index >= 0) {
+        background = stencil.ExtractObject(index);
+        // The mark names the stencil's first object as the host's picture: no longer so.
+        stencil.FLayerValue = -1;
+    }
     Core().InvalidateCanvas();
     TApplyOptions options;
     options.Scale = static_cast<double>(ScreenDPI) / UnitsPerInch;
@@ -177,9 +227,14 @@ void TDesignerForm::ApplyToHostImage(bool Antialias) {
         ApplyToImage(Document(), 0, HostBitmap, options);
     } catch (...) {
         // The image holds what it held; it shows again beneath the drawing, and editing goes on.
-        AddBackgroundPicture();
+        if (background != nullptr) {
+            stencil.Add(std::move(background));
+            stencil.MoveItem(stencil.Count() - 1, index);
+            stencil.FLayerValue = mark;
+        }
         throw;
     }
+    FBackground = nullptr;
 }
 
 } // namespace markplate

@@ -11,7 +11,16 @@
 
 namespace markplate {
 
+class TBaseObject;
 class TPluginLinearBitmap;
+
+// The length and checksum of an object's stored record: equal prints mean an unchanged object.
+struct TRecordFingerprint {
+    uint32_t Crc = 0;
+    int64_t Size = 0;
+    bool operator==(const TRecordFingerprint&) const = default;
+};
+TRecordFingerprint RecordFingerprint(const TBaseObject& Object);
 
 // The page of an image of Width x Height pixels at a screen resolution: it spans pixel 0 to pixel
 // Width - 1 at the rendering scale ScreenDPI / 64008, so one pixel is 64008 / ScreenDPI units. Raises an
@@ -38,16 +47,29 @@ public:
     void FormShow() override;
     bool FormCloseQuery() override;
 
-    // Draws the first page into the host image, plain or antialiased; the background picture goes first.
-    // On an error the image is as it was, the background is shown again and the error passes on.
+    // Whether closing asks to apply: the page holds objects, or the stencil holds anything but the
+    // unchanged picture of the host image (which the session never lets the user edit; should it ever
+    // happen, that is a drawing too, never dropped without a question).
+    bool HoldsDrawing();
+
+    // Draws the first page into the host image, plain or antialiased, with whatever the stencil holds
+    // besides the unchanged background picture, which goes first. On an error the image is as it was,
+    // the background is shown again and the error passes on.
     void ApplyToHostImage(bool Antialias);
 
 protected:
     // The screen's logical resolution, 96 when the platform reports none.
     virtual int32_t ReadScreenDPI() const;
+    // The first window fits the screen's available area.
+    void PlaceFirstWindow() override { FitToScreen(); }
 
 private:
     void AddBackgroundPicture();
+    // The stencil index of the background picture as it was added, or -1 when it is gone or changed.
+    int32_t BackgroundIndex();
+
+    const TBaseObject* FBackground = nullptr;
+    TRecordFingerprint FBackgroundRecord;
 };
 
 } // namespace markplate

@@ -70,7 +70,7 @@ void ReportSessionError(const std::exception_ptr& Error) noexcept {
 }
 
 // Steps 4 to 9 of a session: the editor over the host's image, run modally.
-int32_t EditImage(const TPluginImage& Image, TPluginCallback Callback) {
+int32_t EditImage(const TPluginImage& Image, TPluginCallback Callback, const HostWindowOwnership& Ownership) {
     if (Image.PixelFormat != HostFormatIndexed8 && Image.PixelFormat != HostFormatBgr24) {
         ShowMessageBox("Only 8 or 24 bit images supported", mtInformation, mbOK);
         return 1;
@@ -79,6 +79,7 @@ int32_t EditImage(const TPluginImage& Image, TPluginCallback Callback) {
     // opens; it outlives the window, which shows the image until it is destroyed.
     TPluginLinearBitmap hostBitmap(Image);
     std::unique_ptr<TDesignerForm> form = TMainForm::Create<TDesignerForm>(hostBitmap);
+    Ownership.Own(*form);
     CurrentEditorScope current(form.get());
     form->SetImageName(LookUpImageName(Callback, Image.Pixels));
     return form->ShowModal() == mrOk ? 0 : 1;
@@ -112,7 +113,7 @@ int32_t ProcessImageSession(int32_t Action, TPluginImage* Image) noexcept {
                     "callback");
             if (Image == nullptr)
                 throw Exception("The host passed no image");
-            result = EditImage(*Image, callback);
+            result = EditImage(*Image, callback, ownership);
         } catch (...) {
             ReportSessionError(std::current_exception());
         }

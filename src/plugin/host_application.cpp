@@ -90,6 +90,13 @@ HostWindowOwnership::~HostWindowOwnership() {
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
+void HostWindowOwnership::Own(QWidget& Window) const {
+    if (!FHostWindow || Window.windowType() != Qt::Window)
+        return;
+    const Qt::WindowFlags buttons = Window.windowFlags() & ~Qt::WindowType_Mask;
+    Window.setWindowFlags(Qt::Dialog | buttons);
+}
+
 bool HostWindowOwnership::eventFilter(QObject* Watched, QEvent* Event) {
     // The show event comes before the window is mapped, so the window manager sees the owner at once.
     if (Event->type() == QEvent::Show) {

@@ -49,6 +49,11 @@ public:
     // The host's window as a foreign Qt window, or null.
     QWindow* HostWindow() const { return FHostWindow.get(); }
 
+    // Makes a plain top-level window (the editor) one that the window manager keeps with the host's
+    // window: X11 names the owner (WM_TRANSIENT_FOR) of dialog windows only, so with a host window the
+    // window becomes a dialog window, keeping its title bar buttons. Call before it is first shown.
+    void Own(QWidget& Window) const;
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 

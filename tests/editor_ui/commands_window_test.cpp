@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -266,9 +268,30 @@ TEST_F(CommandsWindow, AttributeButtonsAnswerTheWheelAndRightClicks) {
     EXPECT_EQ(core.FDefaults->GetProperty(propLineWidth).AsInt(), 22003); // 99 x 222.25, rounded
     EXPECT_EQ(core.FStatusText[spHint], "Line width: 99.0 \xBC points");
 
-    QTest::mouseClick(fill, Qt::RightButton);
+    // Through the window, as a mouse clicks: the window system also asks for a context menu then.
+    QTest::mouseClick(Form->windowHandle(), Qt::RightButton, {},
+                      fill->mapTo(Form.get(), fill->rect().center()));
     EXPECT_EQ(core.FDefaults->GetProperty(propFillColor).AsColor(), clNone);
     EXPECT_EQ(core.FUndo.UndoCount(), 0);
+    QWidget* popup = QApplication::activePopupWidget();
+    EXPECT_EQ(popup, nullptr) << "a right click on a colour button clears the colour, it opens no menu";
+    if (popup != nullptr)
+        popup->close();
+}
+
+// The object popup lists the object's commands first and the clipboard commands last.
+TEST_F(CommandsWindow, TheObjectPopupEndsWithTheClipboardCommands) {
+    Open();
+    QStringList entries;
+    QMenu* popup = Form->findChild<QMenu*>(QString::fromLatin1(place::ObjectMenu));
+    ASSERT_NE(popup, nullptr);
+    for (QAction* action : popup->actions())
+        if (!action->isSeparator())
+            entries << QString(action->text()).remove('&');
+    ASSERT_GE(entries.size(), 5);
+    EXPECT_EQ(entries.front(), "Properties...");
+    EXPECT_EQ(entries.mid(entries.size() - 4), (QStringList{"Cut", "Copy", "Paste", "Delete"}))
+        << entries.join(", ").toStdString();
 }
 
 // Every command that has a shortcut, a handler and a visible entry answers to each of its key sequences.

@@ -19,4 +19,16 @@ if(TARGET Markplate)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/with_xvfb.sh bash ${CMAKE_SOURCE_DIR}/tests/editor_ui/palette_e2e/palette_xvfb_test.sh
       $<TARGET_FILE:markplate> $<TARGET_FILE:drawing_probe> $<TARGET_FILE:palette_probe>)
   set_tests_properties(editor_ui_palette_drag_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+  # The zoom box typed into with real key events in the real `markplate edit` on Xvfb.
+  add_test(NAME editor_ui_zoom_box_xvfb
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/with_xvfb.sh bash ${CMAKE_SOURCE_DIR}/tests/editor_ui/zoom_box_xvfb/zoom_box_xvfb_test.sh
+      $<TARGET_FILE:markplate> $<TARGET_FILE:drawing_probe>)
+  set_tests_properties(editor_ui_zoom_box_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+  # The editor at twice the scale: the window fits the screen, the canvas shows whole image pixels.
+  add_test(NAME editor_ui_hidpi_xvfb
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/plugin/e2e/with_xvfb.sh bash ${CMAKE_SOURCE_DIR}/tests/editor_ui/hidpi_xvfb/hidpi_xvfb_test.sh
+      $<TARGET_FILE:markplate> $<TARGET_FILE:drawing_probe>)
+  set_tests_properties(editor_ui_hidpi_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

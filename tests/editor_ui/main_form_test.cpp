@@ -27,6 +27,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace markplate {
 namespace {
@@ -44,13 +46,12 @@ protected:
         QApplication::processEvents();
     }
 
-    // Types into the zoom box and presses Enter, as a person does.
-    void TypeZoom(const QString& Text) {
-        QLineEdit* edit = Form->ZoomBox()->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, Text);
-        QTest::keyClick(edit, Qt::Key_Return);
+    // Clicks into the zoom box, replaces its text by typing and presses Enter, as a person does.
+    void TypeZoom(const char* Text) {
+        QTest::mouseClick(Form->ZoomBox()->lineEdit(), Qt::LeftButton);
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        TypeText(Text);
+        PressKey(Qt::Key_Return);
     }
 
     QImage CanvasPicture() {
@@ -122,11 +123,41 @@ TEST_F(EditorWindow, EnteringTheZoomBoxDropsTheSelectionAndEscapeLeavesIt) {
     Form->Core().SetActiveObject(box);
     QLineEdit* edit = Form->ZoomBox()->lineEdit();
     QTest::mouseClick(edit, Qt::LeftButton);
-    ASSERT_TRUE(edit->hasFocus());
+    ASSERT_TRUE(Form->ZoomBox()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == Form->ZoomBox());
     EXPECT_EQ(Form->Core().FActiveObject, nullptr);
     EXPECT_FALSE(box->FSelected);
-    QTest::keyClick(edit, Qt::Key_Escape);
-    EXPECT_FALSE(edit->hasFocus());
+    PressKey(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), Form->Canvas());
+}
+
+// After Enter the keys belong to the canvas again: the next letter opens the quick action search with it
+// instead of landing in the box. A refused zoom keeps the box for mending. F10 and the menu key in the
+// box open the search as anywhere in the window.
+TEST_F(EditorWindow, TheZoomBoxGivesTheKeysBack) {
+    Open(400, 300);
+    std::vector<std::string> searches;
+    Form->OnQuickSearch = [&](const std::string& Text) { searches.push_back(Text); };
+
+    TypeZoom("120");
+    EXPECT_DOUBLE_EQ(Form->Core().FZoom, 1.2);
+    EXPECT_EQ(QApplication::focusWidget(), Form->Canvas());
+    TypeText("g");
+    EXPECT_EQ(searches, std::vector<std::string>{"g"});
+    EXPECT_EQ(Form->ZoomBox()->currentText(), "120%");
+
+    Script->AnswerMessageBox(mrOk);
+    TypeZoom("abc");
+    EXPECT_EQ(Script->MessageBoxes.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), Form->ZoomBox());
+
+    searches.clear();
+    for (Qt::Key key : {Qt::Key_F10, Qt::Key_Menu}) {
+        QTest::mouseClick(Form->ZoomBox()->lineEdit(), Qt::LeftButton);
+        PressKey(key);
+    }
+    EXPECT_EQ(searches, (std::vector<std::string>{"", ""}));
+    EXPECT_DOUBLE_EQ(Form->Core().FZoom, 1.2);
 }
 
 TEST_F(EditorWindow, PickingAZoomItemAppliesIt) {

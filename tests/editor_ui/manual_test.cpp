@@ -68,7 +68,8 @@ std::string CommandTables() {
     std::vector<std::pair<std::string, std::string>> sections;
     for (const auto& command : core.FCommands.Items()) {
         const std::string section = SectionOf(*command);
-        if (section.empty())
+        // The editing session hides the stencil command: the opened picture lies on the stencil.
+        if (section.empty() || command->Name() == cmd::GlobalStencil)
             continue;
         auto same = [&](const auto& entry) { return entry.first == section; };
         auto found = std::find_if(sections.begin(), sections.end(), same);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QSize>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,8 +54,31 @@ protected:
         Form->resize(Document.WindowSize);
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        // Keys go to the active window, as on a desktop.
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         if (Document.Reset)
             Form->ResetView();
+    }
+
+    // A key as a keyboard sends it: through the window system to the window that has the focus now (the
+    // editor, a dialog or an open menu), where the focus widget, the key filters and the shortcuts get it.
+    static void PressKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        if (QWindow* window = KeyboardWindow())
+            QTest::keyClick(window, Key, Modifiers);
+    }
+    // Characters typed one by one; each goes where the focus is when it is typed.
+    static void TypeText(const char* Text) {
+        for (const char* c = Text; *c != 0; ++c)
+            if (QWindow* window = KeyboardWindow())
+                QTest::keyClick(window, *c);
+    }
+    static QWindow* KeyboardWindow() {
+        QWindow* window = QGuiApplication::focusWindow();
+        if (window == nullptr && QApplication::activeWindow() != nullptr)
+            window = QApplication::activeWindow()->windowHandle();
+        EXPECT_NE(window, nullptr) << "no window has the keyboard";
+        return window;
     }
 
     // Page units of a length in screen pixels at 100 %.

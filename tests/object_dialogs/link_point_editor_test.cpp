@@ -257,7 +257,8 @@ TEST_F(LinkEditor, SampleFrameShowsTheObjectAndTheSelectedPointInRed) {
 TEST_F(LinkEditor, CopyAndPasteRoundTripThroughTheClipboard) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     QTest::mouseClick(form->CopyButton(), Qt::LeftButton);
-    EXPECT_EQ(clipboard->text(), "0.5000  0.0000\r0.5000  1.0000\r0.0000  0.5000\r1.0000  0.5000\r");
+    // Lines end with a line feed, as other programs of this system expect.
+    EXPECT_EQ(clipboard->text(), "0.5000  0.0000\n0.5000  1.0000\n0.0000  0.5000\n1.0000  0.5000\n");
 
     form->FEditPoints = {FloatPoint(0.1, 0.1)};
     form->RefreshList();

@@ -1,5 +1,6 @@
 #include "dialogs/dialog_provider.h"
 #include "dialogs/modal_helper.h"
+#include "dialogs/ui_session.h"
 #include "expressions_ui/value_edit.h"
 #include "model/ellipse_object.h"
 #include "model/group_object.h"
@@ -14,6 +15,7 @@
 #include "objects/line_styles.h"
 #include "objects/metafile_object.h"
 #include "objects/straight_line_object.h"
+#include "scripted_dialog_provider.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -204,28 +206,34 @@ TEST(PropertyEditor, UntouchedDialogChangesNothing) {
     EXPECT_EQ(rect->FLineWidth, 667);
 }
 
-TEST(PropertyEditor, FieldsThatDoNotEvaluateOrAreOutOfRangeAreNotWritten) {
+// OK with a field that does not evaluate or lies out of its range says why and keeps the dialog open,
+// on the field's tab with the focus in it; once mended, OK writes it with the other changes.
+TEST(PropertyEditor, FieldsThatDoNotEvaluateOrAreOutOfRangeKeepTheDialogOpen) {
+    auto provider = std::make_unique<ScriptedDialogProvider>();
+    ScriptedDialogProvider& scripted = *provider;
+    UiSession scope(std::move(provider));
     for (const char* typed : {"3+", "abc", "101", "-1"}) {
         auto rect = Rectangle({0, 0, 1000, 1000});
         rect->FLineWidth = 666;
-        EXPECT_FALSE(EditWith(*rect, [&](QWidget* form) {
+        scripted.MessageBoxes.clear();
+        scripted.AnswerMessageBox(mrOk);
+        EXPECT_TRUE(EditWith(*rect, [&](QWidget* form) {
+            auto* tabs = Find<QTabWidget>(form, "PageControl");
             auto* edit = Find<TFloatEdit>(form, "LineWidthEdit");
             Retype(edit, typed);
             EXPECT_FALSE(edit->IsValid()) << typed;
             EXPECT_EQ(edit->TextColor(), edit->InvalidTextColor()) << typed;
+            Retype(Find<QLineEdit>(form, "NameEdit"), "Box");
+            ClickOk(form);
+            EXPECT_TRUE(form->isVisible()) << typed << ": the dialog stays open";
+            EXPECT_EQ(scripted.MessageBoxes.size(), 1u) << typed << ": and says why";
+            EXPECT_EQ(tabs->currentIndex(), 1) << typed;
+            EXPECT_EQ(form->focusWidget(), edit) << typed;
+            Retype(edit, "4");
         })) << typed;
-        EXPECT_EQ(rect->FLineWidth, 666) << typed;
+        EXPECT_EQ(rect->FLineWidth, 889) << typed;
+        EXPECT_EQ(rect->FName, "Box") << typed;
     }
-    // A field typed valid and then broken again is not written either, while the other changes are.
-    auto rect = Rectangle({0, 0, 1000, 1000});
-    rect->FLineWidth = 666;
-    EXPECT_TRUE(EditWith(*rect, [](QWidget* form) {
-        Retype(Find<TFloatEdit>(form, "LineWidthEdit"), "8");
-        Retype(Find<TFloatEdit>(form, "LineWidthEdit"), "8*");
-        Retype(Find<QLineEdit>(form, "NameEdit"), "Box");
-    }));
-    EXPECT_EQ(rect->FLineWidth, 666);
-    EXPECT_EQ(rect->FName, "Box");
 }
 
 TEST(PropertyEditor, PositionInTheDisplayUnit) {

@@ -298,10 +298,21 @@ TEST_F(PropertyPictures, PictureEditThatFailsLeavesThePictureAndNoTemporaryFile)
             const ChoiceBoxRequest& box = Script->ChoiceBoxes.back();
             EXPECT_EQ(box.Kind, mtError);
             EXPECT_EQ(box.Text, "Error running Pixelyard\n" + context.PictureEditor);
-            EXPECT_EQ(box.Captions, (std::vector<std::string>{"Download", "Cancel"}));
+            EXPECT_EQ(box.Captions, (std::vector<std::string>{"Cancel"})) << "no address to download from";
         }
     }
     EXPECT_NE(Script->MessageBoxes.back().Text.find("damaged"), std::string::npos);
+
+    // With a download address the box offers "Download" too.
+    auto picture = ColourPicture(true);
+    TPropertyEditContext context;
+    context.PictureEditor = Path("no-such-editor");
+    context.DownloadAddress = "https://example.invalid/picture-editor";
+    Script->AnswerChoiceBox(2);
+    EXPECT_FALSE(Edit(
+        *picture, [](QWidget* form) { Click(form, "EditBitmapButton"); }, context));
+    ASSERT_FALSE(Script->ChoiceBoxes.empty());
+    EXPECT_EQ(Script->ChoiceBoxes.back().Captions, (std::vector<std::string>{"Download", "Cancel"}));
 }
 
 } // namespace

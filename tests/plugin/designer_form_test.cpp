@@ -5,6 +5,7 @@
 #include "dialogs/message_dialogs.h"
 #include "dialogs/ui_session.h"
 #include "editor/command_table.h"
+#include "editor/quick_search.h"
 #include "model/rectangle_object.h"
 #include "model/units.h"
 #include "object_session.h"
@@ -16,6 +17,8 @@
 #include "scripted_dialog_provider.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -44,6 +47,17 @@ std::unique_ptr<TRectangleObject> RedBox(int Left, int Top, int Right, int Botto
     box->FLineColor = Red;
     box->FLineWidth = 1;
     return box;
+}
+
+// Every entry of the menus and their submenus.
+QList<QAction*> MenuEntries(const QList<QAction*>& Actions) {
+    QList<QAction*> entries;
+    for (QAction* action : Actions) {
+        entries.append(action);
+        if (action->menu() != nullptr)
+            entries.append(MenuEntries(action->menu()->actions()));
+    }
+    return entries;
 }
 
 class DesignerSession : public ::testing::Test {
@@ -205,6 +219,63 @@ TEST_F(DesignerSession, CancelKeepsEditingAndNoDiscards) {
     EXPECT_EQ(question.Captions, (std::vector<std::string>{"Standard", "Antialiasing", "&No", "Cancel"}));
     EXPECT_EQ(question.CancelButton, 4) << "Escape answers Cancel";
     EXPECT_TRUE(image.Untouched()) << "No leaves the image as it was";
+}
+
+// The stencil holds the image: no menu entry, quick search entry or tab of the session makes it the
+// edited layer, where the image could be moved or deleted.
+TEST_F(DesignerSession, TheStencilCannotBeMadeTheEditedLayer) {
+    HostImage image(30, 20, HostFormatBgr24, 0x80);
+    const int32_t result = RunSession(image, "a.png", [](TDesignerForm& form) {
+        int entries = 0;
+        for (QAction* action : MenuEntries(form.menuBar()->actions())) {
+            ++entries;
+            if (action->text().contains("stencil", Qt::CaseInsensitive)) {
+                EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
+            }
+        }
+        EXPECT_GT(entries, 20) << "the menus are built";
+        for (const TQuickSearchEntry& entry : QuickSearchCandidates(form.Core().FCommands))
+            EXPECT_NE(entry.Command->Name(), cmd::GlobalStencil);
+        EXPECT_FALSE(form.Command(cmd::GlobalStencil).Execute());
+        EXPECT_EQ(form.LayerTabs()->count(), 3);
+        EXPECT_EQ(form.Core().FActiveLayerIndex, 0);
+        form.close();
+    });
+    EXPECT_EQ(result, 1);
+}
+
+// Should the stencil ever hold more than the untouched image, that is part of the drawing: the closing
+// question is asked and applying draws it.
+TEST_F(DesignerSession, WhatTheStencilHoldsBesidesTheImageIsADrawing) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDiagramLayer& Stencil)> Change;
+    } cases[] = {
+        {"a box added", [](TDiagramLayer& stencil) { stencil.Add(RedBox(10, 8, 20, 18)); }},
+        {"the image moved", [](TDiagramLayer& stencil) { stencil.Object(0)->FRect.Left += 4000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs->ChoiceBoxes.clear();
+        HostImage image(40, 30, HostFormatBgr24, 0x80);
+        const int32_t result = RunSession(image, "d.png", [&c](TDesignerForm& form) {
+            c.Change(*form.Document().FStencil);
+            Dialogs->AnswerChoiceBox(ChoiceStandard);
+            form.close();
+        });
+        EXPECT_EQ(Dialogs->ChoiceBoxes.size(), 1u) << "asked";
+        EXPECT_EQ(result, 0) << "applied";
+    }
+    // The box is drawn into the image like any other.
+    HostImage image(40, 30, HostFormatBgr24, 0x80);
+    RunSession(image, "e.png", [](TDesignerForm& form) {
+        form.Document().FStencil->Add(RedBox(10, 8, 20, 18));
+        Dialogs->AnswerChoiceBox(ChoiceStandard);
+        form.close();
+    });
+    const uint8_t* pixel = image.Pixel(14, 12);
+    EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{0, 0, 255}));
+    EXPECT_TRUE(image.PixelUnchanged(30, 5));
 }
 
 TEST_F(DesignerSession, StandardAndAntialiasingWriteTheDrawingIntoTheHostRowsOnly) {

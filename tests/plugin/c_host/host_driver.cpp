@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <optional>
@@ -40,6 +42,7 @@ std::deque<Step>& Steps() {
 struct Seen {
     std::string Text;
     unsigned long Owner = 0;
+    bool AboveHost = false; // editors only
 };
 
 std::vector<Seen>& Recorded() {
@@ -47,11 +50,67 @@ std::vector<Seen>& Recorded() {
     return seen;
 }
 
+// Runs xprop with the arguments; its output, empty when it could not run.
+QString Xprop(const QStringList& Arguments) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), Arguments);
+    if (!xprop.waitForFinished(10000) || xprop.exitStatus() != QProcess::NormalExit)
+        return {};
+    return QString::fromLatin1(xprop.readAllStandardOutput());
+}
+
+// The window ids in an xprop answer ("NAME(WINDOW): window id # 0x1, 0x2"), in order.
+std::vector<unsigned long> WindowIds(const QString& Answer) {
+    std::vector<unsigned long> ids;
+    const qsizetype hash = Answer.indexOf(QStringLiteral("# "));
+    if (hash < 0)
+        return ids;
+    for (const QString& part : Answer.mid(hash + 2).split(QLatin1Char(','))) {
+        bool number = false;
+        const unsigned long id = part.trimmed().toULong(&number, 0);
+        if (number)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+// The owner as the window manager sees it: the X server's WM_TRANSIENT_FOR of the window, followed to
+// the root of the chain (0 when the window names none).
 unsigned long OwnerOf(QWidget* Window) {
-    QWindow* owner = Window->windowHandle() != nullptr ? Window->windowHandle()->transientParent() : nullptr;
-    while (owner != nullptr && owner->transientParent() != nullptr)
-        owner = owner->transientParent();
-    return owner != nullptr ? static_cast<unsigned long>(owner->winId()) : 0;
+    unsigned long owner = 0;
+    unsigned long window = static_cast<unsigned long>(Window->winId());
+    for (int hop = 0; hop < 8; ++hop) {
+        const std::vector<unsigned long> next = WindowIds(
+            Xprop({QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_TRANSIENT_FOR")}));
+        if (next.empty() || next.front() == 0)
+            break;
+        owner = window = next.front();
+    }
+    return owner;
+}
+
+QWidget*& HostWindow() {
+    static QWidget* window = nullptr;
+    return window;
+}
+
+// Whether the window manager keeps the editor above the host's window when the host's window is raised
+// (the stacking order of its managed windows, bottom to top).
+bool StaysAboveHost(QWidget* Editor) {
+    if (HostWindow() == nullptr)
+        return false;
+    HostWindow()->raise();
+    const unsigned long editor = static_cast<unsigned long>(Editor->winId());
+    const unsigned long host = static_cast<unsigned long>(HostWindow()->winId());
+    bool above = false;
+    for (int look = 0; look < 10; ++look) {
+        QTest::qWait(100);
+        const std::vector<unsigned long> stacking =
+            WindowIds(Xprop({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}));
+        const auto at = [&](unsigned long id) { return std::find(stacking.begin(), stacking.end(), id); };
+        above = at(editor) != stacking.end() && at(host) != stacking.end() && at(editor) > at(host);
+    }
+    return above;
 }
 
 int ArgumentCount = 1;
@@ -148,7 +207,8 @@ void Look(QElapsedTimer& idle) {
             return;
         Steps().pop_front();
         QTimer::singleShot(0, editor, [editor, step] {
-            Recorded().push_back({editor->windowTitle().toStdString(), OwnerOf(editor)});
+            Recorded().push_back(
+                {editor->windowTitle().toStdString(), OwnerOf(editor), StaysAboveHost(editor)});
             if (step.Action != nullptr)
                 step.Action(step.Context);
             editor->close();
@@ -221,8 +281,15 @@ unsigned long DriverRecordedOwner(int Index) {
     return Recorded()[Index].Owner;
 }
 
+int DriverRecordedAboveHost(int Index) {
+    if (Index < 0 || Index >= static_cast<int>(Recorded().size()))
+        return 0;
+    return Recorded()[Index].AboveHost;
+}
+
 unsigned long DriverShowHostWindow(void) {
     auto* window = new QWidget;
+    HostWindow() = window;
     window->setWindowTitle(QStringLiteral("Host main window"));
     window->resize(320, 240);
     window->show();

@@ -44,8 +44,12 @@ int DriverDrawRectangle(const void* Pixels, int Width, int Height, int BytesPerL
 int DriverPendingSteps(void);
 int DriverRecordedCount(void);
 const char* DriverRecordedText(int Index);
-/* The X window at the root of the recorded window's chain of transient parents (its owner), 0 for none. */
+/* The X window at the root of the recorded window's chain of transient parents (its owner) as the X
+ * server holds them (WM_TRANSIENT_FOR, read with xprop), 0 for none. */
 unsigned long DriverRecordedOwner(int Index);
+/* For a recorded editor: non-zero when the window manager kept it above the host's window after the host's
+ * window was raised (needs a window manager and a host window). */
+int DriverRecordedAboveHost(int Index);
 /* Shows a main window of the host (needs the host's QApplication); its X window id. */
 unsigned long DriverShowHostWindow(void);
 /* Drops the pending steps and the recorded texts. */

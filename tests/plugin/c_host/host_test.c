@@ -422,7 +422,8 @@ static void CheckGuiOnlyHost(void) {
     FreeImage(&image);
 }
 
-/* The host's main window (callback 4) owns the information box and the editor. */
+/* The host's main window (callback 4) owns the information box and the editor: their X windows name it
+ * as the window they are transient for, and the window manager keeps the editor above it. */
 static void CheckOwnedByHostWindow(void) {
     main_window = (uint32_t)DriverShowHostWindow();
     CHECK(main_window != 0, "the host window has an X window id");
@@ -443,6 +444,7 @@ static void CheckOwnedByHostWindow(void) {
           DriverRecordedOwner(0), main_window);
     CHECK(DriverRecordedOwner(1) == main_window, "the editor belongs to the host window (%lu, host %u)",
           DriverRecordedOwner(1), main_window);
+    CHECK(DriverRecordedAboveHost(1), "the window manager keeps the editor above the raised host window");
     listed_count = 0;
     main_window = 0;
     FreeImage(&refused);

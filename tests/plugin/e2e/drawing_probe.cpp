@@ -1,11 +1,14 @@
 // Looks at the editor on the X server and at the image it wrote, for the end-to-end drawing test.
 //   drawing_probe make IMAGE WIDTH HEIGHT     writes a PNG whose every block of pixels is unlike any other,
 //                                             with no pure black or white, to be found in the window
-//   drawing_probe origin WINDOW IMAGE         prints "X Y": where the image's pixel (0, 0) is in the window
+//   drawing_probe origin WINDOW IMAGE [SCALE] prints "X Y": where the image's pixel (0, 0) is in the window
+//                                             (shown at 100 %; with SCALE, each pixel a SCALE x SCALE block)
 //   drawing_probe button WINDOW COMMAND       prints "X Y": the middle of the toolbar button with that
 //                                             command's icon
 //   drawing_probe attribute WINDOW N          prints "X Y": the middle of attribute button N of the toolbar
 //                                             (0 line width, 1 corner radius, 2 line colour, 3 fill ...)
+//   drawing_probe span WINDOW X Y             prints how many pixels from (X, Y) rightwards differ from the
+//                                             colour at (X - 2, Y): the shown width of a page at X
 //   drawing_probe look WINDOW IMAGE RULE...   the image as the window shows it now, against IMAGE (the
 //                                             window is saved to $DRAWING_PROBE_SHOT when set)
 //   drawing_probe file ORIGINAL WRITTEN RULE...  the written file: same format, size and pixel kind as
@@ -209,11 +212,13 @@ int Make(char** Arguments) {
     return image.save(QString::fromLocal8Bit(Arguments[2]), "PNG") ? 0 : 2;
 }
 
-int Origin(char** Arguments) {
+int Origin(int Count, char** Arguments) {
     const QImage shot = GrabWindow(Arguments[2]);
-    const QImage image = ReadImage(Arguments[3]);
-    if (shot.isNull() || image.isNull())
+    QImage image = ReadImage(Arguments[3]);
+    const int scale = Count > 4 ? QString::fromLatin1(Arguments[4]).toInt() : 1;
+    if (shot.isNull() || image.isNull() || scale < 1)
         return 2;
+    image = image.scaled(image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     std::optional<QPoint> origin = ImageOrigin(shot, image);
     if (!origin)
         return 1;
@@ -264,6 +269,19 @@ int Attribute(char** Arguments) {
     return 1;
 }
 
+int Span(char** Arguments) {
+    const QImage shot = GrabWindow(Arguments[2]);
+    const QPoint start(QString::fromLatin1(Arguments[3]).toInt(), QString::fromLatin1(Arguments[4]).toInt());
+    if (shot.isNull() || !shot.rect().contains(start) || start.x() < 2)
+        return 2;
+    const QRgb surround = shot.pixel(start - QPoint(2, 0));
+    int length = 0;
+    while (start.x() + length < shot.width() && shot.pixel(start + QPoint(length, 0)) != surround)
+        ++length;
+    std::printf("%d\n", length);
+    return 0;
+}
+
 int Look(int Count, char** Arguments) {
     const QImage shot = GrabWindow(Arguments[2]);
     const QImage image = ReadImage(Arguments[3]);
@@ -309,17 +327,19 @@ int main(int argc, char** argv) {
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     if (mode == "make" && argc == 5)
         return Make(argv);
-    if (mode == "origin" && argc == 4)
-        return Origin(argv);
+    if (mode == "origin" && (argc == 4 || argc == 5))
+        return Origin(argc, argv);
     if (mode == "button" && argc == 4)
         return Button(argv);
     if (mode == "attribute" && argc == 4)
         return Attribute(argv);
+    if (mode == "span" && argc == 5)
+        return Span(argv);
     if (mode == "look" && argc >= 4)
         return Look(argc, argv);
     if (mode == "file" && argc >= 4)
         return File(argc, argv);
     std::fprintf(stderr,
-                 "usage: drawing_probe make|origin|button|attribute|look|file ... (see the source)\n");
+                 "usage: drawing_probe make|origin|button|attribute|span|look|file ... (see the source)\n");
     return 2;
 }

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Runs a command on a fresh X server (Xvfb) of its own, on the xcb platform, with a configuration folder
-# of its own:   with_xvfb.sh COMMAND [ARGUMENTS...]
-# Exit status 77 (skipped) only when Xvfb is missing or cannot start; otherwise the command's status.
+# Runs a command on a fresh X server (Xvfb) of its own with a window manager (openbox), as on a desktop:
+# focus, transient windows and placement behave as there. The command runs on the xcb platform, with a
+# configuration folder of its own:   with_xvfb.sh COMMAND [ARGUMENTS...]
+# Exit status 77 (skipped) only when Xvfb or openbox is missing or cannot start; otherwise the command's.
 set -uo pipefail
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIPPED: Xvfb is not installed (scripts/setup-deps.sh installs it)"
-  exit 77
-fi
+for program in Xvfb openbox xprop; do
+  if ! command -v "$program" >/dev/null; then
+    echo "SKIPPED: $program is not installed (scripts/setup-deps.sh installs it)"
+    exit 77
+  fi
+done
 work=$(mktemp -d)
 xvfb=""
+wm=""
 cleanup() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
@@ -31,6 +36,19 @@ fi
 DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 export DISPLAY
 export QT_QPA_PLATFORM=xcb
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME"
+export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+
+# The window manager is ready once it names itself on the root window.
+openbox --sm-disable >"$work/wm.log" 2>&1 &
+wm=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  kill -0 "$wm" 2>/dev/null || break
+  sleep 0.1
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "SKIPPED: the window manager could not start: $(tr '\n' ' ' <"$work/wm.log")"
+  exit 77
+fi
 "$@"
