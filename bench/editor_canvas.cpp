@@ -61,13 +61,13 @@ struct EditorScene {
     TEditorCore Core{96};
 
     EditorScene() {
-        LoadDiagramFromFile(*Core.FContainer, ExampleDiagram());
-        TDiagramPage& page = *Core.FContainer->Page(0);
+        LoadDiagramFromFile(Core.Container(), ExampleDiagram());
+        TDiagramPage& page = *Core.Container().Page(0);
         page.FWidth = static_cast<int32_t>(std::lround((kHostWidth - 1) * double(UnitsPerInch) / 96));
         page.FHeight = static_cast<int32_t>(std::lround((kHostHeight - 1) * double(UnitsPerInch) / 96));
         auto picture = TBitmapObject::CreateFromImage(TLinearBitmap(Host));
         picture->FRect = TRect{0, 0, page.FWidth, page.FHeight};
-        Core.FContainer->FStencil->Add(std::move(picture));
+        Core.Container().FStencil->Add(std::move(picture));
         Core.DrawPanelResize(kCanvasWidth, kCanvasHeight);
         Core.ResetView(nullptr);
         if (TDiagramLayer* layer = Core.ActiveLayer(); layer != nullptr && layer->Count() > 0)
@@ -85,7 +85,7 @@ void BM_CanvasFullRender(benchmark::State& state) {
     for (auto _ : state) {
         scene.Core.InvalidateCanvas();
         scene.Core.PaintCanvas();
-        benchmark::DoNotOptimize(scene.Core.FBackBuffer.constBits());
+        benchmark::DoNotOptimize(scene.Core.BackBuffer().constBits());
     }
     state.counters["objects"] = scene.Core.ActivePage()->Layer(0)->Count();
 }

@@ -10,13 +10,13 @@
 #include "model/rectangle_object.h"
 #include "model/text_object.h"
 #include "model/units.h"
+#include "objects/session.h"
 #include "objects/straight_line_object.h"
 #include "persistence/mem_stream.h"
 #include "platform/rounding.h"
 #include "raster/fast_bitmap.h"
 #include "raster/pixel_format.h"
 #include "render/page_renderer.h"
-#include "objects/session.h"
 
 #include <QBuffer>
 
@@ -36,7 +36,7 @@ struct ClipboardScene {
     TEditorCore Core{96};
 
     ClipboardScene() {
-        TDiagramPage* page = Core.FContainer->AppendPage();
+        TDiagramPage* page = Core.Container().AppendPage();
         InitPage(*page, nullptr);
         page->FWidth = kColumns * 2 * kCell;
         page->FHeight = kRows * 2 * kCell;
@@ -117,14 +117,14 @@ void BM_RenderLayerPeer(benchmark::State& State) {
     ClipboardScene& scene = Scene();
     TDiagramLayer& layer = *scene.Core.ActiveLayer();
     const TRect bounds = layer.GetBounds();
-    const double s = scene.Core.FPixelsPerUnit;
+    const double s = scene.Core.PixelsPerUnit();
     TDrawView view;
     view.ScaleX = view.ScaleY = s;
     view.OffsetX = Round(-static_cast<long double>(bounds.Left) * s) + 1;
     view.OffsetY = Round(-static_cast<long double>(bounds.Top) * s) + 1;
     view.Mode = dmOutput;
-    view.Font = &scene.Core.FCanvasFont;
-    view.Container = scene.Core.FContainer.get();
+    view.Font = &scene.Core.CanvasFont();
+    view.Container = &scene.Core.Container();
     const int32_t width = Round(static_cast<long double>(bounds.Right - bounds.Left) * s) + 2;
     const int32_t height = Round(static_cast<long double>(bounds.Bottom - bounds.Top) * s) + 2;
     for (auto _ : State) {

@@ -10,8 +10,8 @@
 #include "model/rectangle_object.h"
 #include "model/units.h"
 #include "objects/bitmap_object.h"
-#include "persistence/mem_stream.h"
 #include "objects/session.h"
+#include "persistence/mem_stream.h"
 
 #include <QPainter>
 
@@ -44,14 +44,14 @@ struct DragScene {
     TPoint Pressed;
 
     DragScene() {
-        TDiagramPage* page = Core.FContainer->AppendPage();
+        TDiagramPage* page = Core.Container().AppendPage();
         InitPage(*page, nullptr);
         page->FWidth = Units(kCanvasWidth);
         page->FHeight = Units(kCanvasHeight);
         Core.DrawPanelResize(kCanvasWidth, kCanvasHeight);
         Core.ResetView(nullptr);
         Core.SetScrollPositions(0, 0);
-        Core.FSetup.UndoHistory = 0; // the step's record is measured on its own below
+        Core.SetSetting(&TDesignerSetup::UndoHistory, 0); // the step's record is measured on its own below
         for (int i = 0; i < kObjects; ++i) {
             auto box = TBaseObject::CreateNew<TRectangleObject>();
             QRect r = BoxPixels(i);
@@ -73,7 +73,7 @@ void BM_DragStepWithRender(benchmark::State& state) {
         step = 1 - step;
         scene.Core.MouseMove(ssLeft, TPoint{scene.Pressed.X + step * 10, scene.Pressed.Y});
         scene.Core.PaintCanvas();
-        benchmark::DoNotOptimize(scene.Core.FHitMap.constBits());
+        benchmark::DoNotOptimize(scene.Core.HitMap().constBits());
     }
     state.counters["frame_budget_ms"] = 16.7;
     state.counters["objects"] = scene.Core.ActiveLayer()->Count();
@@ -111,14 +111,14 @@ QImage BigPicture() {
 
 void BM_RecordChangeWithBigPicture(benchmark::State& state) {
     TEditorCore core{96};
-    TDiagramPage* page = core.FContainer->AppendPage();
+    TDiagramPage* page = core.Container().AppendPage();
     InitPage(*page, nullptr);
     core.DrawPanelResize(640, 480);
     core.SetActivePage(0);
     auto picture = TBitmapObject::CreateFromImage(TLinearBitmap(BigPicture()));
     picture->FRect = TRect{0, 0, Units(kPictureWidth), Units(kPictureHeight)};
     core.ActiveLayer()->Add(std::move(picture));
-    core.FSetup.UndoHistory = 5;
+    core.SetSetting(&TDesignerSetup::UndoHistory, 5);
     for (auto _ : state)
         core.RecordChange("move", false);
     TMemStream probe;

@@ -121,7 +121,7 @@ struct FrameScene {
     // Kept: 2 every kept drawing, 3 all but the drawn extents, 1 only the drawing beneath the active
     // layer, 0 none.
     FrameScene(int Kept, bool Shadows) {
-        TDiagramPage* page = Core.FContainer->AppendPage();
+        TDiagramPage* page = Core.Container().AppendPage();
         InitPage(*page, nullptr);
         page->FWidth = Units(kHostWidth);
         page->FHeight = Units(kHostHeight);
@@ -129,16 +129,16 @@ struct FrameScene {
             page->AppendLayer();
         auto picture = TBitmapObject::CreateFromImage(TLinearBitmap(HostImage()));
         picture->FRect = TRect{0, 0, page->FWidth, page->FHeight};
-        Core.FContainer->FStencil->Add(std::move(picture));
+        Core.Container().FStencil->Add(std::move(picture));
         FillLayer(*page->Layer(0), 24);
         FillLayer(*page->Layer(1), 4);
-        Core.FContainer->FObjectShadows = Shadows;
-        Core.FSetup.UndoHistory = 0;
-        Core.FLayerCache.SetEnabled(Kept >= 1);
-        Core.FShownFrame.SetEnabled(Kept >= 2);
-        Core.FDragPrefix.SetEnabled(Kept >= 2);
-        Core.FDragDamage.SetEnabled(Kept == 2);
-        Core.FActiveExtents.SetEnabled(Kept == 2);
+        Core.Container().FObjectShadows = Shadows;
+        Core.SetSetting(&TDesignerSetup::UndoHistory, 0);
+        Core.Renderer().LayerCache().SetEnabled(Kept >= 1);
+        Core.Renderer().ShownFrame().SetEnabled(Kept >= 2);
+        Core.Renderer().DragPrefix().SetEnabled(Kept >= 2);
+        Core.Renderer().DragDamage().SetEnabled(Kept == 2);
+        Core.Renderer().ActiveExtents().SetEnabled(Kept == 2);
         Core.DrawPanelResize(kCanvasWidth, kCanvasHeight);
         Core.ResetView(nullptr);
         Core.SetActiveLayer(1);
@@ -188,7 +188,7 @@ void BM_FullRenderAfterZoom(benchmark::State& State) {
         zoomed = !zoomed;
         scene.Core.ApplyZoomText(zoomed ? "90" : "100");
         scene.Core.PaintCanvas();
-        benchmark::DoNotOptimize(scene.Core.FBackBuffer.constBits());
+        benchmark::DoNotOptimize(scene.Core.BackBuffer().constBits());
     }
     SetLabels(State, scene);
 }
@@ -218,12 +218,13 @@ void BM_DragStep(benchmark::State& State) {
         step = 1 - step;
         scene.Core.MouseMove(ssLeft, TPoint{pressed.X + step * 10, pressed.Y});
         scene.Core.PaintCanvas();
-        benchmark::DoNotOptimize(scene.Core.FHitMap.constBits());
+        benchmark::DoNotOptimize(scene.Core.HitMap().constBits());
     }
     SetLabels(State, scene);
     // The share of steps drawn from the damaged area alone.
-    State.counters["damage_steps"] = benchmark::Counter(
-        static_cast<double>(scene.Core.FDragDamage.DamageFrames()) / static_cast<double>(State.iterations()));
+    State.counters["damage_steps"] =
+        benchmark::Counter(static_cast<double>(scene.Core.Renderer().DragDamage().DamageFrames()) /
+                           static_cast<double>(State.iterations()));
 }
 BENCHMARK(BM_DragStep)->Apply(DragArgs);
 
@@ -234,7 +235,7 @@ void BM_ScrollStep(benchmark::State& State) {
         step = 1 - step;
         scene.Core.SetScrollPositions(step * 10, step * 10);
         scene.Core.PaintCanvas();
-        benchmark::DoNotOptimize(scene.Core.FBackBuffer.constBits());
+        benchmark::DoNotOptimize(scene.Core.BackBuffer().constBits());
     }
     SetLabels(State, scene);
 }

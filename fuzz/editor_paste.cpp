@@ -36,12 +36,12 @@ void EnsureApplication() {
 
 std::unique_ptr<TEditorCore> OpenCore() {
     auto core = std::make_unique<TEditorCore>(96);
-    TDiagramPage* page = core->FContainer->AppendPage();
+    TDiagramPage* page = core->Container().AppendPage();
     InitPage(*page, nullptr);
     page->FWidth = page->FHeight = 200000;
     core->DrawPanelResize(64, 64);
     core->SetActivePage(0);
-    core->FSetup.UndoHistory = 3;
+    core->SetSetting(&TDesignerSetup::UndoHistory, 3);
     auto box = TBaseObject::CreateNew<TRectangleObject>();
     box->FRect = TRect{1000, 1000, 9000, 9000};
     core->ActiveLayer()->Add(std::move(box));
@@ -75,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::unique_ptr<TEditorCore> core = OpenCore();
     // The first byte, when there is one, picks the grid and the shadow option.
     if (Size > 0 && (Data[0] & 1) != 0)
-        core->FSetup.GridX = core->FSetup.GridY = 1;
-    core->FContainer->FObjectShadows = Size > 0 && (Data[0] & 2) != 0;
+        core->SetSetting(&TDesignerSetup::GridX, 1);
+    core->SetSetting(&TDesignerSetup::GridY, 1);
+    core->Container().FObjectShadows = Size > 0 && (Data[0] & 2) != 0;
     try {
         core->PasteDiagramBlock(block);
     } catch (const Exception&) {

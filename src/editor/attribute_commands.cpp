@@ -25,9 +25,9 @@ int AttributeUnit(const TDesignerSetup& Setup) {
 } // namespace
 
 TPropertyValue TEditorCore::CurrentAttribute(int Id) const {
-    if (FActiveObject != nullptr && HasProperty(FActiveObject->GetPropertyMask(), Id))
-        return FActiveObject->GetProperty(Id);
-    return FDefaults->GetProperty(Id);
+    if (FDocument.ActiveObject != nullptr && HasProperty(FDocument.ActiveObject->GetPropertyMask(), Id))
+        return FDocument.ActiveObject->GetProperty(Id);
+    return FDocument.Defaults->GetProperty(Id);
 }
 
 void TEditorCore::WriteAttribute(int Id, const TPropertyValue& Value) {
@@ -36,12 +36,12 @@ void TEditorCore::WriteAttribute(int Id, const TPropertyValue& Value) {
 
 void TEditorCore::WriteAttributes(std::initializer_list<std::pair<int, TPropertyValue>> Values) {
     TDiagramLayer* layer = ActiveLayer();
-    if (FActiveObject == nullptr || layer == nullptr) {
+    if (FDocument.ActiveObject == nullptr || layer == nullptr) {
         if (layer != nullptr)
             layer->DeselectAll();
         SetActiveObject(nullptr);
         for (const auto& [id, value] : Values)
-            FDefaults->SetProperty(id, value);
+            FDocument.Defaults->SetProperty(id, value);
         InvalidateCanvas();
     } else {
         for (const auto& [id, value] : Values)
@@ -57,7 +57,7 @@ void TEditorCore::SetLineWidthQuarterPoints(double QuarterPoints) {
 }
 
 void TEditorCore::SetCornerRadiusDisplay(double Value) {
-    WriteAttribute(propCornerRadius, DisplayToLength(Value, AttributeUnit(FSetup)));
+    WriteAttribute(propCornerRadius, DisplayToLength(Value, AttributeUnit(FSettings.Setup)));
 }
 
 std::string TEditorCore::LineEndStatusText(int32_t Value) const {
@@ -78,7 +78,7 @@ bool TEditorCore::AttributeWheel(const std::string& Command, int Sign) {
         return true;
     }
     if (Command == cmd::CornerRadius) {
-        const int unit = AttributeUnit(FSetup);
+        const int unit = AttributeUnit(FSettings.Setup);
         const double value = std::clamp(
             LengthToDisplay(CurrentAttribute(propCornerRadius).AsInt(), unit) + Sign, 0.0, kMaxWheelRadius);
         SetCornerRadiusDisplay(value);

@@ -3,6 +3,7 @@
 // kept between frames so that a frame draws only the active layer, its hit map and the handles.
 #pragma once
 
+#include "model/base_object.h"
 #include "platform/colors.h"
 #include "platform/geometry.h"
 
@@ -18,17 +19,6 @@
 namespace markplate {
 
 class Canvas;
-
-// How far kept pixels may stand for what some objects draw.
-enum class TKeepable {
-    // Kept, and moved with the scroll position.
-    Movable,
-    // Kept, but drawn anew for another scroll position: the objects' pixels depend on where they lie on
-    // the canvas (pictures stretched or blended by the canvas itself).
-    Fixed,
-    // Not kept: the objects show another layer, whose edits the kept pixels would miss.
-    Never,
-};
 
 // Everything the kept drawing depends on apart from the content of the layers it shows and the scroll
 // position.
@@ -55,8 +45,8 @@ struct TCanvasCacheKey {
 
 // The kept drawing beneath the active layer's objects.
 //
-// Owner: TEditorCore::FLayerCache; only its canvas rendering writes it.
-// Invalidation: Drop, which TEditorCore::InvalidateCanvas calls for any change that may reach beyond the
+// Owner: TCanvasRenderer; only its canvas rendering writes it.
+// Invalidation: Drop, which TCanvasRenderer::InvalidateAll calls for any change that may reach beyond the
 // active layer. Otherwise the pixels are used while the key is unchanged; a new scroll position alone
 // moves them and draws only the uncovered bands.
 // Cap: at most ByteCap() bytes (one canvas-sized RGB32 image); a larger canvas is drawn without it.
@@ -104,8 +94,8 @@ QRegion UncoveredBands(int32_t Width, int32_t Height, int32_t DX, int32_t DY);
 
 // Where the canvas stood when the back buffer and hit map were last drawn in full.
 //
-// Owner: TEditorCore::FShownFrame; only its canvas rendering records it.
-// Invalidation: Drop, which TEditorCore::InvalidateCanvas and InvalidateActiveLayer call (a drag step's
+// Owner: TCanvasRenderer::FShownFrame; only its canvas rendering records it.
+// Invalidation: Drop, which TCanvasRenderer::InvalidateAll and InvalidateActiveLayer call (a drag step's
 // invalidation too). While it holds, a frame whose key matches and whose scroll position alone changed
 // moves the shown pixels and draws only the uncovered bands.
 class TShownFrame {
@@ -131,9 +121,9 @@ private:
 // The frame (canvas and hit map) drawn up to the first object of the active layer that a drag changes:
 // while the drag changes only objects from there on, a frame starts from these pixels.
 //
-// Owner: TEditorCore::FDragPrefix; only its canvas rendering stores it.
-// Invalidation: Drop, which TEditorCore::InvalidateCanvas and InvalidateActiveLayer call; a drag step
-// (TEditorCore::InvalidateDraggedObjects) only asks for a prefix length, and the pixels are used while
+// Owner: TCanvasRenderer::FDragPrefix; only its canvas rendering stores it.
+// Invalidation: Drop, which TCanvasRenderer::InvalidateAll and InvalidateActiveLayer call; a drag step
+// (TCanvasRenderer::InvalidateDraggedObjects) only asks for a prefix length, and the pixels are used while
 // the state they were drawn in (key, offsets, prefix length, link points) is unchanged.
 // Cap: at most ByteCap() bytes (two canvas-sized RGB32 images); a larger canvas is drawn without it.
 class TDragPrefixCache {
@@ -188,9 +178,9 @@ private:
 // What the frame shown holds above the kept drag prefix: the drawn extent of every object from the prefix
 // on, so that the next drag step restores and redraws only the area its changed objects reach.
 //
-// Owner: TEditorCore::FDragDamage; only its canvas rendering records it.
-// Invalidation: Drop, with the drag prefix (TEditorCore::InvalidateCanvas and InvalidateActiveLayer) and
-// whenever a frame is drawn another way. TEditorCore::InvalidateDraggedObjects marks the objects a step
+// Owner: TCanvasRenderer::FDragDamage; only its canvas rendering records it.
+// Invalidation: Drop, with the drag prefix (TCanvasRenderer::InvalidateAll and InvalidateActiveLayer) and
+// whenever a frame is drawn another way. TCanvasRenderer::InvalidateDraggedObjects marks the objects a step
 // changes; every other object keeps the extent recorded, as nothing else changed. The extents are used
 // while the frame shown was drawn in the state recorded (prefix, handles of the dragged object).
 class TDragDamage {
@@ -249,9 +239,9 @@ private:
 // pixel an object draws by the same whole pixels), so that a scroll step draws into the uncovered bands
 // only the objects that reach them.
 //
-// Owner: TEditorCore::FActiveExtents; its canvas rendering fills it on the first scroll step that needs it.
-// Invalidation: Drop, wherever the shown frame is dropped for a change of the active layer
-// (TEditorCore::InvalidateCanvas, InvalidateActiveLayer, InvalidateDraggedObjects); otherwise used while
+// Owner: TCanvasRenderer::FActiveExtents; its canvas rendering fills it on the first scroll step that needs
+// it. Invalidation: Drop, wherever the shown frame is dropped for a change of the active layer
+// (TCanvasRenderer::InvalidateAll, InvalidateActiveLayer, InvalidateDraggedObjects); otherwise used while
 // the state it was measured in (key, link points, font smoothing, object count) is unchanged.
 class TActiveExtents {
 public:

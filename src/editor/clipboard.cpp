@@ -176,13 +176,13 @@ int32_t VectorPictureLength(int32_t Pixels) {
 
 TClipboardPictureSettings ClipboardPictureSettings(const TEditorCore& Core) {
     TClipboardPictureSettings settings;
-    settings.PixelsPerUnit = Core.FPixelsPerUnit;
-    settings.Scale = std::max(1, Core.FSetup.ClipboardScale);
-    settings.Antialias = Core.FSetup.Antialiasing;
-    settings.CanvasFont = Core.FCanvasFont;
-    settings.Container = Core.FContainer.get();
-    settings.PageIndex = Core.FActivePageIndex;
-    settings.Creator = Core.FAppTitle;
+    settings.PixelsPerUnit = Core.PixelsPerUnit();
+    settings.Scale = std::max(1, Core.Setup().ClipboardScale);
+    settings.Antialias = Core.Setup().Antialiasing;
+    settings.CanvasFont = Core.CanvasFont();
+    settings.Container = &Core.Container();
+    settings.PageIndex = Core.ActivePageIndex();
+    settings.Creator = Core.AppTitle();
     return settings;
 }
 
@@ -217,9 +217,9 @@ QImage RenderClipboardImage(std::string_view Block, const TClipboardPictureSetti
 
 std::string TEditorCore::CopySelectionBlock() {
     TDiagramLayer* layer = ActiveLayer();
-    if (FActiveObject == nullptr || layer == nullptr)
+    if (FDocument.ActiveObject == nullptr || layer == nullptr)
         return {};
-    FActiveObject->FSelected = true;
+    FDocument.ActiveObject->FSelected = true;
     InvalidateCanvas();
     TMemStream block;
     block.WriteInt32(0);
@@ -251,17 +251,18 @@ void TEditorCore::PasteDiagramBlock(std::string_view Block) {
         std::rethrow_exception(failure);
 
     TPoint moved;
-    if (FSetup.GridX > 1 || FSetup.GridY > 1)
-        layer->MoveSelected(FSetup.GridX, FSetup.GridY, moved, 0, TPoint{1, 1}, -1);
+    if (FSettings.Setup.GridX > 1 || FSettings.Setup.GridY > 1)
+        layer->MoveSelected(FSettings.Setup.GridX, FSettings.Setup.GridY, moved, 0, TPoint{1, 1}, -1);
     const TRect bounds = layer->GetSelectedBounds();
     const TPoint centre{bounds.Left + (bounds.Right - bounds.Left) / 2,
                         bounds.Top + (bounds.Bottom - bounds.Top) / 2};
-    const TRect visible = DeviceRectToUnits(CanvasView(), TRect{0, 0, FCanvasWidth, FCanvasHeight});
+    const TRect visible =
+        DeviceRectToUnits(CanvasView(), TRect{0, 0, FViewState.CanvasWidth, FViewState.CanvasHeight});
     const bool shown = visible.Left <= centre.X && centre.X < visible.Right && visible.Top <= centre.Y &&
                        centre.Y < visible.Bottom;
     if (!shown)
-        layer->MoveSelected(FMousePos.X - centre.X, FMousePos.Y - centre.Y, moved, 0,
-                            TPoint{FSetup.GridX, FSetup.GridY}, 0);
+        layer->MoveSelected(FToolState.MousePos.X - centre.X, FToolState.MousePos.Y - centre.Y, moved, 0,
+                            TPoint{FSettings.Setup.GridX, FSettings.Setup.GridY}, 0);
     if (layer->Count() > 0)
         SetActiveObject(layer->Object(layer->Count() - 1));
     InvalidateCanvas();
@@ -275,13 +276,13 @@ namespace {
 
 // The pointer position snapped down to the grid: where pasted text and pictures go.
 TPoint PastePosition(const TEditorCore& Core) {
-    return TPoint{SnapDown(Core.FMousePos.X, Core.FSetup.GridX),
-                  SnapDown(Core.FMousePos.Y, Core.FSetup.GridY)};
+    return TPoint{SnapDown(Core.MousePos().X, Core.Setup().GridX),
+                  SnapDown(Core.MousePos().Y, Core.Setup().GridY)};
 }
 
 void GiveDefaultLinks(const TEditorCore& Core, TBaseObject& Object) {
-    if (Core.FSetup.DefaultGroupLinks)
-        GetDefaultLinkPoints(Core.FSetup, Object.FLinkPoints);
+    if (Core.Setup().DefaultGroupLinks)
+        GetDefaultLinkPoints(Core.Setup(), Object.FLinkPoints);
 }
 
 } // namespace
@@ -294,10 +295,10 @@ void TEditorCore::PasteText(const std::string& Text) {
     std::unique_ptr<TTextObject> object = TTextObject::CreateWithText(text);
     QImage scratch(1, 1, QImage::Format_RGB32);
     QtCanvas canvas(scratch);
-    canvas.SetFont(FCanvasFont);
+    canvas.SetFont(FViewState.CanvasFont);
     const TPoint at = PastePosition(*this);
-    object->FRect = TRect{at.X, at.Y, at.X + Round(canvas.TextWidth(text) / FPixelsPerUnit),
-                          at.Y + Round(canvas.TextHeight(text) / FPixelsPerUnit)};
+    object->FRect = TRect{at.X, at.Y, at.X + Round(canvas.TextWidth(text) / FViewState.PixelsPerUnit),
+                          at.Y + Round(canvas.TextHeight(text) / FViewState.PixelsPerUnit)};
     canvas.End();
     SetActiveObject(nullptr);
     layer->DeselectAll();
@@ -316,7 +317,7 @@ void TEditorCore::PastePicture(const TLinearBitmap& Picture, const TLinearBitmap
     if (int64_t{Picture.Width()} * Picture.Height() > kMaxClipboardPixels)
         throw Exception("The picture on the clipboard is too large");
     std::unique_ptr<TBitmapObject> object = TBitmapObject::CreateFromImage(Picture, Mask);
-    const double dpi = FPixelsPerUnit * UnitsPerInch;
+    const double dpi = FViewState.PixelsPerUnit * UnitsPerInch;
     const TPoint at = PastePosition(*this);
     object->FRect = TRect{at.X, at.Y, at.X + PastedPictureLength(Picture.Width(), dpi),
                           at.Y + PastedPictureLength(Picture.Height(), dpi)};
@@ -360,15 +361,18 @@ void TEditorCore::InsertPictureObject(std::unique_ptr<TPictureObject> Object, co
         return;
     int32_t width = 0;
     int32_t height = 0;
+    // The size comes from what the file held, which only the picture kind read knows: pixels at the
+    // screen's resolution, or the metafile's own size.
     if (const auto* bitmap = dynamic_cast<const TBitmapObject*>(Object.get())) {
-        const double dpi = FPixelsPerUnit * UnitsPerInch;
+        const double dpi = FViewState.PixelsPerUnit * UnitsPerInch;
         width = InsertedPictureLength(bitmap->FBitmap->Width(), dpi);
         height = InsertedPictureLength(bitmap->FBitmap->Height(), dpi);
     } else if (const auto* vector = dynamic_cast<const TMetafileObject*>(Object.get())) {
         width = VectorPictureLength(vector->FMetafile.Width());
         height = VectorPictureLength(vector->FMetafile.Height());
     }
-    Object->FRect = TRect{FMousePos.X, FMousePos.Y, FMousePos.X + width, FMousePos.Y + height};
+    Object->FRect = TRect{FToolState.MousePos.X, FToolState.MousePos.Y, FToolState.MousePos.X + width,
+                          FToolState.MousePos.Y + height};
     GiveDefaultLinks(*this, *Object);
     Object->FName += " " + std::filesystem::path(FileName).stem().string();
     const std::string description = "add " + Object->FName;

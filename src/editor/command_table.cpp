@@ -145,9 +145,8 @@ void AddToolCommands(TCommandList& c) {
     c.Add(cmd::EditTool, "Edit").WithShortcuts({"F8"}).WithPlaces({place::Toolbar}).AsCheckItem();
     c.Add(cmd::ZoomTool, "Zoom").WithShortcuts({"F6"}).WithPlaces({place::Toolbar}).AsCheckItem();
     c.Add(cmd::MoveCanvas, "Move canvas").WithShortcuts({"F7"}).WithPlaces({place::Toolbar}).AsCheckItem();
-    for (const char* name : {cmd::DrawLine, cmd::DrawArrow, cmd::DrawConnector, cmd::DrawCurve,
-                             cmd::InsertText, cmd::DrawRectangle, cmd::DrawEllipse})
-        c.Add(name, name).WithPlaces({place::Toolbar}).AsCheckItem();
+    for (const TDrawingTool& tool : DrawingTools())
+        c.Add(tool.Command, tool.Command).WithPlaces({place::Toolbar}).AsCheckItem();
     // F5 repeats the last draw command; "Draw connector" holds it until another one is chosen.
     c.Get(cmd::DrawConnector).WithShortcuts({"F5"});
 }
@@ -188,14 +187,19 @@ void CompleteCommandHints(TCommandList& Commands) {
         Commands.Get(name).SetHint(rotateHint);
 
     const std::pair<std::vector<const char*>, std::vector<const char*>> extraLines[] = {
-        {{cmd::DrawLine, cmd::DrawArrow, cmd::DrawConnector, cmd::DrawCurve},
-         {"Left+right click to add point"}},
         {{cmd::LineWidth, cmd::CornerRadius}, {"Left click to set", "Turn mouse wheel to change"}},
         {{cmd::LineColor, cmd::FillColor}, {"Left click to set", "Right click to clear"}},
         {{cmd::GradientColor}, {"Left click to set", "Right click to clear", "Turn mouse wheel to change"}},
         {{cmd::TextColor}, {"Left click to set"}},
         {{cmd::LineStart, cmd::LineEnd}, {"Left click to set", "Turn mouse wheel to change size"}},
     };
+    for (const TDrawingTool& tool : DrawingTools()) {
+        TCommand& command = Commands.Get(tool.Command);
+        std::string hint = command.Hint();
+        for (const char* line : tool.HintLines)
+            hint += std::string("\r") + line;
+        command.SetHint(hint);
+    }
     for (const auto& [names, lines] : extraLines)
         for (const char* name : names) {
             TCommand& command = Commands.Get(name);

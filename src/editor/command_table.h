@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/commands.h"
+#include "editor/drawing_tools.h"
 
 #include <string>
 
@@ -73,13 +74,7 @@ inline constexpr const char* ExpressionEvaluator = "Expression evaluator";
 inline constexpr const char* EditTool = "Edit";
 inline constexpr const char* ZoomTool = "Zoom";
 inline constexpr const char* MoveCanvas = "Move canvas";
-inline constexpr const char* DrawLine = "Draw line";
-inline constexpr const char* DrawArrow = "Draw arrow";
-inline constexpr const char* DrawConnector = "Draw connector";
-inline constexpr const char* DrawCurve = "Draw curve";
-inline constexpr const char* InsertText = "Insert text";
-inline constexpr const char* DrawRectangle = "Draw rectangle";
-inline constexpr const char* DrawEllipse = "Draw ellipse";
+// The draw commands are named with the drawing tools (editor/drawing_tools.h).
 // Drawing attributes
 inline constexpr const char* LineWidth = "Line width";
 inline constexpr const char* CornerRadius = "Corner radius";

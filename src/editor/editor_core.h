@@ -4,8 +4,12 @@
 // shows what the core reports through TEditorEvents.
 #pragma once
 
-#include "editor/canvas_cache.h"
+#include "editor/canvas_renderer.h"
 #include "editor/commands.h"
+#include "editor/drawing_tools.h"
+#include "editor/edit_tool.h"
+#include "editor/mouse_tool.h"
+#include "editor/tool_host.h"
 #include "editor/undo_history.h"
 #include "editor/view_math.h"
 #include "model/diagram.h"
@@ -35,80 +39,6 @@ class TPictureObject;
 class TProgramSetup;
 class TTextObject;
 
-// What the window hears from the core. Every notification has a do-nothing default, so a window (or a
-// test) overrides only what it shows.
-class TEditorEvents {
-public:
-    virtual ~TEditorEvents() = default;
-    // The canvas needs a repaint (FCanvasDirty is set).
-    virtual void CanvasInvalidated() {}
-    // UpdateActions should run on the next idle turn (FActionsDirty is set).
-    virtual void ActionUpdateRequested() {}
-    // The palette picture needs a repaint (FPaletteDirty is set).
-    virtual void PaletteInvalidated() {}
-    virtual void StatusTextChanged(int /*Panel*/) {}
-    // The active layer changed (index, -1 for the global stencil): the layer tabs follow it.
-    virtual void ActiveLayerChanged(int /*LayerIndex*/) {}
-    // The zoom box shows Text.
-    virtual void ZoomTextChanged(const std::string& /*Text*/) {}
-    // The scroll ranges or positions changed.
-    virtual void ScrollChanged() {}
-    virtual void MouseToolChanged(int /*Tool*/) {}
-    // The object tree shows the active layer anew.
-    virtual void ObjectTreeRebuildRequested() {}
-    // Another object became the active one: the tree selection and the attribute buttons follow.
-    virtual void ActiveObjectChanged() {}
-    // The keyboard focus leaves any edit box for the window.
-    virtual void FocusLeaveRequested() {}
-    // The rubber band moved: the canvas shows it over the unchanged back buffer.
-    virtual void RubberBandChanged() {}
-    // The pointer shape over the canvas (TCanvasCursor) or its tooltip changed.
-    virtual void CanvasCursorChanged(int /*Cursor*/) {}
-    virtual void CanvasHintChanged(const std::string& /*Hint*/) {}
-    // A link of a text object that is not a page number: the window opens it (FollowLink of the window).
-    virtual void LinkFollowed(const std::string& /*Target*/) {}
-    // A typed letter or digit asks for the quick action search with that text.
-    virtual void QuickSearchRequested(const std::string& /*Text*/) {}
-};
-
-// Modifier keys and held mouse buttons of an input event. The first three match TMoveFlags.
-enum TShiftFlags : uint8_t {
-    ssShift = 1,
-    ssAlt = 2,
-    ssCtrl = 4,
-    ssLeft = 8,
-    ssRight = 16,
-    ssMiddle = 32,
-};
-using TShiftState = uint8_t;
-
-enum TMouseButton : int { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
-
-// The pointer shapes of the canvas while hovering with the edit tool.
-enum TCanvasCursor : int {
-    ccDefault = 0,
-    ccSizeAll,   // the body of an object
-    ccSizeFDiag, // handles 1 and 4
-    ccSizeBDiag, // handles 2 and 3
-    ccSizeVer,   // handles 5 and 6
-    ccSizeHor,   // handles 7 and 8
-    ccMove,      // a point of a curve (cursor 2)
-    ccRotate,    // the rotation handle (cursor 8)
-};
-
-// x of FDragAnchor and FBandStart while no drag or rubber band is under way.
-constexpr int32_t kNoPoint = INT32_MIN;
-
-// What a draw command creates: a new object with the template's attributes.
-using TDrawClass = std::unique_ptr<TBaseObject> (*)(const TBaseObject* Template);
-
-// A pixel of the hit map read back: the object's index in the active layer and the handle (0 = body).
-struct THitResult {
-    int32_t Index = -1;
-    int Handle = 0;
-    bool IsHit() const { return Index >= 0; }
-};
-
 // The printable area a printer reports, in its own pixels.
 struct TPrinterMetrics {
     double DpiX = 0;
@@ -119,16 +49,10 @@ struct TPrinterMetrics {
     double Height = 0;
 };
 
-enum TMouseTool : int { mtEdit = 0, mtZoom = 1, mtHand = 2, mtDraw = 3 };
-
-// Panels of the status bar.
-enum TStatusPanel : int { spHint = 0, spPage = 1, spLayer = 2, spPosition = 3 };
-constexpr int kStatusPanelCount = 4;
-
 // The start values of the default drawing attributes.
 void SetDefaultAttributes(TPropertyObject& Defaults);
 
-class TEditorCore {
+class TEditorCore : public TToolHost {
 public:
     // ScreenPixelsPerInch is the screen's logical resolution; 0 or less counts as 96.
     explicit TEditorCore(double ScreenPixelsPerInch);
@@ -139,92 +63,145 @@ public:
     // The listener (not owned; null: nobody listens).
     void SetEvents(TEditorEvents* Events) { FEvents = Events; }
 
-    // --- State ---
-    std::unique_ptr<TDiagramContainer> FContainer;
-    int32_t FActivePageIndex = -1;
+    // --- What the widgets read (the core changes it only through the operations below) ---
+    // The document; the core holds it for the whole session.
+    TDiagramContainer& Container() const override { return *FDocument.Container; }
+    int32_t ActivePageIndex() const { return FDocument.ActivePageIndex; }
     // -1 is the document's global stencil layer.
-    int32_t FActiveLayerIndex = 0;
-    TBaseObject* FActiveObject = nullptr;
-    // The object of the object tree's selected node, kept by the tree panel (none when nothing is selected).
-    TBaseObject* FTreeObject = nullptr;
-    TDrawView FView;
-    TDrawView FPaletteView;
-    double FPixelsPerUnit = 0;
-    double FZoom = 1.0;
-    // Canvas-sized RGB32 pictures: what the canvas shows, and the object and handle numbers under it.
-    QImage FBackBuffer;
-    QImage FHitMap;
-    bool FCanvasDirty = false;
-    // The drawing beneath the active layer's objects, kept between frames (see TCanvasLayerCache).
-    TCanvasLayerCache FLayerCache;
-    // Where the last full frame was drawn, for scroll steps (see TShownFrame).
-    TShownFrame FShownFrame;
-    // The frame up to the objects a drag changes (see TDragPrefixCache).
-    TDragPrefixCache FDragPrefix;
-    // The drawn extents above that prefix in the frame shown (see TDragDamage).
-    TDragDamage FDragDamage;
-    // The active layer's drawn extents for scroll steps (see TActiveExtents).
-    TActiveExtents FActiveExtents;
-    bool FActionsDirty = false;
-    bool FPaletteDirty = false;
-    int FMouseTool = mtEdit;
-    int FSavedMouseTool = mtEdit;
-    // The draw command that holds F5.
-    std::string FDrawAction;
-    // What the draw tool creates; null until a draw command is first chosen.
-    TDrawClass FDrawClass = nullptr;
-    // Last pointer position on the page (units).
-    TPoint FMousePos;
-    // Page point where the current drag started or was last applied; X = kNoPoint when none.
-    TPoint FDragAnchor{kNoPoint, 0};
-    // Rubber band corners in canvas pixels, or the hand tool's anchor; FBandStart.X = kNoPoint when none.
-    TPoint FBandStart{kNoPoint, 0};
-    TPoint FBandEnd{kNoPoint, 0};
-    // Handle hit at mouse down (0 = body).
-    int FDragHandle = 0;
-    // The selection was moved or resized since the button went down and is not recorded yet.
-    bool FMovePending = false;
-    bool FLinkPointsVisible = false;
-    // Millisecond clock reading of the last left+right click that added a point or branched a line.
-    int64_t FLastAddPointTime = INT64_MIN / 2;
-    // The millisecond clock (replaceable, so that tests control time).
-    std::function<int64_t()> FTickCount;
-    // The right press of a left+right click took the canvas popup menu away until the next release.
-    bool FPopupSuppressed = false;
+    int32_t ActiveLayerIndex() const { return FDocument.ActiveLayerIndex; }
+    TBaseObject* ActiveObject() const override { return FDocument.ActiveObject; }
+    // The object of the object tree's selected node (none when nothing is selected).
+    TBaseObject* TreeObject() const { return FDocument.TreeObject; }
+    const TUndoHistory& Undo() const { return FDocument.Undo; }
+    // The default drawing attributes of new objects.
+    const TPropertyObject& Defaults() const override { return *FDocument.Defaults; }
+    // The modification counter; 0 = not modified.
+    int32_t Modified() const { return FDocument.Modified; }
+    const std::string& FileName() const { return FDocument.FileName; }
+    const std::vector<std::string>& RecentFiles() const { return FDocument.RecentFiles; }
     // The palette object that was pressed (owned by the palette), the source of a drop on the canvas.
-    TBaseObject* FPaletteHot = nullptr;
-    int FCanvasCursor = ccDefault;
-    std::string FCanvasHint;
-    TUndoHistory FUndo;
-    std::unique_ptr<TPropertyObject> FDefaults;
-    TDesignerSetup FSetup;
-    int32_t FModified = 0;
-    // Empty (Left = Right = 0) when no printer answered.
-    TRect FPrintMargins;
-    std::string FFileName;
-    std::string FAppTitle;
-    std::string FHostFolder;
-    std::string FPictureFileName;
-    std::string FPaletteFolder;
-    std::vector<std::string> FRecentFiles;
+    TBaseObject* PaletteHot() const { return FDocument.PaletteHot; }
+
+    const TDrawView& View() const { return FViewState.View; }
+    const TDrawView& PaletteView() const { return FViewState.PaletteView; }
+    double PixelsPerUnit() const { return FViewState.PixelsPerUnit; }
+    double Zoom() const { return FViewState.Zoom; }
+    int32_t CanvasWidth() const { return FViewState.CanvasWidth; }
+    int32_t CanvasHeight() const { return FViewState.CanvasHeight; }
+    const TScrollRanges& ScrollRanges() const { return FViewState.ScrollRanges; }
+    int32_t ScrollX() const override { return FViewState.ScrollX; }
+    int32_t ScrollY() const override { return FViewState.ScrollY; }
     // The drawing panel's font and colour: the default text font of the views, and the canvas background.
-    Font FCanvasFont;
-    TColor FPanelColor = RGB(0x80, 0x80, 0x80);
-    TCommandList FCommands;
-    std::array<std::string, kStatusPanelCount> FStatusText;
-    int32_t FCanvasWidth = 0;
-    int32_t FCanvasHeight = 0;
-    TScrollRanges FScrollRanges;
-    int32_t FScrollX = 0;
-    int32_t FScrollY = 0;
+    const Font& CanvasFont() const { return FViewState.CanvasFont; }
+    TColor PanelColor() const { return FViewState.PanelColor; }
+    bool CanvasDirty() const { return FViewState.CanvasDirty; }
+    bool ActionsDirty() const { return FViewState.ActionsDirty; }
+    bool PaletteDirty() const { return FViewState.PaletteDirty; }
+    const std::array<std::string, kStatusPanelCount>& StatusText() const { return FViewState.StatusText; }
+
+    // The canvas renderer: back buffer, hit map and the caches it keeps between frames.
+    const TCanvasRenderer& Renderer() const { return FRenderer; }
+    // For tests and benchmarks that switch caches off.
+    TCanvasRenderer& Renderer() { return FRenderer; }
+    const QImage& BackBuffer() const { return FRenderer.BackBuffer(); }
+    const QImage& HitMap() const override { return FRenderer.HitMap(); }
+
+    int MouseTool() const { return FToolState.MouseTool; }
+    // The tool to return to after the temporary hand.
+    int SavedMouseTool() const { return FToolState.SavedMouseTool; }
+    // The draw command that holds F5.
+    const std::string& DrawAction() const { return FToolState.DrawAction; }
+    // What the draw tool creates; null until a draw command is first chosen.
+    TDrawClass DrawClass() const override { return FToolState.DrawClass; }
+    // Last pointer position on the page (units).
+    TPoint MousePos() const override { return FToolState.MousePos; }
+    // The selection was moved or resized since the button went down and is not recorded yet.
+    bool MovePending() const override { return FToolState.MovePending; }
+    bool LinkPointsVisible() const override { return FToolState.LinkPointsVisible; }
+    // The edit tool, which the draw tool hands its new objects to.
+    TEditTool& EditTool() override { return *FToolState.Edit; }
+    const TEditTool& EditTool() const { return *FToolState.Edit; }
+    // The pointer the objects under it answer while the edit tool hovers, and its tooltip.
+    TCanvasCursor HoverCursor() const override { return FToolState.HoverCursor; }
+    const std::string& CanvasHint() const { return FToolState.CanvasHint; }
+    // The pointer of the tool chosen.
+    TToolCursor ToolCursor() const;
+    // The millisecond clock.
+    int64_t Now() const override;
+
+    const TDesignerSetup& Setup() const override { return FSettings.Setup; }
+    // Empty (Left = Right = 0) when no printer answered.
+    const TRect& PrintMargins() const { return FSettings.PrintMargins; }
+    const std::string& AppTitle() const { return FSettings.AppTitle; }
+    const std::string& HostFolder() const { return FSettings.HostFolder; }
+    const std::string& PictureFileName() const { return FSettings.PictureFileName; }
+    const std::string& PaletteFolder() const { return FSettings.PaletteFolder; }
+
+    // The commands; the widgets run them and show their state.
+    TCommandList& Commands() override { return FCommands; }
+    const TCommandList& Commands() const { return FCommands; }
+    // The listener, for the mouse tools and the palette (nobody listening: a listener that does nothing).
+    TEditorEvents& Listener() override { return FEvents != nullptr ? *FEvents : FNoEvents; }
+
+    // --- Changes that say what the user meant ---
+    // A new, empty document (the window's "new" before a page of templates): no active page or object.
+    void NewDocument();
+    // Another document takes the place of the current one (tests, benchmarks, the plug-in session); the
+    // view is reset with ResetView.
+    void ReplaceDocument(std::unique_ptr<TDiagramContainer> Document);
+    // The object tree selected a node's object (null: none).
+    void SelectTreeObject(TBaseObject* Obj) { FDocument.TreeObject = Obj; }
+    // A setting changed (the settings dialog, a test): the next frame shows it.
+    template <class T, class V> void SetSetting(T TDesignerSetup::*Field, V Value) {
+        FSettings.Setup.*Field = static_cast<T>(Value);
+    }
+    // The document was written (0), or a command changed it by this count outside the undo history.
+    void SetModifiedCount(int32_t Count) { FDocument.Modified = Count; }
+    void SetFileName(const std::string& Name) { FDocument.FileName = Name; }
+    void SetAppTitle(const std::string& Title) { FSettings.AppTitle = Title; }
+    void SetPictureFileName(const std::string& Name) { FSettings.PictureFileName = Name; }
+    void SetPaletteFolder(const std::string& Folder) { FSettings.PaletteFolder = Folder; }
+    void SetPrintMargins(const TRect& Margins) { FSettings.PrintMargins = Margins; }
+    // The drawing panel's font and colour.
+    void SetCanvasFont(const Font& F) { FViewState.CanvasFont = F; }
+    void SetPanelColor(TColor Color) { FViewState.PanelColor = Color; }
+    // The pointer is over this page point (units): pasted and inserted objects go there.
+    void SetPointerPosition(TPoint Units) { FToolState.MousePos = Units; }
+    // A palette object was pressed (null: the press ended without a drop).
+    void PressPaletteObject(TBaseObject* Obj) { FDocument.PaletteHot = Obj; }
+    // The palette picture is drawn: its dirty flag is taken; true when it was set.
+    bool TakePaletteDirty();
+    // The millisecond clock, replaceable so that tests control time.
+    void SetClock(std::function<int64_t()> Clock) { FToolState.TickCount = std::move(Clock); }
+    // The drag state the mouse tools share with the renderer and the commands.
+    void SetMovePending(bool Pending) override { FToolState.MovePending = Pending; }
+    void SetLinkPointsVisible(bool Visible) override { FToolState.LinkPointsVisible = Visible; }
+    // The frame shown stays for the next hit test although the document changed (the draw tool snaps the
+    // first step of a new object to what was there before it).
+    void DiscardPendingPaint() override { FViewState.CanvasDirty = false; }
+    // One default drawing attribute of new objects, as the toolbar sets it with nothing active.
+    void SetDefaultAttribute(int Id, const TPropertyValue& Value) {
+        FDocument.Defaults->SetProperty(Id, Value);
+    }
+    // Text drawn on the canvas without font smoothing (tests compare both).
+    void SetNoFontSmoothing(bool Off) { FViewState.View.NoFontSmoothing = Off; }
+    // The canvas view from the zoom, in edit mode with the canvas font (the window's start-up).
+    void PrepareCanvasView();
+    // The pointer shape and tooltip the hovered object answers.
+    void SetCanvasCursor(TCanvasCursor Cursor) override;
+    void SetCanvasHint(const std::string& Hint) override;
+    // Another pass of the pointer move at the last position, in which lines are link candidates too.
+    void PointerStep(TShiftState Shift, TPoint CanvasPoint) override;
+    // A mouse tool joins under Id (the four of the editor are registered at construction).
+    void RegisterMouseTool(int Id, std::unique_ptr<TMouseTool> Tool);
 
     // --- Document ---
     TDiagramPage* ActivePage() const;
     // The global stencil layer for index -1, else the active page's layer; null while there is no page.
-    TDiagramLayer* ActiveLayer() const;
+    TDiagramLayer* ActiveLayer() const override;
     // Selects Obj (when given) and makes it the active object.
-    void SetActiveObject(TBaseObject* Obj);
-    void SetActivePage(int32_t Index);
+    void SetActiveObject(TBaseObject* Obj) override;
+    void SetActivePage(int32_t Index) override;
     // Appends empty layers up to Index when the page has fewer; starts a new undo history.
     void SetActiveLayer(int32_t Index);
     // Whether any layer of the first page holds an object (the global stencil not counted).
@@ -232,13 +209,13 @@ public:
 
     // --- Lazy updates ---
     // The canvas is drawn anew from the page up: for any change that may reach beyond the active layer.
-    void InvalidateCanvas();
+    void InvalidateCanvas() override;
     // Only the active layer's objects, their selection or handles changed: the next frame draws them over
     // the kept drawing beneath them.
-    void InvalidateActiveLayer();
+    void InvalidateActiveLayer() override;
     // A drag step changed Changed (objects of the active layer) and nothing else: the next frame may start
     // from the kept frame up to the lowest object whose drawing can change with them.
-    void InvalidateDraggedObjects(const std::vector<TBaseObject*>& Changed);
+    void InvalidateDraggedObjects(const std::vector<TBaseObject*>& Changed) override;
     void RequestActionUpdate();
     void InvalidatePalette();
     // The enabling and checking of the commands; selects the active object again when it lost its selection.
@@ -249,7 +226,7 @@ public:
     void DrawPanelResize(int32_t Width, int32_t Height);
     void UpdateScrollRanges();
     // Positions are clamped to the ranges, as scroll bars do.
-    void SetScrollPositions(int32_t X, int32_t Y);
+    void SetScrollPositions(int32_t X, int32_t Y) override;
     // Sets the zoom and the view scale.
     void SetZoom(double Zoom);
     // A text typed or picked in the zoom box (not "Page"): returns the text the box shows afterwards.
@@ -259,18 +236,18 @@ public:
     std::string FitPageZoom();
     // The zoom tool's click: doubles (ZoomIn) or halves the zoom within 1/16 ... 16 and scrolls so that the
     // clicked page point comes to the centre of the canvas. Returns the box text.
-    std::string ZoomAt(TPoint CanvasPoint, bool ZoomIn);
+    std::string ZoomAt(TPoint CanvasPoint, bool ZoomIn) override;
     // Zoom box text from the "Zoom" setting, first page active, scroll positions home; FModified = 0.
     void ResetView(TProgramSetup* Store);
 
     // --- Canvas ---
     // Renders the back buffer and the hit map when the canvas is dirty; true when it rendered.
-    bool PaintCanvas();
+    bool PaintCanvas() override;
     // The object and handle under a canvas pixel; a pending paint is done first.
-    THitResult HitTest(int32_t X, int32_t Y);
+    THitResult HitTest(int32_t X, int32_t Y) override;
 
     // --- Status bar ---
-    void SetStatusText(int Panel, const std::string& Text);
+    void SetStatusText(int Panel, const std::string& Text) override;
     // A command hint in panel 0, on one line (StatusHintText).
     void ShowAppHint(const std::string& Hint);
     // The pointer moved over the canvas: FMousePos and the position in panel 3.
@@ -278,7 +255,7 @@ public:
     std::string PointerPositionText(TPoint UnitPoint) const;
 
     // --- Tools ---
-    void SetMouseTool(int Tool);
+    void SetMouseTool(int Tool) override;
     // One of the seven draw commands was chosen: it takes F5 and the draw tool creates its class.
     void ChooseDrawCommand(const std::string& Command);
 
@@ -288,7 +265,7 @@ public:
     void MouseUp(int Button, TShiftState Shift, TPoint CanvasPoint);
     void DoubleClick();
     // The drag feedback for the active object shown in panel 0 while it is dragged by a handle.
-    std::string DragFeedbackText() const;
+    std::string DragFeedbackText() const override;
     // The normalised rubber band in canvas pixels, or false when none is under way.
     bool RubberBand(TRect& Band) const;
     // Drops the pressed palette object (FPaletteHot) at a canvas point; false when there is none.
@@ -306,12 +283,12 @@ public:
     // Moves the selection by DX, DY grid steps (one screen pixel per step with Alt or a grid of 1 unit).
     void NudgeSelection(int DX, int DY, bool Alt);
     // The view with the offsets of the current scroll positions.
-    TDrawView CanvasView() const;
+    TDrawView CanvasView() const override;
 
     // --- Undo ---
     void ClearUndoHistory();
     void PushUndoSnapshot();
-    void RecordChange(const std::string& Description, bool RebuildTree);
+    void RecordChange(const std::string& Description, bool RebuildTree) override;
     // Direction -1 undo, +1 redo.
     void UndoRedo(int Direction);
 
@@ -418,43 +395,6 @@ private:
     void CheckLayerCommand(int32_t LayerIndex, bool Checked);
     void ToggleDocumentOption(bool TDiagramContainer::*Option, const char* Command);
     void UpdateUndoCommands();
-    void RenderCanvas();
-    // The passes kept between frames: page, margins, grid; with shadows on, the shadows of the stencil
-    // and the layers below the active one, and the objects of those when StencilCovers; without shadows,
-    // the stencil and the layers below the active one.
-    void DrawKeptPasses(const TDiagramPage& Page, Canvas& C, const TDrawView& View, bool StencilCovers);
-    // With shadows on and a kept drawing that ends before the active layer's shadows: those shadows and
-    // the ones above, then the stencil and the layers below the active one.
-    void DrawPassesOverKept(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
-    // Everything beneath the active layer's objects in paint order, in one go.
-    void DrawPassesBeneath(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
-    // The stencil and the layers below the active one, drawn inactive (nothing while the stencil is active).
-    void DrawInactiveLayers(const TDiagramPage& Page, Canvas& C, const TDrawView& View);
-    // The active layer's objects First .. Last - 1 and their hit map.
-    void DrawActiveObjects(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View,
-                           int32_t First, int32_t Last);
-    // The handles of the active layer, over everything else.
-    void DrawActiveHandles(TDiagramLayer& Active, Canvas& C, Canvas& Hit, const TDrawView& View);
-    // A scroll step over the frame shown: moves its pixels and draws the uncovered bands; false (nothing
-    // done) when the frame must be drawn otherwise.
-    bool ScrollShownFrame(const TDiagramPage& Page, TDiagramLayer& Active, const TDrawView& View,
-                          const TCanvasCacheKey& Key);
-    // The number of the active layer's objects that the drag under way leaves as they are, or -1 when
-    // the frame cannot start from a kept prefix.
-    int32_t DragPrefixLength(const TDiagramPage& Page, bool Covered) const;
-    // A drag step over the frame shown: restores the area the changed objects reach (before and after)
-    // from the kept prefix and draws there only what meets it; false (nothing done) when a changed
-    // object cannot tell its extent.
-    bool DrawDragDamage(TDiagramLayer& Active, const TDrawView& View, int32_t Prefix);
-    // Records the extents above the kept prefix for the next drag step, or drops them when one is unknown.
-    void RecordDragDamage(TDiagramLayer& Active, const TDrawView& View, const TDragDamage::TState& State,
-                          Canvas& Measure);
-    // With shadows on: the device rectangle of an opaque picture that the stencil draws first, over which
-    // nothing of the shadow pass stays visible; none otherwise.
-    std::optional<TRect> StencilCover(const TDrawView& View) const;
-    TCanvasCacheKey LayerCacheKey() const;
-    // Whether the drawing beneath the active layer may be kept, and moved while scrolling.
-    TKeepable KeepableBeneathActive(const TDiagramPage& Page) const;
     // FCanvasDirty and the window's repaint.
     void RequestRepaint();
     void ConnectMouseCommands();
@@ -462,31 +402,78 @@ private:
     // One pass of the mouse-move algorithm; RealMove is false for the extra passes after a draw press and
     // at mouse up, in which lines are link candidates too.
     void MouseMoveStep(TShiftState Shift, TPoint CanvasPoint, bool RealMove);
-    void DragStep(TShiftState Shift, TPoint CanvasPoint, bool RealMove);
-    void UpdateHover(TShiftState Shift, TPoint CanvasPoint);
-    bool SnapToLink(TPoint CanvasPoint, TShiftState Shift, bool RealMove, TPoint& Delta);
-    void EditPress(int Button, TShiftState Shift, TPoint CanvasPoint);
-    void DrawPress(TPoint CanvasPoint);
-    void AddPointOrBranch();
-    void CopySelectionForDrag();
+    TMouseTool& CurrentTool();
     void ShowPageOf(int32_t Index);
     void ZoomAtMousePos(bool ZoomIn);
-    void SetCanvasCursor(int Cursor);
 
+    // The document and what is selected in it.
+    struct TDocumentState {
+        std::unique_ptr<TDiagramContainer> Container;
+        int32_t ActivePageIndex = -1;
+        int32_t ActiveLayerIndex = 0;
+        TBaseObject* ActiveObject = nullptr;
+        TBaseObject* TreeObject = nullptr;
+        TUndoHistory Undo;
+        std::unique_ptr<TPropertyObject> Defaults;
+        int32_t Modified = 0;
+        std::string FileName;
+        std::vector<std::string> RecentFiles;
+        TBaseObject* PaletteHot = nullptr;
+    };
+    // The view: transform, zoom, scroll position, canvas size and the lazy update flags.
+    struct TViewState {
+        TDrawView View;
+        TDrawView PaletteView;
+        double PixelsPerUnit = 0;
+        double Zoom = 1.0;
+        int32_t CanvasWidth = 0;
+        int32_t CanvasHeight = 0;
+        TScrollRanges ScrollRanges;
+        int32_t ScrollX = 0;
+        int32_t ScrollY = 0;
+        Font CanvasFont;
+        TColor PanelColor = RGB(0x80, 0x80, 0x80);
+        bool CanvasDirty = false;
+        bool ActionsDirty = false;
+        bool PaletteDirty = false;
+        std::array<std::string, kStatusPanelCount> StatusText;
+    };
+    // The mouse tools and what they share: the chosen tool, the pointer, the drag not yet recorded.
+    struct TToolState {
+        // Indexed by tool number.
+        std::vector<std::unique_ptr<TMouseTool>> Tools;
+        TEditTool* Edit = nullptr;
+        int MouseTool = mtEdit;
+        int SavedMouseTool = mtEdit;
+        std::string DrawAction;
+        TDrawClass DrawClass = nullptr;
+        TPoint MousePos;
+        bool MovePending = false;
+        bool LinkPointsVisible = false;
+        std::function<int64_t()> TickCount;
+        TCanvasCursor HoverCursor = ccDefault;
+        std::string CanvasHint;
+    };
+    // The settings record and what start-up found.
+    struct TSettingsState {
+        TDesignerSetup Setup;
+        TRect PrintMargins;
+        std::string AppTitle;
+        std::string HostFolder;
+        std::string PictureFileName;
+        std::string PaletteFolder;
+    };
+
+    TDocumentState FDocument;
+    TViewState FViewState;
+    TCanvasRenderer FRenderer;
+    TToolState FToolState;
+    TSettingsState FSettings;
+    TCommandList FCommands;
     TEditorEvents* FEvents = nullptr;
     TEditorEvents FNoEvents;
-    TEditorEvents& Events() { return FEvents != nullptr ? *FEvents : FNoEvents; }
+    TEditorEvents& Events() { return Listener(); }
 };
-
-// How many of a layer's objects, counted from the bottom, draw the same after the objects in Changed
-// moved: those below the lowest of Changed and of every connector that follows them (glued to them or to
-// such a connector, also inside groups). -1 when that cannot be told: an object of Changed is not in the
-// layer, or the layer holds a view of a layer.
-int32_t UnchangedPrefixLength(TBaseObjectList& Layer, const std::vector<TBaseObject*>& Changed);
-// The indexes (ascending) of the layer's objects whose drawing changes with Changed: their top-level
-// objects and every one holding a connector that follows them. None when UnchangedPrefixLength is -1.
-std::optional<std::vector<int32_t>> ChangedTopLevelObjects(TBaseObjectList& Layer,
-                                                           const std::vector<TBaseObject*>& Changed);
 
 // The text object that holds Obj's text: Obj itself for a text object; for a group, its topmost member
 // of exactly the text class, else its topmost member derived from it; null otherwise.

@@ -11,31 +11,33 @@
 namespace markplate {
 
 void TEditorCore::ShowPageOf(int32_t Index) {
-    if (Index >= 0 && Index < FContainer->Count())
+    if (Index >= 0 && Index < FDocument.Container->Count())
         SetActivePage(Index);
 }
 
 void TEditorCore::ZoomAtMousePos(bool ZoomIn) {
-    ZoomAt(UnitsToDevice(CanvasView(), FMousePos), ZoomIn);
+    ZoomAt(UnitsToDevice(CanvasView(), FToolState.MousePos), ZoomIn);
 }
 
 void TEditorCore::NudgeSelection(int DX, int DY, bool Alt) {
     TDiagramLayer* layer = ActiveLayer();
     if (layer == nullptr)
         return;
-    const int32_t pixel = std::max(1, Round(1.0L / FView.ScaleX));
-    const int32_t stepX = Alt || FSetup.GridX <= 1 ? pixel : FSetup.GridX;
-    const int32_t stepY = Alt || FSetup.GridY <= 1 ? pixel : FSetup.GridY;
+    const int32_t pixel = std::max(1, Round(1.0L / FViewState.View.ScaleX));
+    const int32_t stepX = Alt || FSettings.Setup.GridX <= 1 ? pixel : FSettings.Setup.GridX;
+    const int32_t stepY = Alt || FSettings.Setup.GridY <= 1 ? pixel : FSettings.Setup.GridY;
     TPoint moved;
     layer->MoveSelected(DX * stepX, DY * stepY, moved, 0, TPoint{1, 1}, hBody);
     InvalidateActiveLayer();
 }
 
 bool TEditorCore::KeyDown(int Key, TShiftState Shift) {
+    if (CurrentTool().KeyDown(*this, Key, Shift))
+        return true;
     const bool ctrl = (Shift & ssCtrl) != 0;
     switch (Key) {
     case Qt::Key_Escape:
-        if (FMouseTool != mtEdit) {
+        if (FToolState.MouseTool != mtEdit) {
             SetMouseTool(mtEdit);
         } else if (TDiagramLayer* layer = ActiveLayer()) {
             layer->DeselectAll();
@@ -45,21 +47,21 @@ bool TEditorCore::KeyDown(int Key, TShiftState Shift) {
         return true;
     case Qt::Key_Space:
         // With the hand already chosen, releasing Space keeps it.
-        FSavedMouseTool = FMouseTool;
-        if (FMouseTool != mtHand)
+        FToolState.SavedMouseTool = FToolState.MouseTool;
+        if (FToolState.MouseTool != mtHand)
             SetMouseTool(mtHand);
         return true;
     case Qt::Key_PageUp:
-        ShowPageOf(FActivePageIndex - 1);
+        ShowPageOf(FDocument.ActivePageIndex - 1);
         return true;
     case Qt::Key_PageDown:
-        ShowPageOf(FActivePageIndex + 1);
+        ShowPageOf(FDocument.ActivePageIndex + 1);
         return true;
     case Qt::Key_Home:
     case Qt::Key_End:
         if (!ctrl)
             return false;
-        ShowPageOf(Key == Qt::Key_Home ? 0 : FContainer->Count() - 1);
+        ShowPageOf(Key == Qt::Key_Home ? 0 : FDocument.Container->Count() - 1);
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -70,7 +72,8 @@ bool TEditorCore::KeyDown(int Key, TShiftState Shift) {
         if (ctrl)
             NudgeSelection(dx, dy, (Shift & ssAlt) != 0);
         else
-            SetScrollPositions(FScrollX + dx * kScrollSmallChange, FScrollY + dy * kScrollSmallChange);
+            SetScrollPositions(FViewState.ScrollX + dx * kScrollSmallChange,
+                               FViewState.ScrollY + dy * kScrollSmallChange);
         return true;
     }
     case Qt::Key_Menu:
@@ -88,7 +91,7 @@ bool TEditorCore::KeyDown(int Key, TShiftState Shift) {
     }
     if (ctrl && Key >= Qt::Key_0 && Key <= Qt::Key_9) {
         if (Key == Qt::Key_0) {
-            if (FContainer->Count() > 9)
+            if (FDocument.Container->Count() > 9)
                 ShowPageOf(9);
         } else {
             ShowPageOf(Key - Qt::Key_1);
@@ -99,9 +102,9 @@ bool TEditorCore::KeyDown(int Key, TShiftState Shift) {
 }
 
 bool TEditorCore::KeyUp(int Key, TShiftState /*Shift*/) {
-    if (Key != Qt::Key_Space || FMouseTool != mtHand)
+    if (Key != Qt::Key_Space || FToolState.MouseTool != mtHand)
         return false;
-    SetMouseTool(FSavedMouseTool);
+    SetMouseTool(FToolState.SavedMouseTool);
     return true;
 }
 
@@ -121,7 +124,7 @@ void TEditorCore::Wheel(int Delta, TShiftState Shift) {
         ZoomAtMousePos(Delta > 0);
         return;
     }
-    SetScrollPositions(FScrollX, FScrollY - Delta / 2);
+    SetScrollPositions(FViewState.ScrollX, FViewState.ScrollY - Delta / 2);
 }
 
 } // namespace markplate

@@ -87,7 +87,7 @@ void TEditorCore::SelectAllObjects() {
         return;
     if (layer->Count() > 0) {
         layer->SelectAll();
-        if (FActiveObject == nullptr)
+        if (FDocument.ActiveObject == nullptr)
             SetActiveObject(layer->Object(layer->Count() - 1));
     }
     InvalidateCanvas();
@@ -98,7 +98,7 @@ void TEditorCore::DeleteSelection() {
     if (layer == nullptr)
         return;
     SetActiveObject(nullptr);
-    FTreeObject = nullptr;
+    FDocument.TreeObject = nullptr;
     layer->DeleteSelected();
     RecordChange(StripAccelerator(FCommands.Get(cmd::Delete).Caption()), true);
 }
@@ -107,20 +107,20 @@ void TEditorCore::MoveSelectionInZOrder(bool Front) {
     TDiagramLayer* layer = ActiveLayer();
     if (layer == nullptr)
         return;
-    if (FActiveObject != nullptr) {
+    if (FDocument.ActiveObject != nullptr) {
         if (Front)
             layer->BringSelectedToFront();
         else
             layer->SendSelectedToBack();
-    } else if (FTreeObject != nullptr) {
+    } else if (FDocument.TreeObject != nullptr) {
         int32_t index = -1;
         TBaseObjectList* list = nullptr;
-        if (!layer->FindObject(FTreeObject, index, list) || list == nullptr)
+        if (!layer->FindObject(FDocument.TreeObject, index, list) || list == nullptr)
             return;
         if (Front)
-            list->BringToFront(FTreeObject);
+            list->BringToFront(FDocument.TreeObject);
         else
-            list->SendToBack(FTreeObject);
+            list->SendToBack(FDocument.TreeObject);
     } else {
         return;
     }
@@ -132,10 +132,11 @@ void TEditorCore::GroupSelection() {
     TDiagramLayer* layer = ActiveLayer();
     if (layer == nullptr || layer->SelectedCount() <= 1)
         return;
-    std::unique_ptr<TGroupObject> group = TGroupObject::CreateGroup(*layer, FSetup.DefaultGroupAnchors);
-    if (FSetup.DefaultGroupLinks) {
+    std::unique_ptr<TGroupObject> group =
+        TGroupObject::CreateGroup(*layer, FSettings.Setup.DefaultGroupAnchors);
+    if (FSettings.Setup.DefaultGroupLinks) {
         TFloatPointArray points;
-        GetDefaultLinkPoints(FSetup, points);
+        GetDefaultLinkPoints(FSettings.Setup, points);
         group->SetProperty(propLinkPoints, points);
         group->SetProperty(propInnerBounds, int32_t{1});
     }
@@ -172,12 +173,8 @@ void TEditorCore::ConvertSelectionToPolygons() {
             TBaseObject* object = layer->Object(i);
             if (!object->FSelected)
                 continue;
-            std::unique_ptr<TPolygonObject> polygon;
-            if (auto* group = dynamic_cast<TGroupObject*>(object))
-                polygon = ConvertToPolygon(*group);
-            else if (auto* curve = dynamic_cast<TCurveLineObject*>(object))
-                polygon = curve->ConvertToPolygon();
-            else
+            std::unique_ptr<TPolygonObject> polygon = object->ConvertToPolygon();
+            if (!polygon)
                 continue;
             TPolygonObject* converted = polygon.get();
             layer->Add(std::move(polygon));
@@ -204,7 +201,7 @@ void TEditorCore::ConvertSelectionToMetafile() {
     std::string name;
     if (layer->SelectedCount() == 1) {
         TBaseObject* only = layer->LastSelected();
-        if (dynamic_cast<TMetafileObject*>(only) != nullptr)
+        if (only->ClassTag() == TClassTag::Metafile)
             return;
         name = only->FName;
     }
@@ -222,9 +219,9 @@ void TEditorCore::ConvertSelectionToMetafile() {
     view.OffsetX = Round(-static_cast<long double>(bounds.Left) * s) + 1;
     view.OffsetY = Round(-static_cast<long double>(bounds.Top) * s) + 1;
     view.Mode = dmOutput;
-    view.Font = &FCanvasFont;
-    view.Container = FContainer.get();
-    view.PageIndex = FActivePageIndex;
+    view.Font = &FViewState.CanvasFont;
+    view.Container = FDocument.Container.get();
+    view.PageIndex = FDocument.ActivePageIndex;
     const int32_t width = Round(static_cast<long double>(bounds.Right - bounds.Left) * s) + 2;
     const int32_t height = Round(static_cast<long double>(bounds.Bottom - bounds.Top) * s) + 2;
     MetafileRecorder recorder(width, height);
@@ -250,9 +247,10 @@ TRect TEditorCore::AlignReference() const {
         return layer->GetSelectedBounds();
     if (page == nullptr)
         return TRect{};
-    if (FSetup.ShowMargins && FPrintMargins.Left < FPrintMargins.Right)
-        return TRect{FPrintMargins.Left, FPrintMargins.Top, std::min(FPrintMargins.Right, page->FWidth),
-                     std::min(FPrintMargins.Bottom, page->FHeight)};
+    if (FSettings.Setup.ShowMargins && FSettings.PrintMargins.Left < FSettings.PrintMargins.Right)
+        return TRect{FSettings.PrintMargins.Left, FSettings.PrintMargins.Top,
+                     std::min(FSettings.PrintMargins.Right, page->FWidth),
+                     std::min(FSettings.PrintMargins.Bottom, page->FHeight)};
     return TRect{0, 0, page->FWidth, page->FHeight};
 }
 
@@ -303,49 +301,49 @@ bool TEditorCore::ConnectLayerLinks() {
 }
 
 Font TEditorCore::DefaultFontForDialog() const {
-    Font font = FCanvasFont;
-    font.Color = FDefaults->GetProperty(propTextColor).AsColor();
+    Font font = FViewState.CanvasFont;
+    font.Color = FDocument.Defaults->GetProperty(propTextColor).AsColor();
     return font;
 }
 
 void TEditorCore::ApplyDefaultFont(const Font& Chosen) {
-    FContainer->FFontName = Chosen.Name;
-    FContainer->FFontSize = Chosen.Size();
-    FContainer->FFontStyle = Chosen.Style;
-    FContainer->FFontCharset = Chosen.Charset;
-    FDefaults->SetProperty(propTextColor, Chosen.Color);
-    FCanvasFont.Name = FContainer->FFontName;
-    FCanvasFont.Style = static_cast<uint8_t>(FContainer->FFontStyle);
-    FCanvasFont.Charset = FContainer->FFontCharset;
-    FCanvasFont.SetSize(FContainer->FFontSize);
+    FDocument.Container->FFontName = Chosen.Name;
+    FDocument.Container->FFontSize = Chosen.Size();
+    FDocument.Container->FFontStyle = Chosen.Style;
+    FDocument.Container->FFontCharset = Chosen.Charset;
+    FDocument.Defaults->SetProperty(propTextColor, Chosen.Color);
+    FViewState.CanvasFont.Name = FDocument.Container->FFontName;
+    FViewState.CanvasFont.Style = static_cast<uint8_t>(FDocument.Container->FFontStyle);
+    FViewState.CanvasFont.Charset = FDocument.Container->FFontCharset;
+    FViewState.CanvasFont.SetSize(FDocument.Container->FFontSize);
     ClearUndoHistory();
-    FModified = 1;
+    FDocument.Modified = 1;
     PushUndoSnapshot();
     InvalidateCanvas();
     Events().ActiveObjectChanged();
 }
 
 void TEditorCore::ExportDiagram(const std::string& FileName) {
-    FFileName = FileName;
-    SaveDiagramToFile(*FContainer, FileName);
-    FModified = 0;
+    FDocument.FileName = FileName;
+    SaveDiagramToFile(*FDocument.Container, FileName);
+    FDocument.Modified = 0;
     RequestActionUpdate();
     AddRecentFile(FileName);
 }
 
 std::string TEditorCore::ExportedCaption() const {
-    return DiagramWindowCaption(FFileName, FAppTitle);
+    return DiagramWindowCaption(FDocument.FileName, FSettings.AppTitle);
 }
 
 void TEditorCore::AddRecentFile(const std::string& FileName) {
-    auto found = std::find(FRecentFiles.begin(), FRecentFiles.end(), FileName);
-    if (found != FRecentFiles.end()) {
-        std::rotate(FRecentFiles.begin(), found, found + 1);
+    auto found = std::find(FDocument.RecentFiles.begin(), FDocument.RecentFiles.end(), FileName);
+    if (found != FDocument.RecentFiles.end()) {
+        std::rotate(FDocument.RecentFiles.begin(), found, found + 1);
         return;
     }
-    FRecentFiles.insert(FRecentFiles.begin(), FileName);
-    if (FRecentFiles.size() > kRecentFileCount)
-        FRecentFiles.resize(kRecentFileCount);
+    FDocument.RecentFiles.insert(FDocument.RecentFiles.begin(), FileName);
+    if (FDocument.RecentFiles.size() > kRecentFileCount)
+        FDocument.RecentFiles.resize(kRecentFileCount);
 }
 
 } // namespace markplate

@@ -22,7 +22,7 @@ bool TObjectTreeRules::InActiveLayer(const TBaseObject* Obj) const {
 }
 
 void TObjectTreeRules::TreeEntered(TBaseObject* FirstNodeObject) {
-    if (FCore.FActiveObject == nullptr && FirstNodeObject != nullptr)
+    if (FCore.ActiveObject() == nullptr && FirstNodeObject != nullptr)
         FTreeEnterObject = FirstNodeObject;
 }
 
@@ -33,12 +33,12 @@ void TObjectTreeRules::TreeExited() {
 bool TObjectTreeRules::NodeSelected(TBaseObject* Obj, bool TopLevel) {
     // A node whose object has left the layer (or no node at all) names nothing.
     if (Obj == nullptr || !InActiveLayer(Obj)) {
-        FCore.FTreeObject = nullptr;
+        FCore.SelectTreeObject(nullptr);
         FCore.RequestActionUpdate();
         return false;
     }
-    if (Obj == FCore.FActiveObject) {
-        FCore.FTreeObject = Obj;
+    if (Obj == FCore.ActiveObject()) {
+        FCore.SelectTreeObject(Obj);
         return true;
     }
     bool keep = true;
@@ -50,14 +50,14 @@ bool TObjectTreeRules::NodeSelected(TBaseObject* Obj, bool TopLevel) {
         FCore.InvalidateCanvas();
     }
     FTreeEnterObject = nullptr;
-    FCore.FTreeObject = keep ? Obj : nullptr;
+    FCore.SelectTreeObject(keep ? Obj : nullptr);
     FCore.RequestActionUpdate();
     return keep;
 }
 
 void TObjectTreeRules::LabelEditStarted() {
-    FCore.FCommands.Get(cmd::Delete).SetEnabled(false);
-    FCore.FCommands.Get(cmd::Paste).SetEnabled(false);
+    FCore.Commands().Get(cmd::Delete).SetEnabled(false);
+    FCore.Commands().Get(cmd::Paste).SetEnabled(false);
 }
 
 void TObjectTreeRules::LabelEditEnded() {

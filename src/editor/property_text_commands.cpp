@@ -16,9 +16,10 @@ bool FindGroupPath(TBaseObjectList& List, const TBaseObject* Obj, std::vector<TG
         TBaseObject* candidate = List.Object(i);
         if (candidate == Obj)
             return true;
-        if (auto* group = dynamic_cast<TGroupObject*>(candidate)) {
-            Path.push_back(group);
-            if (FindGroupPath(group->FMembers, Obj, Path))
+        if (TBaseObjectList* members = candidate->MemberList()) {
+            // Only groups have members.
+            Path.push_back(static_cast<TGroupObject*>(candidate));
+            if (FindGroupPath(*members, Obj, Path))
                 return true;
             Path.pop_back();
         }
@@ -34,16 +35,18 @@ void SetText(TTextObject* Target, const std::string& Text) {
 } // namespace
 
 TTextObject* TextMemberOf(TBaseObject* Obj) {
-    if (auto* text = dynamic_cast<TTextObject*>(Obj))
-        return text;
-    auto* group = dynamic_cast<TGroupObject*>(Obj);
-    if (group == nullptr)
+    // Only the text class and its kin hold a text.
+    if (Obj != nullptr && Obj->HoldsText())
+        return static_cast<TTextObject*>(Obj);
+    TBaseObjectList* members = Obj != nullptr ? Obj->MemberList() : nullptr;
+    if (members == nullptr)
         return nullptr;
     TTextObject* derived = nullptr;
-    for (int32_t i = group->FMembers.Count() - 1; i >= 0; --i) {
-        auto* member = dynamic_cast<TTextObject*>(group->FMembers.Object(i));
-        if (member == nullptr)
+    for (int32_t i = members->Count() - 1; i >= 0; --i) {
+        TBaseObject* candidate = members->Object(i);
+        if (!candidate->HoldsText())
             continue;
+        auto* member = static_cast<TTextObject*>(candidate);
         if (typeid(*member) == typeid(TTextObject))
             return member;
         if (derived == nullptr)
@@ -53,7 +56,7 @@ TTextObject* TextMemberOf(TBaseObject* Obj) {
 }
 
 TBaseObject* TEditorCore::TextEditSource() const {
-    return FActiveObject != nullptr ? FActiveObject : FTreeObject;
+    return FDocument.ActiveObject != nullptr ? FDocument.ActiveObject : FDocument.TreeObject;
 }
 
 bool TEditorCore::IsGroupMember(const TBaseObject* Obj) const {

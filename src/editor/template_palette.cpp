@@ -32,20 +32,20 @@ std::string PaletteDisplayName(const std::string& FileName) {
 
 TTemplatePalette::TTemplatePalette(TEditorCore& Core) : FCore(Core) {
     FDisplayName = StripAccelerator(kDefaultPaletteCaption);
-    FCore.FCommands.Get(cmd::AddTemplate).SetHandler([this] { AddActiveObject(); });
+    FCore.Commands().Get(cmd::AddTemplate).SetHandler([this] { AddActiveObject(); });
 }
 
 TTemplatePalette::~TTemplatePalette() {
     // The pressed template and the command's handler belong to this palette.
-    FCore.FPaletteHot = nullptr;
-    FCore.FCommands.Get(cmd::AddTemplate).SetHandler({});
+    FCore.PressPaletteObject(nullptr);
+    FCore.Commands().Get(cmd::AddTemplate).SetHandler({});
 }
 
 // --- Loading ---
 
 std::string TTemplatePalette::LoadPalette(const std::optional<std::string>& FileName, TProgramSetup* Store) {
     // The templates about to go may include the pressed one.
-    FCore.FPaletteHot = nullptr;
+    FCore.PressPaletteObject(nullptr);
     FFromFile = false;
     if (FileName) {
         try {
@@ -56,7 +56,7 @@ std::string TTemplatePalette::LoadPalette(const std::optional<std::string>& File
             throw;
         }
         FFromFile = true;
-        FCore.FPaletteFolder = FolderOf(*FileName);
+        FCore.SetPaletteFolder(FolderOf(*FileName));
         FDisplayName = PaletteDisplayName(*FileName);
         if (Store != nullptr)
             Store->WriteString(kPaletteNameSetting, *FileName);
@@ -77,8 +77,8 @@ std::string TTemplatePalette::LoadStartupPalette(TProgramSetup* Store, const std
                            Store);
     } catch (const std::exception&) {
         // A missing or unreadable palette is no reason to bother the user at start-up.
-        FCore.FPaletteFolder =
-            Store != nullptr ? Store->ReadStringDef(kPalettePathSetting, ProgramFolder) : ProgramFolder;
+        FCore.SetPaletteFolder(Store != nullptr ? Store->ReadStringDef(kPalettePathSetting, ProgramFolder)
+                                                : ProgramFolder);
         return LoadPalette(std::nullopt, Store);
     }
 }
@@ -86,12 +86,13 @@ std::string TTemplatePalette::LoadStartupPalette(TProgramSetup* Store, const std
 std::vector<std::string> TTemplatePalette::PaletteFiles() const {
     std::vector<std::string> files;
     std::error_code error;
-    std::filesystem::directory_iterator it(FCore.FPaletteFolder.empty() ? "." : FCore.FPaletteFolder, error);
+    std::filesystem::directory_iterator it(FCore.PaletteFolder().empty() ? "." : FCore.PaletteFolder(),
+                                           error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         const std::filesystem::path& path = it->path();
         std::error_code typeError;
         if (path.extension() == kPaletteExtension && !it->is_directory(typeError))
-            files.push_back(FCore.FPaletteFolder + path.filename().string());
+            files.push_back(FCore.PaletteFolder() + path.filename().string());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -105,13 +106,13 @@ std::vector<std::string> TTemplatePalette::PaletteListEntries() const {
 }
 
 std::string TTemplatePalette::PaletteFileOf(const std::string& Entry) const {
-    return FCore.FPaletteFolder + Entry + kPaletteExtension;
+    return FCore.PaletteFolder() + Entry + kPaletteExtension;
 }
 
 // --- Picture ---
 
 QSize TTemplatePalette::PictureSize() const {
-    const TDrawView& view = FCore.FPaletteView;
+    const TDrawView& view = FCore.PaletteView();
     // A sheet size from a file may be anything: the picture shows at most its top left part.
     auto pixels = [](double Length) {
         return static_cast<int>(std::clamp(std::ceil(Length), 0.0, double(kMaxPalettePicturePixels)));
@@ -120,15 +121,14 @@ QSize TTemplatePalette::PictureSize() const {
 }
 
 TColor TTemplatePalette::AreaColor() const {
-    const TColor c = FCore.FPanelColor;
+    const TColor c = FCore.PanelColor();
     return RGB(static_cast<uint8_t>((GetRValue(c) + 255) / 2), static_cast<uint8_t>((GetGValue(c) + 255) / 2),
                static_cast<uint8_t>((GetBValue(c) + 255) / 2));
 }
 
 bool TTemplatePalette::Paint() {
-    if (!FCore.FPaletteDirty)
+    if (!FCore.TakePaletteDirty())
         return false;
-    FCore.FPaletteDirty = false;
     const QSize size = PictureSize();
     if (FPicture.size() != size)
         FPicture = QImage(size, QImage::Format_RGB32);
@@ -137,7 +137,7 @@ bool TTemplatePalette::Paint() {
     const TColor area = AreaColor();
     FPicture.fill(QColor(GetRValue(area), GetGValue(area), GetBValue(area)));
     QtCanvas canvas(FPicture);
-    TDrawView view = FCore.FPaletteView;
+    TDrawView view = FCore.PaletteView();
     view.HitCanvas = nullptr;
     FTemplates.DrawAll(canvas, view);
     return true;
@@ -146,7 +146,7 @@ bool TTemplatePalette::Paint() {
 // --- Pointer ---
 
 TBaseObject* TTemplatePalette::TemplateAt(int X, int Y) {
-    return FTemplates.FindAt(X, Y, kPaletteFindTolerance, FCore.FPaletteView);
+    return FTemplates.FindAt(X, Y, kPaletteFindTolerance, FCore.PaletteView());
 }
 
 void TTemplatePalette::PointerMoved(int X, int Y) {
@@ -157,20 +157,20 @@ void TTemplatePalette::PointerMoved(int X, int Y) {
 }
 
 TBaseObject* TTemplatePalette::Press(int X, int Y, bool NamesIt) {
-    FCore.FPaletteHot = TemplateAt(X, Y);
-    if (NamesIt && FCore.FPaletteHot != nullptr)
-        FCore.SetStatusText(spHint, FCore.FPaletteHot->FName);
-    return FCore.FPaletteHot;
+    FCore.PressPaletteObject(TemplateAt(X, Y));
+    if (NamesIt && FCore.PaletteHot() != nullptr)
+        FCore.SetStatusText(spHint, FCore.PaletteHot()->FName);
+    return FCore.PaletteHot();
 }
 
 void TTemplatePalette::ForgetPressed() {
-    FCore.FPaletteHot = nullptr;
+    FCore.PressPaletteObject(nullptr);
 }
 
 // --- Commands ---
 
 std::string TTemplatePalette::PropertiesCaption(const std::string& Hint) const {
-    return FCore.FPaletteHot != nullptr ? FCore.FPaletteHot->FName : Hint;
+    return FCore.PaletteHot() != nullptr ? FCore.PaletteHot()->FName : Hint;
 }
 
 void TTemplatePalette::TemplatePropertiesEdited(bool Accepted) {
@@ -182,10 +182,10 @@ void TTemplatePalette::TemplatePropertiesEdited(bool Accepted) {
 }
 
 void TTemplatePalette::DeletePressed() {
-    TBaseObject* hot = FCore.FPaletteHot;
+    TBaseObject* hot = FCore.PaletteHot();
     if (hot == nullptr)
         return;
-    FCore.FPaletteHot = nullptr;
+    FCore.PressPaletteObject(nullptr);
     // Deleted as a layer deletes its selection, so that glue between templates is let go properly.
     FTemplates.DeselectAll();
     hot->FSelected = true;
@@ -196,9 +196,9 @@ void TTemplatePalette::DeletePressed() {
 
 void TTemplatePalette::AddActiveObject() {
     TDiagramLayer* layer = FCore.ActiveLayer();
-    if (layer == nullptr || FCore.FActiveObject == nullptr)
+    if (layer == nullptr || FCore.ActiveObject() == nullptr)
         return;
-    FTemplates.AddTemplate(*layer, FCore.FActiveObject);
+    FTemplates.AddTemplate(*layer, FCore.ActiveObject());
     FTemplates.DeselectAll();
     FCore.InvalidatePalette();
     // The canvas shows the selection reduced to the active object.
@@ -214,7 +214,7 @@ void TTemplatePalette::MakeFromActiveLayer() {
     const TDiagramLayer* layer = FCore.ActiveLayer();
     if (layer == nullptr)
         return;
-    FCore.FPaletteHot = nullptr;
+    FCore.PressPaletteObject(nullptr);
     try {
         FTemplates.MakeFromList(*layer);
     } catch (...) {
@@ -227,25 +227,25 @@ void TTemplatePalette::MakeFromActiveLayer() {
 
 bool TTemplatePalette::CopyToActivePage() {
     TDiagramPage* page = FCore.ActivePage();
-    if (FCore.FModified != 0 || page == nullptr)
+    if (FCore.Modified() != 0 || page == nullptr)
         return false;
     FTemplates.CopyToPage(*page);
     // Layer 0 becomes the active one with a history that starts from the copied templates; the tree and
     // the canvas show them.
     FCore.SetActiveLayer(0);
-    FCore.FModified = 1;
+    FCore.SetModifiedCount(1);
     FCore.UpdateScrollRanges();
     FCore.InvalidateCanvas();
     return true;
 }
 
 void TTemplatePalette::SaveToFile(const std::string& FileName) {
-    FCore.FPaletteFolder = FolderOf(FileName);
+    FCore.SetPaletteFolder(FolderOf(FileName));
     FTemplates.SaveToFile(FileName);
 }
 
 std::string TTemplatePalette::SaveProposal() const {
-    return FCore.FPaletteFolder + (FFromFile ? FDisplayName : std::string()) + kPaletteExtension;
+    return FCore.PaletteFolder() + (FFromFile ? FDisplayName : std::string()) + kPaletteExtension;
 }
 
 } // namespace markplate

@@ -24,7 +24,7 @@ bool TDiagramTextSearch::TextContains(const std::string& Marked) const {
 }
 
 bool TDiagramTextSearch::Matches(TBaseObject& Obj) const {
-    if (dynamic_cast<TTextObject*>(&Obj) != nullptr)
+    if (Obj.HoldsText())
         return TextContains(Obj.GetProperty(propText).AsString());
     if (TBaseObjectList* members = Obj.MemberList())
         for (int32_t i = 0; i < members->Count(); ++i)
@@ -34,7 +34,7 @@ bool TDiagramTextSearch::Matches(TBaseObject& Obj) const {
 }
 
 bool TDiagramTextSearch::FindNext() {
-    TDiagramContainer& document = *FEditor.FContainer;
+    TDiagramContainer& document = FEditor.Container();
     if (FPosition.Layer == -1) {
         if (TDiagramLayer* stencil = document.FStencil.get())
             while (FPosition.Object < stencil->Count()) {

@@ -140,7 +140,7 @@ void TMainForm::ConnectAttributeCommands() {
             FCore->SetLineWidthQuarterPoints(static_cast<double>(value));
     });
     Command(cmd::CornerRadius).SetHandler([this] {
-        const int unit = FCore->FSetup.DisplayUnits < DisplayUnitCount ? FCore->FSetup.DisplayUnits : 0;
+        const int unit = FCore->Setup().DisplayUnits < DisplayUnitCount ? FCore->Setup().DisplayUnits : 0;
         long double value = LengthToDisplay(FCore->CurrentAttribute(propCornerRadius).AsInt(), unit);
         if (FloatQuery("Corner radius", "Corner radius: (" + DisplayUnits[unit].ShortName + ")", value, 0,
                        1e100L, 180, 1))

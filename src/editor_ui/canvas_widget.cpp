@@ -62,7 +62,7 @@ TCanvasWidget::TCanvasWidget(TEditorCore& Core, QWidget* Parent) : QWidget(Paren
 void TCanvasWidget::paintEvent(QPaintEvent* Event) {
     RunReportingErrors([&] { FCore.PaintCanvas(); });
     QPainter painter(this);
-    painter.drawImage(Event->rect().topLeft(), FCore.FBackBuffer, Event->rect());
+    painter.drawImage(Event->rect().topLeft(), FCore.BackBuffer(), Event->rect());
     TRect band;
     if (FCore.RubberBand(band)) {
         // The focus rectangle inverts what is under it; it is never part of the back buffer.
@@ -77,12 +77,12 @@ void TCanvasWidget::mousePressEvent(QMouseEvent* Event) {
     const int button = ButtonOf(Event->button());
     if (button < 0)
         return;
-    const int tool = FCore.FMouseTool;
-    const double zoom = FCore.FZoom;
+    const int tool = FCore.MouseTool();
+    const double zoom = FCore.Zoom();
     RunReportingErrors([&] {
         FCore.MouseDown(button, ShiftStateOf(Event->modifiers(), Event->buttons()), CanvasPointOf(*Event));
     });
-    if (tool == mtZoom && zoom != FCore.FZoom)
+    if (tool == mtZoom && zoom != FCore.Zoom())
         emit ZoomedByTool();
 }
 
@@ -101,7 +101,7 @@ void TCanvasWidget::mouseReleaseEvent(QMouseEvent* Event) {
 }
 
 void TCanvasWidget::mouseDoubleClickEvent(QMouseEvent* Event) {
-    if (Event->button() != Qt::LeftButton || FCore.FMouseTool != mtEdit) {
+    if (Event->button() != Qt::LeftButton || FCore.MouseTool() != mtEdit) {
         mousePressEvent(Event);
         return;
     }

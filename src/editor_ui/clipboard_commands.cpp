@@ -91,7 +91,7 @@ void Copy(TMainForm& Form) {
 
 void Cut(TMainForm& Form) {
     // Only what went to the clipboard is deleted.
-    if (Form.Core().FActiveObject == nullptr)
+    if (Form.Core().ActiveObject() == nullptr)
         return;
     Copy(Form);
     Form.Core().DeleteSelection();
@@ -155,7 +155,7 @@ std::unique_ptr<TPictureObject> ReadPictureObject(const std::string& FileName) {
 }
 
 void InsertPicture(TMainForm& Form) {
-    std::string fileName = Form.Core().FPictureFileName;
+    std::string fileName = Form.Core().PictureFileName();
     if (!PromptOpenFile(fileName, PictureFileFilter()))
         return;
     TBusyCursor busy;

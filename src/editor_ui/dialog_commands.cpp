@@ -79,8 +79,8 @@ TPropertyEditContext PropertyEditContext(const TEditorCore& Core) {
         context.PictureEditor = store->ReadStringDef("PictureEditor", "");
         context.DownloadAddress = store->ReadStringDef("PictureEditorDownloadURL", "");
     }
-    context.PictureFileName = Core.FPictureFileName;
-    context.ScreenPixelsPerInch = Core.FPixelsPerUnit * UnitsPerInch;
+    context.PictureFileName = Core.PictureFileName();
+    context.ScreenPixelsPerInch = Core.PixelsPerUnit() * UnitsPerInch;
     return context;
 }
 
@@ -116,10 +116,10 @@ void TMainForm::EditObjectProperties() {
     TBaseObject* member = nullptr;
     if (selected >= 2) {
         accepted = EditSelectionProperties(this, *layer, Setup(), context);
-    } else if (selected == 1 && FCore->FActiveObject != nullptr) {
-        accepted = EditProperties(this, *FCore->FActiveObject, Setup(), false, context);
-    } else if (FCore->FTreeObject != nullptr) {
-        member = FCore->FTreeObject;
+    } else if (selected == 1 && FCore->ActiveObject() != nullptr) {
+        accepted = EditProperties(this, *FCore->ActiveObject(), Setup(), false, context);
+    } else if (FCore->TreeObject() != nullptr) {
+        member = FCore->TreeObject();
         accepted = EditProperties(this, *member, Setup(), FCore->IsGroupMember(member), context);
     } else {
         return;
@@ -136,10 +136,10 @@ void TMainForm::EditObjectText() {
         return;
     std::string text = source->GetProperty(propText).AsString();
     TTextEditorContext context;
-    context.PixelsPerUnit = FCore->FPixelsPerUnit;
+    context.PixelsPerUnit = FCore->PixelsPerUnit();
     context.PageFont = &CanvasFont();
-    context.PageIndex = FCore->FActivePageIndex;
-    context.Container = FCore->FContainer.get();
+    context.PageIndex = FCore->ActivePageIndex();
+    context.Container = &FCore->Container();
     context.InvalidateCanvas = [this] { FCore->InvalidateCanvas(); };
     if (!EditText(text, textMember, context, this)) {
         // The live preview drew the text being typed; the canvas shows the old text again.
@@ -158,9 +158,9 @@ void TMainForm::PrintDocument() {
         FPrintJob = std::make_unique<TDiagramPrinter>(std::make_unique<QtPrinterDevice>(),
                                                       std::make_unique<QtPrintDialogRunner>(this));
     FPrintJob->FPrintSetup = Setup();
-    FPrintJob->FDocument = FCore->FContainer.get();
+    FPrintJob->FDocument = &FCore->Container();
     FPrintJob->FOrientationPage = FCore->ActivePage();
-    FPrintJob->FJobName = FCore->FFileName;
+    FPrintJob->FJobName = FCore->FileName();
     FPrintJob->FDrawFont = &CanvasFont();
     FPrintJob->PrintDocument();
     // The user may have chosen another printer.
@@ -176,11 +176,11 @@ void TMainForm::ChooseDefaultFont() {
 }
 
 void TMainForm::ExportAsDiagram() {
-    std::string name = FCore->FFileName;
+    std::string name = FCore->FileName();
     for (;;) {
         if (!PromptSaveFile(name, "Diagram (*.zrd)|*.zrd", ofOverwritePrompt))
             return;
-        FCore->FFileName = name;
+        FCore->SetFileName(name);
         ShowDocumentCaption(Cp1252ToQString(FCore->ExportedCaption()));
         try {
             TWaitCursor wait;

@@ -51,16 +51,16 @@ void TDrawingPanel::DrawPanelResize() {
     const int tabsWidth = std::min(LayerTabsWidth(), canvasWidth);
     FLayerTabs->setGeometry(canvasWidth - tabsWidth, canvasHeight + 1, tabsWidth, barHeight);
     FHorizontal->setGeometry(0, canvasHeight + 1, canvasWidth - tabsWidth, barHeight);
-    if (canvasWidth != FCore.FCanvasWidth || canvasHeight != FCore.FCanvasHeight)
+    if (canvasWidth != FCore.CanvasWidth() || canvasHeight != FCore.CanvasHeight())
         FCore.DrawPanelResize(canvasWidth, canvasHeight);
 }
 
 void TDrawingPanel::SyncScrollBars() {
     FSyncing = true;
-    FHorizontal->setRange(FCore.FScrollRanges.MinX, FCore.FScrollRanges.MaxX);
-    FVertical->setRange(FCore.FScrollRanges.MinY, FCore.FScrollRanges.MaxY);
-    FHorizontal->setValue(FCore.FScrollX);
-    FVertical->setValue(FCore.FScrollY);
+    FHorizontal->setRange(FCore.ScrollRanges().MinX, FCore.ScrollRanges().MaxX);
+    FVertical->setRange(FCore.ScrollRanges().MinY, FCore.ScrollRanges().MaxY);
+    FHorizontal->setValue(FCore.ScrollX());
+    FVertical->setValue(FCore.ScrollY());
     FSyncing = false;
 }
 

@@ -91,78 +91,34 @@ void PenNib(QPainter& p, qreal S) {
 }
 
 const std::map<std::string, Drawing, std::less<>>& IconDrawings() {
-    static const std::map<std::string, Drawing, std::less<>> drawings = {
-        {cmd::DefaultFont,
-         [](QPainter& p) {
-             QFont font("Liberation Serif");
-             font.setPixelSize(15);
-             font.setBold(true);
-             p.setFont(font);
-             p.setPen(Qt::black);
-             p.drawText(QRectF(0, 0, 11, 16), Qt::AlignCenter, "A");
-             p.setPen(QColor(200, 0, 0));
-             font.setPixelSize(10);
-             p.setFont(font);
-             p.drawText(QRectF(8, 5, 8, 11), Qt::AlignCenter, "a");
-         }},
-        {cmd::EditTool,
-         [](QPainter& p) {
-             p.translate(4, 1);
-             Pointer(p, 14);
-         }},
-        {cmd::ZoomTool, [](QPainter& p) { Magnifier(p, kIconSize); }},
-        {cmd::MoveCanvas, [](QPainter& p) { Hand(p, kIconSize); }},
-        {cmd::DrawLine,
-         [](QPainter& p) {
-             p.setPen(Outline(Qt::black, 1.5));
-             p.drawLine(QPointF(2, 14), QPointF(14, 2));
-         }},
-        {cmd::DrawArrow,
-         [](QPainter& p) {
-             p.setPen(Outline(Qt::black, 1.5));
-             p.drawLine(QPointF(2, 14), QPointF(12, 4));
-             p.setBrush(Qt::black);
-             p.drawPolygon(QPolygonF{{14.5, 1.5}, {13.5, 8}, {8, 2.5}});
-         }},
-        {cmd::DrawConnector,
-         [](QPainter& p) {
-             p.setPen(QPen(QColor(40, 40, 160), 1));
-             p.setBrush(QColor(200, 210, 255));
-             p.drawRect(QRectF(0.5, 0.5, 5, 5));
-             p.drawRect(QRectF(10.5, 10.5, 5, 5));
-             p.setPen(Outline(Qt::black, 1.3));
-             p.setBrush(Qt::NoBrush);
-             p.drawPolyline(QPolygonF{{6, 3}, {9, 3}, {9, 13}, {10, 13}});
-         }},
-        {cmd::DrawCurve,
-         [](QPainter& p) {
-             QPainterPath path(QPointF(1, 13));
-             path.cubicTo(QPointF(5, -2), QPointF(10, 18), QPointF(15, 3));
-             p.setPen(Outline(Qt::black, 1.5));
-             p.drawPath(path);
-         }},
-        {cmd::InsertText,
-         [](QPainter& p) {
-             QFont font("Liberation Sans");
-             font.setPixelSize(15);
-             font.setBold(true);
-             p.setFont(font);
-             p.setPen(QColor(0, 0, 120));
-             p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, "T");
-         }},
-        {cmd::DrawRectangle,
-         [](QPainter& p) {
-             p.setPen(Outline(Qt::black, 1));
-             p.setBrush(QColor(255, 240, 170));
-             p.drawRect(QRectF(1.5, 3.5, 13, 9));
-         }},
-        {cmd::DrawEllipse,
-         [](QPainter& p) {
-             p.setPen(Outline(Qt::black, 1));
-             p.setBrush(QColor(190, 230, 190));
-             p.drawEllipse(QRectF(1.5, 3.5, 13, 9));
-         }},
-    };
+    static const std::map<std::string, Drawing, std::less<>> drawings = [] {
+        std::map<std::string, Drawing, std::less<>> all = {
+            {cmd::DefaultFont,
+             [](QPainter& p) {
+                 QFont font("Liberation Serif");
+                 font.setPixelSize(15);
+                 font.setBold(true);
+                 p.setFont(font);
+                 p.setPen(Qt::black);
+                 p.drawText(QRectF(0, 0, 11, 16), Qt::AlignCenter, "A");
+                 p.setPen(QColor(200, 0, 0));
+                 font.setPixelSize(10);
+                 p.setFont(font);
+                 p.drawText(QRectF(8, 5, 8, 11), Qt::AlignCenter, "a");
+             }},
+            {cmd::EditTool,
+             [](QPainter& p) {
+                 p.translate(4, 1);
+                 Pointer(p, 14);
+             }},
+            {cmd::ZoomTool, [](QPainter& p) { Magnifier(p, kIconSize); }},
+            {cmd::MoveCanvas, [](QPainter& p) { Hand(p, kIconSize); }},
+        };
+        // The draw commands' icons come with their rows of the drawing tool table.
+        for (const TDrawingTool& tool : DrawingTools())
+            all.emplace(tool.Command, tool.Icon);
+        return all;
+    }();
     return drawings;
 }
 

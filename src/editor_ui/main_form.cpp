@@ -130,7 +130,7 @@ void SetCurrentEditorWindow(TMainForm* Form) {
 TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     FCore = std::make_unique<TEditorCore>(ScreenPixelsPerInch(*this));
     FCore->SetEvents(this);
-    FCore->FAppTitle = ApplicationTitle();
+    FCore->SetAppTitle(ApplicationTitle());
 
     FToolBar = addToolBar("Toolbar");
     FToolBar->setObjectName("ToolBar");
@@ -186,7 +186,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     QTabBar* tabs = FDrawingPanel->LayerTabs();
     connect(tabs, &QTabBar::currentChanged, this, [this](int tab) {
         int layer = tab == 3 ? -1 : tab;
-        if (tab >= 0 && layer != FCore->FActiveLayerIndex && FCore->ActivePage() != nullptr)
+        if (tab >= 0 && layer != FCore->ActiveLayerIndex() && FCore->ActivePage() != nullptr)
             RunReportingErrors([&] { FCore->SetActiveLayer(layer); });
     });
     tabs->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -197,7 +197,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     canvas->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(canvas, &QWidget::customContextMenuRequested, this, [this, canvas](QPoint pos) {
         QMenu* menu = FActions != nullptr ? FActions->PopupMenu(place::ObjectMenu) : nullptr;
-        if (menu == nullptr || FCore->FMouseTool == mtZoom || FCore->FPopupSuppressed)
+        if (menu == nullptr || FCore->MouseTool() == mtZoom || FCore->EditTool().PopupSuppressed())
             return;
         RunIdleUpdate();
         menu->popup(canvas->mapToGlobal(pos));
@@ -207,7 +207,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     connect(canvas, &TCanvasWidget::WheelTurned, this,
             [this](QPoint global, int delta, TShiftState shift) { WindowWheel(global, delta, shift); });
 
-    FActions = new TCommandActions(FCore->FCommands, this);
+    FActions = new TCommandActions(FCore->Commands(), this);
     ConnectWindowCommands();
     OnQuickSearch = [this](const std::string& Text) {
         const QList<uint> typed = Cp1252ToQString(Text).toUcs4();
@@ -288,7 +288,7 @@ QMenu* TMainForm::LayerMenu() const {
 }
 
 void TMainForm::SetAppTitle(const std::string& Title) {
-    FCore->FAppTitle = Title;
+    FCore->SetAppTitle(Title);
     setWindowTitle(Cp1252ToQString(Title));
 }
 
@@ -330,7 +330,7 @@ void TMainForm::FormShow() {
         std::max(1, store != nullptr ? store->ReadIntegerDef("TemplateWidth", sizes[2]) : sizes[2]);
     FSplitter->setSizes(
         {treeWidth, std::max(1, sizes[0] + sizes[1] + sizes[2] - treeWidth - paletteWidth), paletteWidth});
-    core.FCommands.Get(cmd::ShowObjectTree).SetChecked(treeWidth > 1);
+    core.Commands().Get(cmd::ShowObjectTree).SetChecked(treeWidth > 1);
     // 5. Help.
     std::error_code error;
     const bool helpExists = std::filesystem::exists(programFolder + kHelpFileName, error);
@@ -338,7 +338,7 @@ void TMainForm::FormShow() {
     FPalettePanel->LoadStartupPalette(programFolder);
     // 7. Colours: the canvas surround in the selection colour, the palette halfway between it and white.
     QColor selection = menuBar()->palette().color(QPalette::Highlight);
-    core.FPanelColor = FromQColor(selection);
+    core.SetPanelColor(FromQColor(selection));
     QPalette panelPalette = FPalettePanel->palette();
     panelPalette.setColor(QPalette::Window, QColor((selection.red() + 255) / 2, (selection.green() + 255) / 2,
                                                    (selection.blue() + 255) / 2));
@@ -347,9 +347,7 @@ void TMainForm::FormShow() {
     drawingPalette.setColor(QPalette::Window, selection);
     FDrawingPanel->setPalette(drawingPalette);
     // 8. Views, hit map and printer margins.
-    core.FView.ScaleX = core.FView.ScaleY = core.FPixelsPerUnit * core.FZoom;
-    core.FView.Mode = dmEdit;
-    core.FView.Font = &core.FCanvasFont;
+    core.PrepareCanvasView();
     std::optional<TPrinterMetrics> printer = DefaultPrinterMetrics();
     core.UpdatePrintMargins(printer ? &*printer : nullptr);
     // 9. Zoom box, layout, hints and menus.
@@ -368,8 +366,8 @@ void TMainForm::FormShow() {
     for (int panel = 0; panel < kStatusPanelCount; ++panel)
         StatusTextChanged(panel);
     ScrollChanged();
-    MouseToolChanged(core.FMouseTool);
-    core.SetMouseTool(core.FMouseTool);
+    MouseToolChanged(core.MouseTool());
+    core.SetMouseTool(core.MouseTool());
     core.RequestActionUpdate();
 }
 
@@ -522,12 +520,12 @@ void TMainForm::ActionUpdateRequested() {
 }
 
 void TMainForm::RunIdleUpdate() {
-    if (FCore->FActionsDirty)
+    if (FCore->ActionsDirty())
         RunReportingErrors([&] { FCore->UpdateActions(); });
 }
 
 void TMainForm::StatusTextChanged(int Panel) {
-    FStatus->SetText(Panel, Cp1252ToQString(FCore->FStatusText[Panel]));
+    FStatus->SetText(Panel, Cp1252ToQString(FCore->StatusText()[Panel]));
 }
 
 void TMainForm::ActiveLayerChanged(int LayerIndex) {
@@ -563,7 +561,7 @@ void TMainForm::MouseToolChanged(int Tool) {
         Canvas()->setCursor(EditorCursor(crColorSelect));
         break;
     default:
-        Canvas()->setCursor(CanvasCursor(FCore->FCanvasCursor));
+        Canvas()->setCursor(CanvasCursor(FCore->HoverCursor()));
         break;
     }
 }
@@ -574,7 +572,7 @@ void TMainForm::RubberBandChanged() {
 }
 
 void TMainForm::CanvasCursorChanged(int Cursor) {
-    if (FDrawingPanel != nullptr && FCore->FMouseTool == mtEdit)
+    if (FDrawingPanel != nullptr && FCore->MouseTool() == mtEdit)
         Canvas()->setCursor(CanvasCursor(Cursor));
 }
 
@@ -603,7 +601,7 @@ void TMainForm::QuickSearchRequested(const std::string& Text) {
 
 void TMainForm::FollowLink(const std::string& Target) {
     if (IsDiagramLink(Target)) {
-        const QString caption = Cp1252ToQString(DiagramWindowCaption(Target, FCore->FAppTitle));
+        const QString caption = Cp1252ToQString(DiagramWindowCaption(Target, FCore->AppTitle()));
         for (QWidget* window : QApplication::topLevelWidgets()) {
             auto* editor = qobject_cast<TMainForm*>(window);
             if (editor == nullptr || editor->windowTitle() != caption)
@@ -618,8 +616,8 @@ void TMainForm::FollowLink(const std::string& Target) {
         }
     }
     std::string folder;
-    if (!FCore->FFileName.empty())
-        folder = QStringToCp1252(QFileInfo(Cp1252ToQString(FCore->FFileName)).absolutePath());
+    if (!FCore->FileName().empty())
+        folder = QStringToCp1252(QFileInfo(Cp1252ToQString(FCore->FileName())).absolutePath());
     const QUrl url = LinkTargetUrl(Target, folder);
     if (!UrlOpener()(url))
         throw Exception("Cannot open the link \"" + Target + "\"");

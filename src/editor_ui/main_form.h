@@ -63,14 +63,14 @@ public:
 
     // --- The core and its parts ---
     TEditorCore& Core() { return *FCore; }
-    TDiagramContainer& Document() { return *FCore->FContainer; }
-    TDrawView& View() { return FCore->FView; }
-    TDesignerSetup& Setup() { return FCore->FSetup; }
+    TDiagramContainer& Document() { return FCore->Container(); }
+    const TDrawView& View() const { return FCore->View(); }
+    const TDesignerSetup& Setup() const { return FCore->Setup(); }
     // The default font of the drawing panel: the views' text font.
-    Font& CanvasFont() { return FCore->FCanvasFont; }
+    const Font& CanvasFont() const { return FCore->CanvasFont(); }
 
     // --- Commands ---
-    TCommand& Command(std::string_view Name) { return FCore->FCommands.Get(Name); }
+    TCommand& Command(std::string_view Name) { return FCore->Commands().Get(Name); }
     QAction* Action(std::string_view Name) const;
     // Hides a command: no menu entry, no toolbar button, no shortcut.
     void HideCommand(std::string_view Name);
@@ -95,7 +95,7 @@ public:
     // The base caption, taken from the application title when the window is created (the UI session owns
     // that title: dialogs/ui_session.h); setting it shows it as the window caption.
     void SetAppTitle(const std::string& Title);
-    const std::string& AppTitle() const { return FCore->FAppTitle; }
+    const std::string& AppTitle() const { return FCore->AppTitle(); }
     // The caption of a named document: shown by the window and made the current UI session's application
     // title (in the program's code page), so that message boxes carry it too.
     void ShowDocumentCaption(const QString& Caption);

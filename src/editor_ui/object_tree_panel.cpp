@@ -64,9 +64,9 @@ TBaseObject* TObjectTreePanel::ObjectOf(const QTreeWidgetItem* Node) {
 // --- Filling ---
 
 void TObjectTreePanel::Rebuild() {
-    if (!FCore.FCommands.Get(cmd::ShowObjectTree).Checked())
+    if (!FCore.Commands().Get(cmd::ShowObjectTree).Checked())
         return;
-    TBaseObject* remembered = FCore.FActiveObject != nullptr ? FCore.FActiveObject : FCore.FTreeObject;
+    TBaseObject* remembered = FCore.ActiveObject() != nullptr ? FCore.ActiveObject() : FCore.TreeObject();
     Fill();
     SelectNodeQuietly(remembered);
 }
@@ -112,13 +112,13 @@ void TObjectTreePanel::RemoveAllNodes() {
     clear();
     FNodes.clear();
     FQuiet = false;
-    FCore.FTreeObject = nullptr;
+    FCore.SelectTreeObject(nullptr);
     FRules.FTreeEnterObject = nullptr;
 }
 
 void TObjectTreePanel::WidthChanged(int Width) {
     const bool shown = Width > 1;
-    FCore.FCommands.Get(cmd::ShowObjectTree).SetChecked(shown);
+    FCore.Commands().Get(cmd::ShowObjectTree).SetChecked(shown);
     if (!shown)
         RemoveAllNodes();
     else if (topLevelItemCount() == 0)
@@ -137,12 +137,12 @@ void TObjectTreePanel::SelectNodeQuietly(TBaseObject* Obj) {
         clearSelection();
     }
     FQuiet = false;
-    FCore.FTreeObject = node != nullptr ? Obj : nullptr;
+    FCore.SelectTreeObject(node != nullptr ? Obj : nullptr);
 }
 
 void TObjectTreePanel::ShowActiveObject() {
     if (topLevelItemCount() > 0)
-        SelectNodeQuietly(FCore.FActiveObject);
+        SelectNodeQuietly(FCore.ActiveObject());
 }
 
 void TObjectTreePanel::UserSelectionChanged() {
@@ -213,9 +213,9 @@ void TObjectTreePanel::mouseDoubleClickEvent(QMouseEvent* Event) {
         return;
     RunReportingErrors([&] {
         // The first click may have changed the selection since the last idle turn.
-        if (FCore.FActionsDirty)
+        if (FCore.ActionsDirty())
             FCore.UpdateActions();
-        FCore.FCommands.Get(cmd::Properties).Execute();
+        FCore.Commands().Get(cmd::Properties).Execute();
     });
 }
 

@@ -11,9 +11,9 @@
 namespace markplate {
 
 void TPalettePanel::ConnectCommands() {
-    TCommandList& commands = Core().FCommands;
+    TCommandList& commands = Core().Commands();
     commands.Get(cmd::LoadTemplatePalette).SetHandler([this] {
-        std::string name = Core().FPaletteFolder;
+        std::string name = Core().PaletteFolder();
         if (PromptOpenFile(name, kPaletteFilter, ofFileMustExist))
             LoadPalette(name);
     });
@@ -42,11 +42,7 @@ void TPalettePanel::CopyTemplatesToPage() {
     // offers to apply the drawing to the image first).
     if (!FForm.FormCloseQuery())
         return;
-    TEditorCore& core = Core();
-    core.SetActiveObject(nullptr);
-    core.FTreeObject = nullptr;
-    core.FActivePageIndex = -1;
-    FForm.Document().New();
+    Core().NewDocument();
     FForm.SetAppTitle(FForm.AppTitle());
     FForm.ResetView();
     FForm.Canvas()->setVisible(true);

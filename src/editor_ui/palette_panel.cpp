@@ -139,7 +139,7 @@ TPalettePanel::TPalettePanel(TMainForm& Form, QWidget* Parent)
     FLoadButton->setObjectName("PaletteLoadButton");
     FLoadButton->setText("...");
     connect(FLoadButton, &QToolButton::clicked, this, [this] {
-        RunReportingErrors([&] { Core().FCommands.Get(cmd::LoadTemplatePalette).Execute(); });
+        RunReportingErrors([&] { Core().Commands().Get(cmd::LoadTemplatePalette).Execute(); });
     });
     top->addWidget(FLoadButton);
     layout->addLayout(top);
@@ -266,7 +266,7 @@ void TPalettePanel::BuildPopupMenu() {
     FPopup = new QMenu(this);
     FPopup->setObjectName("PalettePopupMenu");
     // The properties item shares the hint of the object's "Properties..." command.
-    const QString hint = Cp1252ToQString(Core().FCommands.Get(cmd::Properties).Hint());
+    const QString hint = Cp1252ToQString(Core().Commands().Get(cmd::Properties).Hint());
     FPropertiesItem = FPopup->addAction(hint);
     FPropertiesItem->setStatusTip(hint);
     connect(FPropertiesItem, &QAction::triggered, this,
@@ -317,20 +317,20 @@ void TPalettePanel::ShowPopupMenu(QPoint GlobalPos) {
     // Built on first use: the window's actions for the palette commands exist by then.
     if (FPopup == nullptr)
         BuildPopupMenu();
-    const bool pressed = Core().FPaletteHot != nullptr;
+    const bool pressed = Core().PaletteHot() != nullptr;
     FPropertiesItem->setEnabled(pressed);
     FDeleteItem->setEnabled(pressed);
     // A name is shown as it is, without accelerator markers.
     FPropertiesItem->setText(
-        Cp1252ToQString(FPalette.PropertiesCaption(Core().FCommands.Get(cmd::Properties).Hint()))
+        Cp1252ToQString(FPalette.PropertiesCaption(Core().Commands().Get(cmd::Properties).Hint()))
             .replace('&', QStringLiteral("&&")));
     FPopup->popup(GlobalPos);
 }
 
 void TPalettePanel::EditPressedTemplate() {
     bool accepted = false;
-    if (TBaseObject* pressed = Core().FPaletteHot)
-        accepted = EditProperties(&FForm, *pressed, Core().FSetup, false, PropertyEditContext(Core()));
+    if (TBaseObject* pressed = Core().PaletteHot())
+        accepted = EditProperties(&FForm, *pressed, Core().Setup(), false, PropertyEditContext(Core()));
     FPalette.TemplatePropertiesEdited(accepted);
     TakeFocusAway();
 }

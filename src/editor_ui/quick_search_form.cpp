@@ -123,7 +123,7 @@ bool TQuickMenuSearchForm::HandleKey(QKeyEvent* Key, bool InSearchField) {
 
 TQuickActionSearchForm::TQuickActionSearchForm(TMainForm& Editor)
     : TQuickMenuSearchForm(&Editor), FEditor(&Editor),
-      FCandidates(QuickSearchCandidates(Editor.Core().FCommands)) {
+      FCandidates(QuickSearchCandidates(Editor.Core().Commands())) {
     setObjectName("QuickActionSearch");
     gOpenSearch = this;
 }
@@ -191,7 +191,7 @@ void TQuickActionSearchForm::RunSelected() {
         if (editor == nullptr)
             return;
         RunReportingErrors([&] {
-            if (TCommand* command = editor->Core().FCommands.Find(name))
+            if (TCommand* command = editor->Core().Commands().Find(name))
                 command->Execute();
         });
     });

@@ -349,3 +349,50 @@ TPoint TBaseObject::LinkPointPosition(int Index) const {
 }
 
 } // namespace markplate
+
+namespace markplate {
+
+namespace {
+
+// The keys that change a drag of a box, after its measurements.
+constexpr const char* kShapeDragHint =
+    "Hold Ctrl to keep height and width equal. Alt to ignore grid. Shift to scale around center.";
+// The list separator of the measurements.
+constexpr char kListSeparator = ',';
+
+} // namespace
+
+TCanvasCursor TBaseObject::HandleCursor(int Handle) const {
+    switch (Handle) {
+    case hBody:
+        return ccSizeAll;
+    case 1:
+    case 4:
+        return ccSizeFDiag;
+    case 2:
+    case 3:
+        return ccSizeBDiag;
+    case 5:
+    case 6:
+        return ccSizeVer;
+    case 7:
+    case 8:
+        return ccSizeHor;
+    case 9:
+        return ccRotate;
+    default:
+        return ccDefault;
+    }
+}
+
+std::string TBaseObject::DragHint(int Unit) const {
+    const std::string unitName = " " + DisplayUnits[static_cast<size_t>(Unit)].ShortName;
+    return FName + " (W=" + FormatLength(FRect.Right - FRect.Left, Unit) + unitName + kListSeparator +
+           " H=" + FormatLength(FRect.Bottom - FRect.Top, Unit) + unitName + ")  " + kShapeDragHint;
+}
+
+void TBaseObject::BeginCreate(TPoint At) {
+    FRect = TRect{At.X, At.Y, At.X, At.Y};
+}
+
+} // namespace markplate

@@ -19,7 +19,32 @@ namespace markplate {
 
 class Canvas;
 class TBaseObjectList;
+class TPolygonObject;
 class TRecordFields;
+class TTextObject;
+
+// How far pixels kept between canvas frames may stand for what an object draws.
+enum class TKeepable {
+    // Kept, and moved with the scroll position.
+    Movable,
+    // Kept, but drawn anew for another scroll position: the object's pixels depend on where it lies on
+    // the canvas (pictures stretched or blended by the canvas itself) or on what lies beneath it.
+    Fixed,
+    // Not kept: the object shows another layer, whose edits the kept pixels would miss.
+    Never,
+};
+
+// The pointer shapes of the editor's canvas over an object's body and handles.
+enum TCanvasCursor : int {
+    ccDefault = 0,
+    ccSizeAll,   // the body of an object
+    ccSizeFDiag, // handles 1 and 4
+    ccSizeBDiag, // handles 2 and 3
+    ccSizeVer,   // handles 5 and 6
+    ccSizeHor,   // handles 7 and 8
+    ccMove,      // a point of a curve (cursor 2)
+    ccRotate,    // the rotation handle (cursor 8)
+};
 struct TDrawView;
 
 // The tags that name each stored class in object list records.
@@ -215,6 +240,37 @@ public:
     // True for line objects whose ends glue to link points (TBaseConnectorObject and below): their start
     // is (FRect.Left, FRect.Top) and their end (FRect.Right, FRect.Bottom).
     virtual bool IsConnector() const { return false; }
+
+    // --- What the editor asks an object, so that it never needs to know the object's class ---
+    // How the canvas caches may keep the object's pixels; groups answer for their members.
+    virtual TKeepable CacheKeeping() const { return TKeepable::Movable; }
+    // True when the object's pixels depend on what lies beneath it in its drawn extent (it reads the
+    // canvas back): the renderer then draws it anew whenever anything beneath it there changes.
+    virtual bool DependsOnBeneath() const { return false; }
+    // True when the object is an opaque picture that covers its whole FRect with no other pixel, so that
+    // nothing drawn before it stays visible there.
+    virtual bool CoversItsRect() const { return false; }
+    // The pointer shape over a handle (0 = body) with the edit tool.
+    virtual TCanvasCursor HandleCursor(int Handle) const;
+    // The status text while a handle is dragged: the name, the measurements in display unit Unit and the
+    // keys that change the drag.
+    virtual std::string DragHint(int Unit) const;
+    // Makes a freshly created object a point at At, where the draw tool pressed.
+    virtual void BeginCreate(TPoint At);
+    // The handle that the creating drag of the draw tool pulls.
+    virtual int CreationHandle() const { return hBottomRight; }
+    // Whether a left+right click during a handle drag adds a point, and adding it after Handle: the
+    // handle of the new point (Handle itself when the object has no points).
+    virtual bool CanInsertPoints() const { return false; }
+    virtual int InsertPointAfter(int Handle) { return Handle; }
+    // Whether the object holds an editable text itself (a text object and its kin).
+    virtual bool HoldsText() const { return false; }
+    // True once after the object was made by a tool that wants its text edited when drawn.
+    virtual bool TakeEditOnCreate() { return false; }
+    // Whether "Convert to polygon" applies to the object, and the object as one polygon (null when it
+    // cannot be converted).
+    virtual bool CanConvertToPolygon() const { return false; }
+    virtual std::unique_ptr<TPolygonObject> ConvertToPolygon() const;
     // The record as written in the selection form; connectors count glued objects among the selected
     // objects of List. The base writes the normal record.
     virtual void SaveSelectionToStream(TBaseStream& Stream, const TBaseObjectList& List) const;

@@ -347,4 +347,22 @@ std::unique_ptr<TPolygonObject> ConvertToPolygon(const TGroupObject& Group) {
     return polygon;
 }
 
+TKeepable TGroupObject::CacheKeeping() const {
+    TKeepable result = TKeepable::Movable;
+    for (int32_t i = 0; i < FMembers.Count() && result != TKeepable::Never; ++i)
+        result = std::max(result, FMembers.Object(i)->CacheKeeping());
+    return result;
+}
+
+bool TGroupObject::DependsOnBeneath() const {
+    for (int32_t i = 0; i < FMembers.Count(); ++i)
+        if (FMembers.Object(i)->DependsOnBeneath())
+            return true;
+    return false;
+}
+
+std::unique_ptr<TPolygonObject> TGroupObject::ConvertToPolygon() const {
+    return markplate::ConvertToPolygon(*this);
+}
+
 } // namespace markplate

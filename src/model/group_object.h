@@ -47,6 +47,12 @@ public:
     std::optional<TRect> BodyExtent(const TDrawView& View, Canvas& Measure) const override;
     void VisitRecord(TRecordFields& Fields) override;
     TBaseObjectList* MemberList() override { return &FMembers; }
+    // The least keepable member decides; a member that depends on what lies beneath makes the group do so.
+    TKeepable CacheKeeping() const override;
+    bool DependsOnBeneath() const override;
+    // Along the members' closed outline (the free function below).
+    bool CanConvertToPolygon() const override { return true; }
+    std::unique_ptr<TPolygonObject> ConvertToPolygon() const override;
 
     // FRect from the members: their plain rectangles with inner bounds, otherwise their bounds.
     void UpdateGroupRect();

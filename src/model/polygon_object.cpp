@@ -96,4 +96,9 @@ void TPolygonObject::VisitRecord(TRecordFields& F) {
     if (F.Fills())
         FSharedLinkPoints = false;
 }
+// Here rather than beside the base: destroying the null result needs the polygon class.
+std::unique_ptr<TPolygonObject> TBaseObject::ConvertToPolygon() const {
+    return nullptr;
+}
+
 } // namespace markplate

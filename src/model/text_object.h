@@ -63,7 +63,8 @@ public:
     // The name a text gives: its first 16 plain characters, or the class's default name.
     std::string NameFromText(const std::string& S) const;
     // Returns FEditOnCreate and clears it.
-    bool TakeEditOnCreate();
+    bool TakeEditOnCreate() override;
+    bool HoldsText() const override { return true; }
 
 protected:
     // The CreateWithText part of a new object's defaults, for subclasses' InitNew.

@@ -350,4 +350,8 @@ std::unique_ptr<TBaseObject> TConnectorObject::CreateBlank() const {
     return std::make_unique<TConnectorObject>();
 }
 
+std::string TAxisLineObject::DragHint(int /*Unit*/) const {
+    return FName + ". " + kLineDragHint;
+}
+
 } // namespace markplate

@@ -52,6 +52,8 @@ public:
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
     TClassTag ClassTag() const override { return TClassTag::AxisLine; }
     void SetLink(int EndNo, TBaseObject* Obj, int PointIndex) override;
+    // Only the name and the keys: a routed line has no one length and angle.
+    std::string DragHint(int Unit) const override;
 
     // Recomputes the direction in which end EndNo leaves.
     void UpdateDirection(int EndNo);

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -619,6 +621,16 @@ void TBaseConnectorObject::InitArrowPreset(const TBaseObject* Template) {
     FName = DefaultName();
     if (Template != nullptr)
         Assign(*Template);
+}
+
+std::string TBaseConnectorObject::DragHint(int Unit) const {
+    const std::string unitName = " " + DisplayUnits[static_cast<size_t>(Unit)].ShortName;
+    const TFloatPoint v{double(FRect.Left) - FRect.Right, double(FRect.Top) - FRect.Bottom};
+    const int32_t length = Round(std::hypot(v.X, v.Y));
+    char degrees[32];
+    std::snprintf(degrees, sizeof degrees, "%.1f", VectorAngle(v) * 180 / std::numbers::pi);
+    return FName + " (L=" + FormatLength(length, Unit) + unitName + ", A=" + degrees + "\xB0)  " +
+           kLineDragHint;
 }
 
 } // namespace markplate

@@ -18,6 +18,10 @@ struct TConnectorEnd {
     int32_t PointIndex = 0;     // link point on Obj
 };
 
+// The keys that change a drag of a line, after its measurements.
+inline constexpr const char* kLineDragHint =
+    "Hold Ctrl to draw horizontal or vertical lines only. Alt to ignore grid. Shift to ignore links.";
+
 // The frame colour of a glued end's handle.
 constexpr TColor GluedEndColor = 0x00BB00;
 
@@ -58,6 +62,10 @@ public:
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
     bool IsConnector() const override { return true; }
+    // Length and angle of the line from end to start.
+    std::string DragHint(int Unit) const override;
+    // The creating drag pulls the end.
+    int CreationHandle() const override { return 2; }
 
     // Glues end EndNo (1 or 2) to link point PointIndex of Obj.
     virtual void SetLink(int EndNo, TBaseObject* Obj, int PointIndex);
@@ -81,8 +89,6 @@ protected:
     TConnectorEnd& End(int EndNo) { return FEnds[EndNo == 1 ? 0 : 1]; }
     const TConnectorEnd& End(int EndNo) const { return FEnds[EndNo == 1 ? 0 : 1]; }
     void SetEndPoint(int EndNo, TPoint P);
-    // The record with the given glue indexes for the two ends.
-    void SaveRecord(TBaseStream& Stream, int32_t StartIndex, int32_t EndIndex) const;
     // Draws the label as a text object does, in the line's rectangle as stored (start to end).
     void DrawLabel(Canvas& C, const TDrawView& View, int Index);
     // Fills the label's rectangle and draws the label again on top.

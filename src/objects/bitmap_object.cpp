@@ -380,4 +380,12 @@ void TBitmapObject::RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double
     NotifyLinkedConnectors();
 }
 
+TKeepable TBitmapObject::CacheKeeping() const {
+    return HasUsableMask() || FAlpha != 255 ? TKeepable::Fixed : TKeepable::Movable;
+}
+
+bool TBitmapObject::CoversItsRect() const {
+    return FBitmap->Present() && !HasUsableMask() && FAlpha == 255;
+}
+
 } // namespace markplate

@@ -47,6 +47,11 @@ public:
     void ScaleBy(TPoint Origin, double FX, double FY) override;
     void RotateFlip(bool MirrorX, bool MirrorY, TPoint Center, double Angle) override;
     TClassTag ClassTag() const override { return TClassTag::Bitmap; }
+    // Plain opaque pixels copy exactly wherever they lie; a mask or translucency goes through the canvas's
+    // blending.
+    TKeepable CacheKeeping() const override;
+    // A present picture without mask or translucency.
+    bool CoversItsRect() const override;
 
     // True when FMask is present and has the picture's size.
     bool HasUsableMask() const;

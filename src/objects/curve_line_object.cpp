@@ -581,4 +581,22 @@ std::unique_ptr<TPolygonObject> TCurveLineObject::ConvertToPolygon() const {
     return polygon;
 }
 
+TCanvasCursor TCurveLineObject::HandleCursor(int Handle) const {
+    return Handle > 0 ? ccMove : TBaseLineObject::HandleCursor(Handle);
+}
+
+std::string TCurveLineObject::DragHint(int /*Unit*/) const {
+    return FName + ". Left+right click to add point";
+}
+
+void TCurveLineObject::BeginCreate(TPoint At) {
+    TBaseLineObject::BeginCreate(At);
+    FPoints = {At, At};
+    UpdateBounds();
+}
+
+int TCurveLineObject::InsertPointAfter(int Handle) {
+    return InsertPoint(Handle);
+}
+
 } // namespace markplate

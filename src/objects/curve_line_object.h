@@ -56,7 +56,16 @@ public:
     // "No more points allowed" at 255 points.
     int InsertPoint(int Handle);
     // A new polygon along a closed Catmull-Rom or line-segment curve; the caller owns it.
-    std::unique_ptr<TPolygonObject> ConvertToPolygon() const;
+    bool CanConvertToPolygon() const override { return true; }
+    std::unique_ptr<TPolygonObject> ConvertToPolygon() const override;
+    // Its points show the move cursor.
+    TCanvasCursor HandleCursor(int Handle) const override;
+    std::string DragHint(int Unit) const override;
+    // Two points at At; the creating drag pulls the second.
+    void BeginCreate(TPoint At) override;
+    int CreationHandle() const override { return 2; }
+    bool CanInsertPoints() const override { return true; }
+    int InsertPointAfter(int Handle) override;
 
 private:
     // Hands every point of the drawn curve to Line (MoveFirst for the first).

@@ -30,6 +30,8 @@ public:
     void DrawAntialiased(Canvas& C, const TDrawView& View) override;
     void DrawShadow(Canvas& C, const TDrawView& View) override;
     TClassTag ClassTag() const override { return TClassTag::InheritedLayer; }
+    // It shows another layer, whose edits kept pixels would miss.
+    TKeepable CacheKeeping() const override { return TKeepable::Never; }
 
 private:
     enum class Pass { Base, Antialiased, Shadow };

@@ -26,6 +26,8 @@ public:
     // Corners (1 to 4) resize horizontally and let the height follow the captured ratio; the control
     // key and every other handle resize freely and forget the ratio.
     void MoveHandle(int32_t DX, int32_t DY, TPoint& Moved, uint8_t Flags, TPoint Grid, int Handle) override;
+    // Drawn through the canvas's own stretching or blending: its pixels depend on where it lies.
+    TKeepable CacheKeeping() const override { return TKeepable::Fixed; }
 
 protected:
     // Link point offsets from the centre, in units, rotated by Angle and made relative to the size

@@ -87,7 +87,7 @@ int32_t TDesignerForm::ReadScreenDPI() const {
 }
 
 void TDesignerForm::SetImageName(const std::string& ImageNameUtf8) {
-    Core().FFileName = Utf8ToCp1252(ImageNameUtf8);
+    Core().SetFileName(Utf8ToCp1252(ImageNameUtf8));
     ShowDocumentCaption(ImageCaption(ImageNameUtf8, Cp1252ToQString(AppTitle())));
 }
 
@@ -130,8 +130,8 @@ void TDesignerForm::FormShow() {
 
     TMainForm::FormShow();
 
-    Setup().DisplayUnits = static_cast<uint8_t>(UsePixelDisplayUnit(ScreenDPI));
-    Setup().ShowMargins = false;
+    Core().SetSetting(&TDesignerSetup::DisplayUnits, UsePixelDisplayUnit(ScreenDPI));
+    Core().SetSetting(&TDesignerSetup::ShowMargins, false);
     SetStatusPanelWidth(spPage, 0);
     ResetView();
     setAcceptDrops(false);
@@ -141,7 +141,7 @@ void TDesignerForm::AddBackgroundPicture() {
     TDiagramPage& page = *Document().Page(0);
     std::unique_ptr<TBitmapObject> picture = TBitmapObject::CreateFromImage(HostBitmap);
     picture->FRect = TRect{0, 0, page.FWidth, page.FHeight};
-    picture->FName = Core().FFileName;
+    picture->FName = Core().FileName();
     Document().FStencil->Add(std::move(picture));
 }
 

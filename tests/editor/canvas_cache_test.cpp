@@ -87,20 +87,21 @@ struct TwinEditors {
     std::unique_ptr<TEditorCore> Full = MakeCore(kPageWidth, kPageHeight, kCanvasWidth, kCanvasHeight);
 
     explicit TwinEditors(Beneath Kind) {
-        Full->FLayerCache.SetEnabled(false);
-        Full->FShownFrame.SetEnabled(false);
-        Full->FDragPrefix.SetEnabled(false);
-        Full->FDragDamage.SetEnabled(false);
+        Full->Renderer().LayerCache().SetEnabled(false);
+        Full->Renderer().ShownFrame().SetEnabled(false);
+        Full->Renderer().DragPrefix().SetEnabled(false);
+        Full->Renderer().DragDamage().SetEnabled(false);
         Each([&](TEditorCore& core) {
-            core.FContainer->FObjectShadows =
+            core.Container().FObjectShadows =
                 Kind == Beneath::Shadows || Kind == Beneath::ShadowsWithoutHostPicture;
-            core.FSetup.ShowGrid = true;
-            core.FSetup.GridX = core.FSetup.GridY = Pixels(20);
+            core.SetSetting(&TDesignerSetup::ShowGrid, true);
+            core.SetSetting(&TDesignerSetup::GridX, Pixels(20));
+            core.SetSetting(&TDesignerSetup::GridY, Pixels(20));
             TDiagramPage& page = *core.ActivePage();
             while (page.Count() < 3)
                 page.AppendLayer();
             if (Kind != Beneath::ShadowsWithoutHostPicture)
-                core.FContainer->FStencil->Add(HostPicture());
+                core.Container().FStencil->Add(HostPicture());
             FillLayer(*page.Layer(0), 0, clRed);
             if (Kind == Beneath::TranslucentPicture) {
                 auto picture = HostPicture();
@@ -124,8 +125,8 @@ struct TwinEditors {
     void ExpectSamePixels(const std::string& Label) {
         Kept->PaintCanvas();
         Full->PaintCanvas();
-        for (auto [kept, full, what] : {std::tuple{&Kept->FBackBuffer, &Full->FBackBuffer, "canvas"},
-                                        std::tuple{&Kept->FHitMap, &Full->FHitMap, "hit map"}}) {
+        for (auto [kept, full, what] : {std::tuple{&Kept->BackBuffer(), &Full->BackBuffer(), "canvas"},
+                                        std::tuple{&Kept->HitMap(), &Full->HitMap(), "hit map"}}) {
             ASSERT_EQ(kept->size(), full->size()) << Label;
             for (int y = 0; y < kept->height(); ++y)
                 for (int x = 0; x < kept->width(); ++x)
@@ -150,16 +151,17 @@ std::vector<Step> EditingSession() {
     return {
         {"first frame", [](TEditorCore&) {}},
         {"zoom 150 %", [](TEditorCore& c) { c.ApplyZoomText("150"); }},
-        {"scroll right", [](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + 37, c.FScrollY); }},
+        {"scroll right", [](TEditorCore& c) { c.SetScrollPositions(c.ScrollX() + 37, c.ScrollY()); }},
         {"scroll up and left",
-         [](TEditorCore& c) { c.SetScrollPositions(c.FScrollX - 11, c.FScrollY + 23); }},
-        {"scroll further than the canvas", [](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + 500, 0); }},
+         [](TEditorCore& c) { c.SetScrollPositions(c.ScrollX() - 11, c.ScrollY() + 23); }},
+        {"scroll further than the canvas",
+         [](TEditorCore& c) { c.SetScrollPositions(c.ScrollX() + 500, 0); }},
         {"scroll home", [](TEditorCore& c) { c.SetScrollPositions(0, 0); }},
         {"press on a box", [](TEditorCore& c) { c.MouseDown(mbLeft, ssLeft, CanvasPointOf(c, 100, 80)); }},
         {"drag step", [](TEditorCore& c) { c.MouseMove(ssLeft, CanvasPointOf(c, 113, 91)); }},
         {"second drag step", [](TEditorCore& c) { c.MouseMove(ssLeft, CanvasPointOf(c, 150, 120)); }},
         {"scroll while dragging",
-         [](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + 7, c.FScrollY + 5); }},
+         [](TEditorCore& c) { c.SetScrollPositions(c.ScrollX() + 7, c.ScrollY() + 5); }},
         {"drag step after the scroll",
          [](TEditorCore& c) { c.MouseMove(ssLeft, CanvasPointOf(c, 140, 115)); }},
         {"release", [](TEditorCore& c) { c.MouseUp(mbLeft, 0, CanvasPointOf(c, 150, 120)); }},
@@ -199,17 +201,17 @@ std::vector<Step> EditingSession() {
          [](TEditorCore& c) { c.MouseUp(mbLeft, 0, CanvasPointOf(c, 170, 100)); }},
         {"switch to the stencil", [](TEditorCore& c) { c.SetActiveLayer(-1); }},
         {"scroll on the stencil", [](TEditorCore& c) { c.SetScrollPositions(10, 70); }},
-        {"shadows switched", [](TEditorCore& c) { c.FCommands.Get(cmd::ObjectsCastShadows).Execute(); }},
+        {"shadows switched", [](TEditorCore& c) { c.Commands().Get(cmd::ObjectsCastShadows).Execute(); }},
         {"back to the middle layer", [](TEditorCore& c) { c.SetActiveLayer(1); }},
         {"zoom 50 %, the host picture at its own size", [](TEditorCore& c) { c.ApplyZoomText("50"); }},
-        {"scroll at 50 %", [](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + 13, c.FScrollY + 17); }},
+        {"scroll at 50 %", [](TEditorCore& c) { c.SetScrollPositions(c.ScrollX() + 13, c.ScrollY() + 17); }},
         {"zoom 30 %, the host picture shrunk", [](TEditorCore& c) { c.ApplyZoomText("30"); }},
-        {"scroll at 30 %", [](TEditorCore& c) { c.SetScrollPositions(c.FScrollX - 5, c.FScrollY + 3); }},
+        {"scroll at 30 %", [](TEditorCore& c) { c.SetScrollPositions(c.ScrollX() - 5, c.ScrollY() + 3); }},
         {"zoom 800 %", [](TEditorCore& c) { c.ApplyZoomText("800"); }},
-        {"scroll at 800 %", [](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + 301, c.FScrollY + 7); }},
+        {"scroll at 800 %", [](TEditorCore& c) { c.SetScrollPositions(c.ScrollX() + 301, c.ScrollY() + 7); }},
         {"grid off",
          [](TEditorCore& c) {
-             c.FSetup.ShowGrid = false;
+             c.SetSetting(&TDesignerSetup::ShowGrid, false);
              c.InvalidateCanvas();
          }},
     };
@@ -227,8 +229,8 @@ TEST(CanvasCache, KeptAndFullFramesAgreeThroughAnEditingSession) {
                 return;
         }
         // The editor that keeps its drawing did keep it.
-        EXPECT_GT(twins.Kept->FLayerCache.HeldBytes(), 0u);
-        EXPECT_EQ(twins.Full->FLayerCache.HeldBytes(), 0u);
+        EXPECT_GT(twins.Kept->Renderer().LayerCache().HeldBytes(), 0u);
+        EXPECT_EQ(twins.Full->Renderer().LayerCache().HeldBytes(), 0u);
     }
 }
 
@@ -246,7 +248,7 @@ TBaseObject* AddGluedTarget(TEditorCore& Core) {
     layer.Add(std::move(line));
     Core.GroupSelection();
     // The group holds copies: glue the copy of the line.
-    auto* group = static_cast<TGroupObject*>(Core.FActiveObject);
+    auto* group = static_cast<TGroupObject*>(Core.ActiveObject());
     for (int32_t i = 0; i < group->FMembers.Count(); ++i)
         if (group->FMembers.Object(i)->IsConnector())
             static_cast<TBaseConnectorObject*>(group->FMembers.Object(i))->SetLink(2, target, 1);
@@ -291,18 +293,18 @@ TEST(CanvasCache, DragStepsAgreeWhereverTheDraggedObjectsLie) {
             };
             twins.Each([&](TEditorCore& c) { c.MouseDown(mbLeft, ssLeft | drag.Press, at(c, 0, 0)); });
             twins.ExpectSamePixels("press");
-            ASSERT_TRUE(twins.Kept->FActiveObject != nullptr);
+            ASSERT_TRUE(twins.Kept->ActiveObject() != nullptr);
             for (TPoint step : {TPoint{15, 10}, TPoint{-20, -15}, TPoint{15, 10}}) {
                 twins.Each([&](TEditorCore& c) { c.MouseMove(ssLeft | drag.Press, at(c, step.X, step.Y)); });
                 twins.ExpectSamePixels("drag step");
             }
-            twins.Each([](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + 20, c.FScrollY + 10); });
+            twins.Each([](TEditorCore& c) { c.SetScrollPositions(c.ScrollX() + 20, c.ScrollY() + 10); });
             twins.ExpectSamePixels("scroll during the drag");
             twins.Each([&](TEditorCore& c) { c.MouseMove(ssLeft | drag.Press, at(c, 30, 20)); });
             twins.ExpectSamePixels("drag step after the scroll");
             twins.Each([&](TEditorCore& c) { c.MouseUp(mbLeft, drag.Press, at(c, 30, 20)); });
             twins.ExpectSamePixels("release");
-            EXPECT_EQ(twins.Full->FDragPrefix.HeldBytes(), 0u);
+            EXPECT_EQ(twins.Full->Renderer().DragPrefix().HeldBytes(), 0u);
             if (HasFatalFailure())
                 return;
         }
@@ -329,7 +331,7 @@ TEST(CanvasCache, ALineEndGluedWhileDraggedAgrees) {
         twins.ExpectSamePixels("line selected");
         twins.Each([&](TEditorCore& c) { c.MouseDown(mbLeft, ssLeft, endOf(c)); });
         twins.ExpectSamePixels("press on the end");
-        ASSERT_EQ(twins.Kept->FDragHandle, 2);
+        ASSERT_EQ(twins.Kept->EditTool().DragHandle(), 2);
         twins.Each([&](TEditorCore& c) {
             const TPoint end = endOf(c);
             c.MouseMove(ssLeft, TPoint{end.X + 12, end.Y + 20});
@@ -431,7 +433,7 @@ TEST(CanvasCache, DragStepsInADenseZOrderAgree) {
                 TwinEditors twins(kind);
                 int32_t index = -1;
                 twins.Each([&](TEditorCore& c) {
-                    c.FView.NoFontSmoothing = plainText;
+                    c.SetNoFontSmoothing(plainText);
                     TDiagramLayer& layer = *c.ActiveLayer();
                     index = layer.IndexOf(AddDenseObjects(c, labelled));
                     // The group lies near the top; its dotted frame is drawn with a pattern.
@@ -463,14 +465,14 @@ TEST(CanvasCache, DragStepsInADenseZOrderAgree) {
                         return;
                 }
                 if (labelled)
-                    EXPECT_EQ(twins.Kept->FDragDamage.DamageFrames(), 0);
+                    EXPECT_EQ(twins.Kept->Renderer().DragDamage().DamageFrames(), 0);
                 else
-                    EXPECT_GE(twins.Kept->FDragDamage.DamageFrames(), 4);
+                    EXPECT_GE(twins.Kept->Renderer().DragDamage().DamageFrames(), 4);
                 twins.Each([&](TEditorCore& c) {
                     c.MouseUp(mbLeft, 0, TPoint{pressed.X + 3, pressed.Y + 1});
                 });
                 twins.ExpectSamePixels("release");
-                EXPECT_EQ(twins.Full->FDragDamage.DamageFrames(), 0);
+                EXPECT_EQ(twins.Full->Renderer().DragDamage().DamageFrames(), 0);
             }
         }
     }
@@ -490,8 +492,9 @@ TEST(CanvasCache, ScrollStepsWithHandlesShownAgree) {
         });
         twins.ExpectSamePixels("selected");
         for (TPoint scroll : {TPoint{23, 0}, TPoint{0, -7}, TPoint{-11, 4}, TPoint{6, 6}, TPoint{-1, 0}}) {
-            twins.Each(
-                [&](TEditorCore& c) { c.SetScrollPositions(c.FScrollX + scroll.X, c.FScrollY + scroll.Y); });
+            twins.Each([&](TEditorCore& c) {
+                c.SetScrollPositions(c.ScrollX() + scroll.X, c.ScrollY() + scroll.Y);
+            });
             twins.ExpectSamePixels("scroll " + std::to_string(scroll.X) + ", " + std::to_string(scroll.Y));
             if (HasFatalFailure())
                 return;
@@ -526,11 +529,11 @@ TEST(CanvasCache, ADragKeepsTheObjectsBelowTheOnesItMoves) {
     core->MouseDown(mbLeft, ssLeft, from);
     core->MouseMove(ssLeft, TPoint{from.X + 10, from.Y});
     core->PaintCanvas();
-    const size_t held = core->FDragPrefix.HeldBytes();
+    const size_t held = core->Renderer().DragPrefix().HeldBytes();
     EXPECT_EQ(held, size_t{2} * kCanvasWidth * kCanvasHeight * 4);
     core->MouseMove(ssLeft, TPoint{from.X + 20, from.Y});
     core->PaintCanvas();
-    EXPECT_EQ(core->FDragPrefix.HeldBytes(), held);
+    EXPECT_EQ(core->Renderer().DragPrefix().HeldBytes(), held);
     // A step that changes an object the kept pixels hold lets them go, even when a later step asks for
     // the same length again before a frame is drawn.
     TDragPrefixCache prefix;
@@ -544,13 +547,13 @@ TEST(CanvasCache, ADragKeepsTheObjectsBelowTheOnesItMoves) {
     prefix.Want(5);
     EXPECT_FALSE(prefix.Holds(kept));
     core->MouseUp(mbLeft, 0, TPoint{from.X + 20, from.Y});
-    EXPECT_EQ(core->FDragPrefix.HeldBytes(), 0u);
+    EXPECT_EQ(core->Renderer().DragPrefix().HeldBytes(), 0u);
     // Without room for it nothing is kept.
-    core->FDragPrefix.SetByteCap(held - 1);
+    core->Renderer().DragPrefix().SetByteCap(held - 1);
     core->MouseDown(mbLeft, ssLeft, TPoint{from.X + 20, from.Y});
     core->MouseMove(ssLeft, TPoint{from.X, from.Y + 5});
     core->PaintCanvas();
-    EXPECT_EQ(core->FDragPrefix.HeldBytes(), 0u);
+    EXPECT_EQ(core->Renderer().DragPrefix().HeldBytes(), 0u);
 }
 
 } // namespace

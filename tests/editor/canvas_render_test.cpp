@@ -31,24 +31,26 @@ TEST(CanvasRender, GridDotsAppearAtTenPixelsAndNotAtFive) {
     for (const Case& c : cases) {
         auto core = MakeCore(500, 500, 400, 400);
         core->SetScrollPositions(0, 0);
-        core->FSetup.ShowGrid = true;
-        core->FSetup.GridX = core->FSetup.GridY = c.Grid;
+        core->SetSetting(&TDesignerSetup::ShowGrid, true);
+        core->SetSetting(&TDesignerSetup::GridX, c.Grid);
+        core->SetSetting(&TDesignerSetup::GridY, c.Grid);
         core->InvalidateCanvas();
         ASSERT_TRUE(core->PaintCanvas());
-        EXPECT_EQ(BlackPixels(core->FBackBuffer, QRect(100, 100, 100, 100)), c.Expected) << c.Grid;
+        EXPECT_EQ(BlackPixels(core->BackBuffer(), QRect(100, 100, 100, 100)), c.Expected) << c.Grid;
     }
 }
 
 TEST(CanvasRender, GridDotsSitOnGridPointsWhenScrolled) {
     auto core = MakeCore(500, 500, 200, 200);
-    core->FSetup.ShowGrid = true;
-    core->FSetup.GridX = core->FSetup.GridY = Pixels(10);
+    core->SetSetting(&TDesignerSetup::ShowGrid, true);
+    core->SetSetting(&TDesignerSetup::GridX, Pixels(10));
+    core->SetSetting(&TDesignerSetup::GridY, Pixels(10));
     core->SetScrollPositions(33, 47);
     core->PaintCanvas();
     // Page pixel (40, 50) is canvas pixel (7, 3); its neighbours are not grid points.
-    EXPECT_EQ(PixelAt(core->FBackBuffer, 7, 3), clBlack);
-    EXPECT_EQ(PixelAt(core->FBackBuffer, 8, 3), kPageColour);
-    EXPECT_EQ(PixelAt(core->FBackBuffer, 17, 13), clBlack);
+    EXPECT_EQ(PixelAt(core->BackBuffer(), 7, 3), clBlack);
+    EXPECT_EQ(PixelAt(core->BackBuffer(), 8, 3), kPageColour);
+    EXPECT_EQ(PixelAt(core->BackBuffer(), 17, 13), clBlack);
 }
 
 TEST(CanvasRender, LayersAboveTheActiveOneAreNotPaintedAndThoseBelowNotHit) {
@@ -57,7 +59,7 @@ TEST(CanvasRender, LayersAboveTheActiveOneAreNotPaintedAndThoseBelowNotHit) {
     TDiagramPage& page = *core->ActivePage();
     while (page.Count() < 3)
         page.AppendLayer();
-    AddBox(*core->FContainer->FStencil, 0, 0, 30, 30, clYellow);
+    AddBox(*core->Container().FStencil, 0, 0, 30, 30, clYellow);
     AddBox(*page.Layer(0), 40, 10, 70, 40, clRed);
     AddBox(*page.Layer(1), 80, 10, 110, 40, clBlue);
     AddBox(*page.Layer(1), 90, 20, 100, 30, clLime); // on top of the blue box
@@ -80,14 +82,14 @@ TEST(CanvasRender, LayersAboveTheActiveOneAreNotPaintedAndThoseBelowNotHit) {
         THitResult hit = core->HitTest(probe.X, probe.Y);
         EXPECT_EQ(hit.Index, probe.HitIndex) << probe.X;
         EXPECT_EQ(hit.Handle, 0) << probe.X;
-        EXPECT_EQ(PixelAt(core->FBackBuffer, probe.X, probe.Y) != kPageColour, probe.Painted) << probe.X;
+        EXPECT_EQ(PixelAt(core->BackBuffer(), probe.X, probe.Y) != kPageColour, probe.Painted) << probe.X;
     }
 
     // With the stencil active only its objects are drawn and hit.
     core->SetActiveLayer(-1);
     EXPECT_EQ(core->HitTest(15, 15).Index, 0);
     EXPECT_EQ(core->HitTest(55, 25).Index, -1);
-    EXPECT_EQ(PixelAt(core->FBackBuffer, 55, 25), kPageColour);
+    EXPECT_EQ(PixelAt(core->BackBuffer(), 55, 25), kPageColour);
 }
 
 TEST(CanvasRender, HitTestPaintsAPendingChangeFirstAndReadsHandles) {
@@ -97,9 +99,9 @@ TEST(CanvasRender, HitTestPaintsAPendingChangeFirstAndReadsHandles) {
     TRectangleObject* box = AddBox(*core->ActiveLayer(), 100, 100, 200, 160, clRed);
     EXPECT_EQ(core->HitTest(150, 130).Index, -1) << "nothing changed the canvas yet";
     core->SetActiveObject(box);
-    ASSERT_TRUE(core->FCanvasDirty);
+    ASSERT_TRUE(core->CanvasDirty());
     THitResult body = core->HitTest(150, 130);
-    EXPECT_FALSE(core->FCanvasDirty);
+    EXPECT_FALSE(core->CanvasDirty());
     EXPECT_EQ(body.Index, 0);
     EXPECT_EQ(body.Handle, 0);
     // The selected box shows its handles; the bottom-right one is handle 4.
@@ -107,7 +109,7 @@ TEST(CanvasRender, HitTestPaintsAPendingChangeFirstAndReadsHandles) {
     EXPECT_EQ(corner.Index, 0);
     EXPECT_EQ(corner.Handle, 4);
     // While it is dragged its handles are on screen but not in the hit map.
-    core->FMovePending = true;
+    core->SetMovePending(true);
     core->InvalidateCanvas();
     EXPECT_NE(core->HitTest(200, 160).Handle, 4);
     EXPECT_EQ(core->HitTest(-1, 5).Index, -1);
@@ -126,28 +128,28 @@ TEST(CanvasRender, PaintsOnlyWhenDirty) {
 
 TEST(CanvasRender, SurroundHasThePanelColourAndThePageIsOffsetByTheScrollPosition) {
     auto core = MakeCore(100, 100, 200, 200);
-    core->FPanelColor = RGB(10, 20, 30);
+    core->SetPanelColor(RGB(10, 20, 30));
     core->SetScrollPositions(-8, -8);
     core->PaintCanvas();
-    EXPECT_EQ(PixelAt(core->FBackBuffer, 2, 2), RGB(10, 20, 30));
-    EXPECT_EQ(PixelAt(core->FBackBuffer, 8, 8), clBlack); // the page outline
-    EXPECT_EQ(PixelAt(core->FBackBuffer, 9, 9), kPageColour);
+    EXPECT_EQ(PixelAt(core->BackBuffer(), 2, 2), RGB(10, 20, 30));
+    EXPECT_EQ(PixelAt(core->BackBuffer(), 8, 8), clBlack); // the page outline
+    EXPECT_EQ(PixelAt(core->BackBuffer(), 9, 9), kPageColour);
 }
 
 TEST(CanvasRender, MarginLinesOnlyWithAPrinterArea) {
     auto core = MakeCore(400, 300, 400, 300);
     core->SetScrollPositions(0, 0);
-    core->FSetup.ShowMargins = true;
+    core->SetSetting(&TDesignerSetup::ShowMargins, true);
     core->PaintCanvas();
-    EXPECT_EQ(PixelAt(core->FBackBuffer, 20, 150), kPageColour);
+    EXPECT_EQ(PixelAt(core->BackBuffer(), 20, 150), kPageColour);
     TPrinterMetrics printer{96, 96, 20, 30, 300, 200};
     core->UpdatePrintMargins(&printer);
     // 30 and 230 pixels are 20002.5 and 153352.5 units: halves go to the even neighbour.
-    EXPECT_EQ(core->FPrintMargins, (TRect{13335, 20002, 213360, 153352}));
+    EXPECT_EQ(core->PrintMargins(), (TRect{13335, 20002, 213360, 153352}));
     core->PaintCanvas();
-    EXPECT_NE(PixelAt(core->FBackBuffer, 20, 150), kPageColour);
+    EXPECT_NE(PixelAt(core->BackBuffer(), 20, 150), kPageColour);
     core->UpdatePrintMargins(nullptr);
-    EXPECT_EQ(core->FPrintMargins, TRect{});
+    EXPECT_EQ(core->PrintMargins(), TRect{});
 }
 
 } // namespace

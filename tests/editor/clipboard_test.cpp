@@ -25,7 +25,7 @@ using test::Pixels;
 
 std::unique_ptr<TEditorCore> OpenCore() {
     auto core = MakeCore(400, 300, 500, 400);
-    core->FSetup.UndoHistory = 5;
+    core->SetSetting(&TDesignerSetup::UndoHistory, 5);
     core->ClearUndoHistory();
     core->PushUndoSnapshot();
     return core;
@@ -84,7 +84,8 @@ TEST(ClipboardCopy, NothingActiveCopiesNothingEvenWithASelection) {
 
 TEST(ClipboardPaste, GlueIsKeptWithinTheCopiedObjectsOnly) {
     auto core = OpenCore();
-    core->FSetup.GridX = core->FSetup.GridY = 1;
+    core->SetSetting(&TDesignerSetup::GridX, 1);
+    core->SetSetting(&TDesignerSetup::GridY, 1);
     TRectangleObject* left = AddBox(Layer(*core), 10, 10, 50, 50, clRed);
     TRectangleObject* right = AddBox(Layer(*core), 110, 10, 150, 50, clBlue);
     TStraightLineObject* line = AddGluedLine(Layer(*core), left, right);
@@ -97,9 +98,9 @@ TEST(ClipboardPaste, GlueIsKeptWithinTheCopiedObjectsOnly) {
     EXPECT_EQ(GluedTo(newLine, 1), Layer(*core).Object(3)); // the pasted rectangle
     EXPECT_EQ(GluedTo(newLine, 2), nullptr);                // its partner was not copied
     EXPECT_EQ(GluedTo(line, 1), left);
-    EXPECT_EQ(core->FActiveObject, newLine);
+    EXPECT_EQ(core->ActiveObject(), newLine);
     EXPECT_EQ(Layer(*core).SelectedCount(), 2);
-    EXPECT_EQ(core->FUndo.UndoCount(), 1);
+    EXPECT_EQ(core->Undo().UndoCount(), 1);
 
     SelectOnly(*core, {line});
     core->PasteDiagramBlock(core->CopySelectionBlock());
@@ -116,7 +117,8 @@ TEST(ClipboardPaste, LandsOneGridStepOffOrExactlyOnTopAndFollowsThePointerWhenOu
     };
     for (Case c : {Case{2520, 2520}, Case{1, 0}}) {
         auto core = OpenCore();
-        core->FSetup.GridX = core->FSetup.GridY = c.Grid;
+        core->SetSetting(&TDesignerSetup::GridX, c.Grid);
+        core->SetSetting(&TDesignerSetup::GridY, c.Grid);
         TRectangleObject* box = AddBox(Layer(*core), 10, 10, 50, 50, clRed);
         core->SetActiveObject(box);
         core->PasteDiagramBlock(core->CopySelectionBlock());
@@ -128,14 +130,15 @@ TEST(ClipboardPaste, LandsOneGridStepOffOrExactlyOnTopAndFollowsThePointerWhenOu
 
     // Scrolled away from the copied objects, the copy is centred on the pointer.
     auto core = OpenCore();
-    core->FSetup.GridX = core->FSetup.GridY = 1;
+    core->SetSetting(&TDesignerSetup::GridX, 1);
+    core->SetSetting(&TDesignerSetup::GridY, 1);
     TRectangleObject* box = AddBox(Layer(*core), 10, 10, 50, 50, clRed);
     core->SetActiveObject(box);
     const std::string block = core->CopySelectionBlock();
     core->SetZoom(4);
     core->UpdateScrollRanges();
     core->SetScrollPositions(1200, 800);
-    core->FMousePos = TPoint{Pixels(350), Pixels(250)};
+    core->SetPointerPosition(TPoint{Pixels(350), Pixels(250)});
     core->PasteDiagramBlock(block);
     const TRect copy = Layer(*core).Object(1)->FRect;
     EXPECT_EQ(copy.Left + (copy.Right - copy.Left) / 2, Pixels(350));
@@ -189,7 +192,7 @@ TEST(ClipboardPaste, DamagedBlocksRaiseInvalidDiagramAndKeepWhatWasRead) {
         }
         EXPECT_EQ(Layer(*core).Count(), c.Kept) << c.Name;
         // What was read is one undo step; nothing read, nothing recorded.
-        EXPECT_EQ(core->FUndo.UndoCount(), c.Kept > 0 ? 1 : 0) << c.Name;
+        EXPECT_EQ(core->Undo().UndoCount(), c.Kept > 0 ? 1 : 0) << c.Name;
         EXPECT_EQ(Layer(*core).SelectedCount(), c.Kept) << c.Name;
     }
 
@@ -204,25 +207,25 @@ TEST(ClipboardPaste, DamagedBlocksRaiseInvalidDiagramAndKeepWhatWasRead) {
 TEST(ClipboardPaste, TextLineBreaksBecomeMarkupLineBreaks) {
     for (const char* text : {"a\r\nb", "a\nb", "a\rb"}) {
         auto core = OpenCore();
-        core->FMousePos = TPoint{5100, 7700};
+        core->SetPointerPosition(TPoint{5100, 7700});
         core->PasteText(text);
         ASSERT_EQ(Layer(*core).Count(), 1);
         auto* object = dynamic_cast<TTextObject*>(Layer(*core).Object(0));
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->FText, "a\\nb");
-        EXPECT_EQ(core->FActiveObject, object);
+        EXPECT_EQ(core->ActiveObject(), object);
         // Snapped down to the 2520 grid; sized from the text on the canvas font.
         EXPECT_EQ(object->FRect.Left, 5040);
         EXPECT_EQ(object->FRect.Top, 7560);
         EXPECT_GT(object->FRect.Right - object->FRect.Left, Pixels(10));
         EXPECT_GT(object->FRect.Bottom - object->FRect.Top, Pixels(5));
-        EXPECT_EQ(core->FUndo.UndoCount(), 1);
+        EXPECT_EQ(core->Undo().UndoCount(), 1);
     }
 }
 
 TEST(ClipboardPaste, PictureSizesRoundWhenPastedAndTruncateWhenInserted) {
     auto core = OpenCore();
-    core->FMousePos = TPoint{5100, 7700};
+    core->SetPointerPosition(TPoint{5100, 7700});
     TLinearBitmap picture(101, 51, pf24bit);
     core->PastePicture(picture, nullptr);
     const TRect pasted = Layer(*core).Object(0)->FRect;
@@ -236,7 +239,7 @@ TEST(ClipboardPaste, PictureSizesRoundWhenPastedAndTruncateWhenInserted) {
     TBaseObject* inserted = Layer(*core).Object(1);
     EXPECT_EQ(inserted->FRect, (TRect{5100, 7700, 5100 + 67341, 7700 + 34004}));
     EXPECT_TRUE(inserted->FName.ends_with(" photo")) << inserted->FName;
-    EXPECT_EQ(core->FUndo.Description(core->FUndo.UndoCount() - 1), "add " + inserted->FName);
+    EXPECT_EQ(core->Undo().Description(core->Undo().UndoCount() - 1), "add " + inserted->FName);
     EXPECT_EQ(Layer(*core).SelectedCount(), 1);
 }
 
@@ -246,11 +249,11 @@ TEST(ClipboardPictures, SvgGrowsByTheShadowMarginAtEveryScaleAndNamesItsCreator)
     core->SetActiveObject(box);
     const std::string block = core->CopySelectionBlock();
     for (int32_t scale : {1, 3}) {
-        core->FSetup.ClipboardScale = scale;
-        core->FContainer->FObjectShadows = false;
+        core->SetSetting(&TDesignerSetup::ClipboardScale, scale);
+        core->Container().FObjectShadows = false;
         const Metafile plain =
             Metafile::FromBytes(RenderClipboardSvg(block, ClipboardPictureSettings(*core)));
-        core->FContainer->FObjectShadows = true;
+        core->Container().FObjectShadows = true;
         const Metafile shadowed =
             Metafile::FromBytes(RenderClipboardSvg(block, ClipboardPictureSettings(*core)));
         ASSERT_TRUE(plain.IsValid());
@@ -263,20 +266,20 @@ TEST(ClipboardPictures, SvgGrowsByTheShadowMarginAtEveryScaleAndNamesItsCreator)
     }
 
     // The program that made it is named in the description.
-    core->FAppTitle = "Markplate <test> & co";
+    core->SetAppTitle("Markplate <test> & co");
     const std::string svg = RenderClipboardSvg(block, ClipboardPictureSettings(*core));
     EXPECT_NE(svg.find("<desc>Markplate &lt;test&gt; &amp; co</desc>"), std::string::npos);
 }
 
 TEST(ClipboardPictures, PngShowsTheCopiedObjectsOnWhiteWithoutTheStencil) {
     auto core = OpenCore();
-    AddBox(*core->FContainer->FStencil, 0, 0, 400, 300, clLime);
+    AddBox(*core->Container().FStencil, 0, 0, 400, 300, clLime);
     TRectangleObject* box = AddBox(Layer(*core), 10, 10, 50, 50, clRed);
     AddBox(Layer(*core), 100, 100, 150, 150, clBlue);
     core->SetActiveObject(box);
     const std::string block = core->CopySelectionBlock();
     for (bool antialias : {false, true}) {
-        core->FSetup.Antialiasing = antialias;
+        core->SetSetting(&TDesignerSetup::Antialiasing, antialias);
         const QImage image = RenderClipboardImage(block, ClipboardPictureSettings(*core));
         EXPECT_EQ(image.format(), QImage::Format_RGB888);
         EXPECT_EQ(image.size(), QSize(42, 42)) << antialias;
@@ -285,10 +288,10 @@ TEST(ClipboardPictures, PngShowsTheCopiedObjectsOnWhiteWithoutTheStencil) {
         EXPECT_EQ(PixelAt(image, 41, 41), clWhite) << antialias;
     }
     // The stencil is back in place afterwards.
-    EXPECT_EQ(core->FContainer->FStencil->Count(), 1);
+    EXPECT_EQ(core->Container().FStencil->Count(), 1);
 
     // A selection too large for a picture is refused before anything is allocated.
-    core->FSetup.ClipboardScale = 1000;
+    core->SetSetting(&TDesignerSetup::ClipboardScale, 1000);
     EXPECT_THROW(RenderClipboardImage(block, ClipboardPictureSettings(*core)), Exception);
 }
 

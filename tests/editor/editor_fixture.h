@@ -24,7 +24,7 @@ inline std::unique_ptr<TEditorCore> MakeCore(int PageWidthPixels, int PageHeight
                                              int CanvasHeight) {
     EnsureGuiApplication();
     auto core = std::make_unique<TEditorCore>(96);
-    TDiagramPage* page = core->FContainer->AppendPage();
+    TDiagramPage* page = core->Container().AppendPage();
     InitPage(*page, nullptr);
     page->FWidth = Pixels(PageWidthPixels);
     page->FHeight = Pixels(PageHeightPixels);

@@ -41,19 +41,19 @@ TEST(EditorState, SetActiveLayerAddsMissingLayersAndAnnouncesTheLayer) {
 
     core->SetActiveLayer(2);
     EXPECT_EQ(core->ActivePage()->Count(), 3);
-    EXPECT_EQ(core->FStatusText[spLayer], "Layer 3");
-    EXPECT_EQ(core->FActiveObject, nullptr);
-    EXPECT_TRUE(core->FCommands.Get(cmd::Layer3).Checked());
-    EXPECT_FALSE(core->FCommands.Get(cmd::Layer1).Checked());
+    EXPECT_EQ(core->StatusText()[spLayer], "Layer 3");
+    EXPECT_EQ(core->ActiveObject(), nullptr);
+    EXPECT_TRUE(core->Commands().Get(cmd::Layer3).Checked());
+    EXPECT_FALSE(core->Commands().Get(cmd::Layer1).Checked());
     EXPECT_EQ(events.Layers, std::vector<int>{2});
     EXPECT_GE(events.TreeRebuilds, 1);
     EXPECT_GE(events.FocusLeaves, 1);
 
     core->SetActiveLayer(-1);
-    EXPECT_EQ(core->ActiveLayer(), core->FContainer->FStencil.get());
-    EXPECT_EQ(core->FStatusText[spLayer], "Global stencil");
-    EXPECT_TRUE(core->FCommands.Get(cmd::GlobalStencil).Checked());
-    EXPECT_FALSE(core->FCommands.Get(cmd::Layer3).Checked());
+    EXPECT_EQ(core->ActiveLayer(), core->Container().FStencil.get());
+    EXPECT_EQ(core->StatusText()[spLayer], "Global stencil");
+    EXPECT_TRUE(core->Commands().Get(cmd::GlobalStencil).Checked());
+    EXPECT_FALSE(core->Commands().Get(cmd::Layer3).Checked());
     EXPECT_THROW(core->SetActiveLayer(-2), Exception);
     core->SetEvents(nullptr);
 }
@@ -62,35 +62,35 @@ TEST(EditorState, LayerCommandsSwitchLayersAndTheSelectionOfTheNewLayerIsCleared
     auto core = MakeCore(200, 100, 300, 200);
     core->SetActiveLayer(1);
     AddBox(*core->ActiveLayer(), 0, 0, 10, 10, clRed)->FSelected = true;
-    EXPECT_TRUE(core->FCommands.Get(cmd::Layer1).Execute());
-    EXPECT_EQ(core->FActiveLayerIndex, 0);
-    EXPECT_TRUE(core->FCommands.Get(cmd::Layer2).Execute());
-    EXPECT_EQ(core->FActiveLayerIndex, 1);
+    EXPECT_TRUE(core->Commands().Get(cmd::Layer1).Execute());
+    EXPECT_EQ(core->ActiveLayerIndex(), 0);
+    EXPECT_TRUE(core->Commands().Get(cmd::Layer2).Execute());
+    EXPECT_EQ(core->ActiveLayerIndex(), 1);
     EXPECT_FALSE(core->ActiveLayer()->Object(0)->FSelected);
 }
 
 TEST(EditorState, ShowingAPageActivatesItsHighestLayerWithObjects) {
     auto core = MakeCore(200, 100, 300, 200);
-    TDiagramPage* second = core->FContainer->AppendPage();
+    TDiagramPage* second = core->Container().AppendPage();
     for (int i = 0; i < 3; ++i)
         second->AppendLayer();
     AddBox(*second->Layer(1), 0, 0, 10, 10, clRed);
     second->FTitle = "Details";
     core->SetActivePage(1);
-    EXPECT_EQ(core->FActiveLayerIndex, 1);
-    EXPECT_EQ(core->FStatusText[spPage], "Details");
-    EXPECT_EQ(core->FView.PageIndex, 1);
+    EXPECT_EQ(core->ActiveLayerIndex(), 1);
+    EXPECT_EQ(core->StatusText()[spPage], "Details");
+    EXPECT_EQ(core->View().PageIndex, 1);
     core->SetActivePage(0);
-    EXPECT_EQ(core->FActiveLayerIndex, 0);
-    EXPECT_EQ(core->FStatusText[spPage], "Page 1");
+    EXPECT_EQ(core->ActiveLayerIndex(), 0);
+    EXPECT_EQ(core->StatusText()[spPage], "Page 1");
     EXPECT_THROW(core->SetActivePage(2), Exception);
-    EXPECT_EQ(core->FActivePageIndex, 0);
+    EXPECT_EQ(core->ActivePageIndex(), 0);
 }
 
 TEST(EditorState, FirstPageHoldsObjectsOnlyOnItsLayers) {
     auto core = MakeCore(200, 100, 300, 200);
     EXPECT_FALSE(core->FirstPageHasObjects());
-    AddBox(*core->FContainer->FStencil, 0, 0, 10, 10, clRed);
+    AddBox(*core->Container().FStencil, 0, 0, 10, 10, clRed);
     EXPECT_FALSE(core->FirstPageHasObjects()) << "the stencil holds the background, not the drawing";
     core->SetActiveLayer(2);
     AddBox(*core->ActiveLayer(), -50, -50, -40, -40, clRed); // off the page still counts
@@ -106,7 +106,7 @@ TEST(EditorState, SetActiveObjectSelectsAndAnnouncesOnlyChanges) {
     TRectangleObject* box = AddBox(*core->ActiveLayer(), 0, 0, 10, 10, clRed);
     core->SetActiveObject(box);
     EXPECT_TRUE(box->FSelected);
-    EXPECT_TRUE(core->FActionsDirty);
+    EXPECT_TRUE(core->ActionsDirty());
     int updates = events.Actions;
     core->SetActiveObject(box);
     EXPECT_EQ(events.Actions, updates);
@@ -118,8 +118,8 @@ TEST(EditorState, UpdateActionsEnablesByActiveObjectAndReselectsIt) {
     core->UpdateActions();
     for (const char* name : {cmd::Delete, cmd::Cut, cmd::Copy, cmd::Group, cmd::AlignFill, cmd::Rotate90,
                              cmd::Properties, cmd::EditText, cmd::Ungroup, cmd::Undo})
-        EXPECT_FALSE(core->FCommands.Get(name).Enabled()) << name;
-    EXPECT_TRUE(core->FCommands.Get(cmd::Paste).Enabled());
+        EXPECT_FALSE(core->Commands().Get(name).Enabled()) << name;
+    EXPECT_TRUE(core->Commands().Get(cmd::Paste).Enabled());
 
     auto text = TBaseObject::CreateNew<TTextObject>();
     TTextObject* label = text.get();
@@ -128,51 +128,51 @@ TEST(EditorState, UpdateActionsEnablesByActiveObjectAndReselectsIt) {
     label->FSelected = false;
     core->UpdateActions();
     EXPECT_TRUE(label->FSelected);
-    EXPECT_FALSE(core->FActionsDirty);
+    EXPECT_FALSE(core->ActionsDirty());
     for (const char* name : {cmd::Delete, cmd::Cut, cmd::Copy, cmd::Group, cmd::AlignFill, cmd::Rotate90,
                              cmd::Properties, cmd::EditText, cmd::BringToFront})
-        EXPECT_TRUE(core->FCommands.Get(name).Enabled()) << name;
-    EXPECT_FALSE(core->FCommands.Get(cmd::Ungroup).Enabled());
-    EXPECT_FALSE(core->FCommands.Get(cmd::ConvertToPolygon).Enabled());
+        EXPECT_TRUE(core->Commands().Get(name).Enabled()) << name;
+    EXPECT_FALSE(core->Commands().Get(cmd::Ungroup).Enabled());
+    EXPECT_FALSE(core->Commands().Get(cmd::ConvertToPolygon).Enabled());
 }
 
 TEST(EditorState, ToolCommandsCheckOnlyTheCurrentTool) {
     auto core = MakeCore(200, 100, 300, 200);
     const char* tools[] = {cmd::EditTool, cmd::ZoomTool, cmd::MoveCanvas};
     for (int tool = 0; tool < 3; ++tool) {
-        core->FLinkPointsVisible = true;
-        EXPECT_TRUE(core->FCommands.Get(tools[tool]).Execute());
-        EXPECT_EQ(core->FMouseTool, tool);
+        core->SetLinkPointsVisible(true);
+        EXPECT_TRUE(core->Commands().Get(tools[tool]).Execute());
+        EXPECT_EQ(core->MouseTool(), tool);
         for (int other = 0; other < 3; ++other)
-            EXPECT_EQ(core->FCommands.Get(tools[other]).Checked(), other == tool);
-        EXPECT_EQ(core->FLinkPointsVisible, tool == mtEdit);
+            EXPECT_EQ(core->Commands().Get(tools[other]).Checked(), other == tool);
+        EXPECT_EQ(core->LinkPointsVisible(), tool == mtEdit);
     }
 }
 
 TEST(EditorState, DocumentOptionsFollowTheirCheckItemsAndCountAsChanges) {
     auto core = MakeCore(200, 100, 300, 200);
-    core->FContainer->FObjectShadows = false;
+    core->Container().FObjectShadows = false;
     core->ResetView(nullptr);
-    EXPECT_FALSE(core->FCommands.Get(cmd::ObjectsCastShadows).Checked());
-    core->FCommands.Get(cmd::ObjectsCastShadows).Execute();
-    EXPECT_TRUE(core->FContainer->FObjectShadows);
-    EXPECT_EQ(core->FModified, 1);
-    core->FCommands.Get(cmd::AutoLineBreak).Execute();
-    EXPECT_EQ(core->FContainer->FAutoLineBreak, core->FCommands.Get(cmd::AutoLineBreak).Checked());
-    EXPECT_EQ(core->FModified, 2);
+    EXPECT_FALSE(core->Commands().Get(cmd::ObjectsCastShadows).Checked());
+    core->Commands().Get(cmd::ObjectsCastShadows).Execute();
+    EXPECT_TRUE(core->Container().FObjectShadows);
+    EXPECT_EQ(core->Modified(), 1);
+    core->Commands().Get(cmd::AutoLineBreak).Execute();
+    EXPECT_EQ(core->Container().FAutoLineBreak, core->Commands().Get(cmd::AutoLineBreak).Checked());
+    EXPECT_EQ(core->Modified(), 2);
 }
 
 TEST(EditorState, PointerPositionShowsTheDisplayUnit) {
     auto core = MakeCore(200, 100, 300, 200);
     core->SetScrollPositions(-8, -8);
-    core->FSetup.DisplayUnits = 0;
+    core->SetSetting(&TDesignerSetup::DisplayUnits, 0);
     core->ShowPointerPosition(TPoint{8, 8});
-    EXPECT_EQ(core->FMousePos, (TPoint{0, 0}));
-    EXPECT_EQ(core->FStatusText[spPosition], "x=0.0 mm  y=0.0 mm");
+    EXPECT_EQ(core->MousePos(), (TPoint{0, 0}));
+    EXPECT_EQ(core->StatusText()[spPosition], "x=0.0 mm  y=0.0 mm");
     ResetDisplayUnits();
-    core->FSetup.DisplayUnits = static_cast<uint8_t>(UsePixelDisplayUnit(96));
+    core->SetSetting(&TDesignerSetup::DisplayUnits, static_cast<uint8_t>(UsePixelDisplayUnit(96)));
     core->ShowPointerPosition(TPoint{108, 58});
-    EXPECT_EQ(core->FStatusText[spPosition], "x=100 pixels  y=50 pixels");
+    EXPECT_EQ(core->StatusText()[spPosition], "x=100 pixels  y=50 pixels");
     ResetDisplayUnits();
 }
 
@@ -196,15 +196,15 @@ TEST(EditorState, ResetViewTakesTheZoomSettingAndFallsBackOnDamage) {
         auto core = MakeCore(200, 100, 300, 200);
         RecordingEvents events;
         core->SetEvents(&events);
-        core->FModified = 4;
+        core->SetModifiedCount(4);
         core->ResetView(&store);
-        EXPECT_DOUBLE_EQ(core->FZoom, c.Zoom) << c.Text;
+        EXPECT_DOUBLE_EQ(core->Zoom(), c.Zoom) << c.Text;
         ASSERT_FALSE(events.ZoomTexts.empty());
         EXPECT_EQ(events.ZoomTexts.back(), c.Text);
-        EXPECT_EQ(core->FModified, 0);
-        EXPECT_EQ(core->FActivePageIndex, 0);
-        EXPECT_EQ(core->FScrollX, kScrollHome);
-        EXPECT_EQ(core->FScrollY, kScrollHome);
+        EXPECT_EQ(core->Modified(), 0);
+        EXPECT_EQ(core->ActivePageIndex(), 0);
+        EXPECT_EQ(core->ScrollX(), kScrollHome);
+        EXPECT_EQ(core->ScrollY(), kScrollHome);
         core->SetEvents(nullptr);
     }
 }
@@ -214,20 +214,21 @@ TEST(EditorState, SettingsRoundTripThroughTheStore) {
     auto file = std::make_shared<SettingsFile>(folder.filePath("settings.conf").toStdString());
     TProgramSetupRegistry store(kMarkplateSettingsKey, false, file);
     TEditorCore written(96);
-    written.FSetup.GridX = 1234;
-    written.FSetup.ShowGrid = true;
-    written.FRecentFiles = {"/tmp/a.zrd", "/tmp/b c.zrd"};
-    written.FPaletteFolder = "/palettes/";
+    written.SetSetting(&TDesignerSetup::GridX, 1234);
+    written.SetSetting(&TDesignerSetup::ShowGrid, true);
+    written.AddRecentFile("/tmp/b c.zrd");
+    written.AddRecentFile("/tmp/a.zrd");
+    written.SetPaletteFolder("/palettes/");
     written.SaveSettings(store);
     TEditorCore read(96);
     read.LoadSettings(&store, "/program/");
-    EXPECT_EQ(read.FSetup, written.FSetup);
-    EXPECT_EQ(read.FRecentFiles, written.FRecentFiles);
-    EXPECT_EQ(read.FPaletteFolder, "/palettes/");
+    EXPECT_EQ(read.Setup(), written.Setup());
+    EXPECT_EQ(read.RecentFiles(), written.RecentFiles());
+    EXPECT_EQ(read.PaletteFolder(), "/palettes/");
     TEditorCore fresh(96);
     fresh.LoadSettings(nullptr, "/program/");
-    EXPECT_EQ(fresh.FPaletteFolder, "/program/");
-    EXPECT_TRUE(fresh.FRecentFiles.empty());
+    EXPECT_EQ(fresh.PaletteFolder(), "/program/");
+    EXPECT_TRUE(fresh.RecentFiles().empty());
 }
 
 TEST(EditorState, HostFolderIsTheProgramFolderUnlessTheHostProgramIsThere) {
@@ -241,7 +242,7 @@ TEST(EditorState, HostFolderIsTheProgramFolderUnlessTheHostProgramIsThere) {
 
     TEditorCore core(96);
     core.ResolveHostFolder(&host, program);
-    EXPECT_EQ(core.FHostFolder, program);
+    EXPECT_EQ(core.HostFolder(), program);
     EXPECT_EQ(host.ReadStringDef("PixelyardPath", ""), program);
 
     WriteFileAtomically(hostFolder + kHostProgramName, "host");
@@ -250,14 +251,14 @@ TEST(EditorState, HostFolderIsTheProgramFolderUnlessTheHostProgramIsThere) {
     host.WriteString("PixelyardPath", hostFolder);
     host.WriteString("ImagePath", "/pictures/last.png");
     core.ResolveHostFolder(&host, program);
-    EXPECT_EQ(core.FHostFolder, hostFolder);
-    EXPECT_EQ(core.FPictureFileName, "/pictures/last.png");
+    EXPECT_EQ(core.HostFolder(), hostFolder);
+    EXPECT_EQ(core.PictureFileName(), "/pictures/last.png");
     EXPECT_EQ(ReadWholeFile(hostFolder + kReaderFileName), "reader v2");
 }
 
 TEST(EditorState, DefaultAttributesStartAsDocumented) {
     TEditorCore core(96);
-    const TPropertyObject& d = *core.FDefaults;
+    const TPropertyObject& d = core.Defaults();
     EXPECT_EQ(d.GetProperty(propLineWidth).AsInt(), 666);
     EXPECT_EQ(d.GetProperty(propLineColor).AsColor(), clBlack);
     EXPECT_EQ(d.GetProperty(propFillColor).AsColor(), clWhite);
@@ -266,9 +267,9 @@ TEST(EditorState, DefaultAttributesStartAsDocumented) {
     EXPECT_EQ(d.GetProperty(propCornerRadius).AsInt(), 0);
     EXPECT_EQ(d.GetProperty(propTextColor).AsColor(), clBlack);
     EXPECT_EQ(d.GetProperty(propGradientColor).AsColor(), clNone);
-    EXPECT_DOUBLE_EQ(core.FPixelsPerUnit, 96.0 / UnitsPerInch);
-    EXPECT_DOUBLE_EQ(TEditorCore(0).FPixelsPerUnit, 96.0 / UnitsPerInch);
-    EXPECT_DOUBLE_EQ(TEditorCore(120).FPixelsPerUnit, 120.0 / UnitsPerInch);
+    EXPECT_DOUBLE_EQ(core.PixelsPerUnit(), 96.0 / UnitsPerInch);
+    EXPECT_DOUBLE_EQ(TEditorCore(0).PixelsPerUnit(), 96.0 / UnitsPerInch);
+    EXPECT_DOUBLE_EQ(TEditorCore(120).PixelsPerUnit(), 120.0 / UnitsPerInch);
 }
 
 } // namespace

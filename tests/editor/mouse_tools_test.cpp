@@ -55,16 +55,16 @@ TEST(DrawTool, ChoosingACommandMovesF5AndShowsLinkPointsOnlyForGlueableLines) {
                    Case{cmd::DrawArrow, true}}) {
         SCOPED_TRACE(c.Command);
         auto core = OpenCore();
-        core->FCommands.Get(c.Command).Execute();
-        EXPECT_EQ(core->FMouseTool, mtDraw);
-        EXPECT_EQ(core->FLinkPointsVisible, c.LinksShown);
-        EXPECT_EQ(core->FCommands.Get(c.Command).Shortcuts(), std::vector<std::string>{"F5"});
-        EXPECT_TRUE(core->FCommands.Get(c.Command).Checked());
-        EXPECT_TRUE(core->FCommands.Get(cmd::DrawConnector).Shortcuts().empty());
+        core->Commands().Get(c.Command).Execute();
+        EXPECT_EQ(core->MouseTool(), mtDraw);
+        EXPECT_EQ(core->LinkPointsVisible(), c.LinksShown);
+        EXPECT_EQ(core->Commands().Get(c.Command).Shortcuts(), std::vector<std::string>{"F5"});
+        EXPECT_TRUE(core->Commands().Get(c.Command).Checked());
+        EXPECT_TRUE(core->Commands().Get(cmd::DrawConnector).Shortcuts().empty());
         core->SetMouseTool(mtZoom);
-        EXPECT_FALSE(core->FCommands.Get(c.Command).Checked());
+        EXPECT_FALSE(core->Commands().Get(c.Command).Checked());
         // F5 stays with the last draw command.
-        EXPECT_EQ(core->FCommands.Get(c.Command).Shortcuts(), std::vector<std::string>{"F5"});
+        EXPECT_EQ(core->Commands().Get(c.Command).Shortcuts(), std::vector<std::string>{"F5"});
     }
 }
 
@@ -81,28 +81,28 @@ TEST(DrawTool, ClickReleaseLeavesAZeroSizeObjectWithoutUndoStepAndADragRecordsOn
         SCOPED_TRACE(std::string(c.Command) + (c.Drag ? " dragged" : " clicked"));
         auto core = OpenCore();
         int editTextRuns = 0;
-        core->FCommands.Get(cmd::EditText).SetHandler([&] { ++editTextRuns; });
-        core->FCommands.Get(c.Command).Execute();
+        core->Commands().Get(cmd::EditText).SetHandler([&] { ++editTextRuns; });
+        core->Commands().Get(c.Command).Execute();
         const TPoint end = c.Drag ? TPoint{120, 90} : TPoint{50, 50};
         Drag(*core, {50, 50}, end);
         ASSERT_EQ(core->ActiveLayer()->Count(), 1);
         const TRect r = core->ActiveLayer()->Object(0)->FRect;
-        EXPECT_EQ(core->FMouseTool, mtEdit);
+        EXPECT_EQ(core->MouseTool(), mtEdit);
         EXPECT_EQ(editTextRuns, c.EditTextRuns);
         if (c.Drag) {
             EXPECT_GT(r.Right - r.Left, Pixels(60));
             EXPECT_GT(r.Bottom - r.Top, Pixels(30));
-            EXPECT_EQ(core->FUndo.UndoCount(), 1);
-            EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo move");
-            EXPECT_EQ(core->FModified, 1);
+            EXPECT_EQ(core->Undo().UndoCount(), 1);
+            EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo move");
+            EXPECT_EQ(core->Modified(), 1);
         } else {
             EXPECT_EQ(r.Left, r.Right);
             EXPECT_EQ(r.Top, r.Bottom);
-            EXPECT_EQ(core->FUndo.UndoCount(), 0);
-            EXPECT_EQ(core->FModified, 0);
+            EXPECT_EQ(core->Undo().UndoCount(), 0);
+            EXPECT_EQ(core->Modified(), 0);
         }
-        EXPECT_FALSE(core->FMovePending);
-        EXPECT_EQ(core->FDragAnchor.X, kNoPoint);
+        EXPECT_FALSE(core->MovePending());
+        EXPECT_EQ(core->EditTool().DragAnchor().X, kNoPoint);
     }
 }
 
@@ -117,17 +117,17 @@ TEST(EditTool, ShiftClickTogglesAndTheHighestSelectedBecomesActive) {
     Click(*core, {170, 30}, ssShift);
     Click(*core, {100, 30}, ssShift);
     EXPECT_EQ(layer.SelectedCount(), 3);
-    EXPECT_EQ(core->FActiveObject, b);
+    EXPECT_EQ(core->ActiveObject(), b);
     Click(*core, {100, 30}, ssShift);
     EXPECT_FALSE(b->FSelected);
-    EXPECT_EQ(core->FActiveObject, c);
+    EXPECT_EQ(core->ActiveObject(), c);
     Click(*core, {170, 30}, ssShift);
-    EXPECT_EQ(core->FActiveObject, a);
+    EXPECT_EQ(core->ActiveObject(), a);
     Click(*core, {30, 30}, ssShift);
-    EXPECT_EQ(core->FActiveObject, nullptr);
+    EXPECT_EQ(core->ActiveObject(), nullptr);
     EXPECT_EQ(layer.SelectedCount(), 0);
     // A Shift click never starts a drag.
-    EXPECT_EQ(core->FUndo.UndoCount(), 0);
+    EXPECT_EQ(core->Undo().UndoCount(), 0);
 }
 
 TEST(EditTool, TwoSelectedObjectsMoveTogetherByAGridRoundedDelta) {
@@ -143,12 +143,12 @@ TEST(EditTool, TwoSelectedObjectsMoveTogetherByAGridRoundedDelta) {
     Drag(*core, {30, 30}, {43, 37});
     const int32_t dx = a->FRect.Left - oldA.Left, dy = a->FRect.Top - oldA.Top;
     EXPECT_NE(dx, 0);
-    EXPECT_EQ(dx % core->FSetup.GridX, 0);
-    EXPECT_EQ(dy % core->FSetup.GridY, 0);
+    EXPECT_EQ(dx % core->Setup().GridX, 0);
+    EXPECT_EQ(dy % core->Setup().GridY, 0);
     EXPECT_EQ(b->FRect.Left - oldB.Left, dx);
     EXPECT_EQ(b->FRect.Top - oldB.Top, dy);
     EXPECT_EQ(b->FRect.Right - b->FRect.Left, oldB.Right - oldB.Left);
-    EXPECT_EQ(core->FUndo.Description(0), "move");
+    EXPECT_EQ(core->Undo().Description(0), "move");
 
     // Pressing a corner handle selects that object alone, and the drag resizes only it.
     const TPoint corner = UnitsToDevice(core->CanvasView(), a->FRect.BottomRight());
@@ -180,13 +180,13 @@ TEST(EditTool, CtrlDragCopiesOnlyWhenCtrlIsHeldAtTheStart) {
             ASSERT_EQ(layer.Count(), 2);
             EXPECT_EQ(box->FRect, old);
             EXPECT_GT(layer.Object(1)->FRect.Left, old.Left);
-            EXPECT_EQ(core->FActiveObject, layer.Object(1));
+            EXPECT_EQ(core->ActiveObject(), layer.Object(1));
             EXPECT_FALSE(box->FSelected);
         } else {
             EXPECT_EQ(layer.Count(), 1);
             EXPECT_GT(box->FRect.Left, old.Left);
         }
-        EXPECT_EQ(core->FUndo.UndoCount(), 1);
+        EXPECT_EQ(core->Undo().UndoCount(), 1);
     }
 }
 
@@ -207,7 +207,7 @@ TEST(LinkSnapping, GluesWithinFourPixelsNotWithShiftAndOnlyExactlyWithAlt) {
         TDiagramLayer& layer = *core->ActiveLayer();
         TBaseObject* box = AddBox(layer, 200, 100, 300, 196, clRed);
         core->InvalidateCanvas();
-        core->FCommands.Get(cmd::DrawLine).Execute();
+        core->Commands().Get(cmd::DrawLine).Execute();
         Drag(*core, {40, 148}, c.Pointer, c.Shift);
         auto* line = dynamic_cast<TStraightLineObject*>(layer.Object(1));
         ASSERT_NE(line, nullptr);
@@ -228,7 +228,7 @@ TEST(LinkSnapping, AGluedObjectDeletedLaterReleasesTheEndAndUndoBringsTheGlueBac
     TDiagramLayer& layer = *core->ActiveLayer();
     TBaseObject* box = AddBox(layer, 200, 100, 300, 200, clRed);
     core->InvalidateCanvas();
-    core->FCommands.Get(cmd::DrawConnector).Execute();
+    core->Commands().Get(cmd::DrawConnector).Execute();
     Drag(*core, {40, 150}, {202, 150});
     auto* line = dynamic_cast<TBaseConnectorObject*>(layer.Object(1));
     ASSERT_NE(line, nullptr);
@@ -270,39 +270,39 @@ TEST(EditTool, NudgesBySettingsGridOrOneScreenPixelAndScrollsWithoutCtrl) {
         EXPECT_TRUE(core->KeyDown(c.Key, c.Shift));
         EXPECT_EQ(box->FRect.Left - old.Left, c.Moved.X);
         EXPECT_EQ(box->FRect.Top - old.Top, c.Moved.Y);
-        EXPECT_EQ(core->FUndo.UndoCount(), 0);
+        EXPECT_EQ(core->Undo().UndoCount(), 0);
     }
     auto core = OpenCore();
     core->SetScrollPositions(0, 0);
     core->KeyDown(Qt::Key_Down, 0);
     core->KeyDown(Qt::Key_Right, 0);
-    EXPECT_EQ(core->FScrollX, 16);
-    EXPECT_EQ(core->FScrollY, 16);
+    EXPECT_EQ(core->ScrollX(), 16);
+    EXPECT_EQ(core->ScrollY(), 16);
 }
 
 TEST(CurvePoints, LeftRightClicksWithin99MsAddOnePointAndAFullCurveRecordsNothing) {
     auto core = OpenCore();
     int64_t now = 1000;
-    core->FTickCount = [&] { return now; };
-    core->FCommands.Get(cmd::DrawCurve).Execute();
+    core->SetClock([&] { return now; });
+    core->Commands().Get(cmd::DrawCurve).Execute();
     Drag(*core, {50, 50}, {150, 120});
     auto* curve = dynamic_cast<TCurveLineObject*>(core->ActiveLayer()->Object(0));
     ASSERT_NE(curve, nullptr);
     ASSERT_EQ(curve->FPoints.size(), 2u);
-    const int undoSteps = core->FUndo.UndoCount();
+    const int undoSteps = core->Undo().UndoCount();
 
     core->InvalidateCanvas();
     const TPoint end = UnitsToDevice(core->CanvasView(), curve->FPoints[1]);
     core->MouseDown(mbLeft, ssLeft, end);
-    ASSERT_EQ(core->FDragHandle, 2);
+    ASSERT_EQ(core->EditTool().DragHandle(), 2);
     core->MouseDown(mbRight, ssLeft | ssRight, end);
     core->MouseUp(mbRight, ssLeft, end);
     now += 99;
     core->MouseDown(mbRight, ssLeft | ssRight, end);
     core->MouseUp(mbRight, ssLeft, end);
     EXPECT_EQ(curve->FPoints.size(), 3u);
-    EXPECT_EQ(core->FUndo.UndoCount(), undoSteps + 1);
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo add point");
+    EXPECT_EQ(core->Undo().UndoCount(), undoSteps + 1);
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo add point");
     now += 100;
     core->MouseDown(mbRight, ssLeft | ssRight, end);
     core->MouseUp(mbRight, ssLeft, end);
@@ -310,10 +310,10 @@ TEST(CurvePoints, LeftRightClicksWithin99MsAddOnePointAndAFullCurveRecordsNothin
     EXPECT_EQ(curve->FPoints.size(), 4u);
 
     curve->FPoints.resize(kMaxCurvePoints, curve->FPoints.back());
-    const int steps = core->FUndo.UndoCount();
-    const int modified = core->FModified;
+    const int steps = core->Undo().UndoCount();
+    const int modified = core->Modified();
     core->MouseDown(mbLeft, ssLeft, end);
-    core->FDragHandle = 2;
+    core->EditTool().SetDragHandle(2);
     now += 1000;
     try {
         core->MouseDown(mbRight, ssLeft | ssRight, end);
@@ -322,29 +322,29 @@ TEST(CurvePoints, LeftRightClicksWithin99MsAddOnePointAndAFullCurveRecordsNothin
         EXPECT_STREQ(error.what(), "No more points allowed");
     }
     EXPECT_EQ(curve->FPoints.size(), size_t(kMaxCurvePoints));
-    EXPECT_EQ(core->FUndo.UndoCount(), steps);
-    EXPECT_EQ(core->FModified, modified);
+    EXPECT_EQ(core->Undo().UndoCount(), steps);
+    EXPECT_EQ(core->Modified(), modified);
 }
 
 TEST(LineBranches, LeftRightClickOnAFreeLineEndStartsABranchGluedToIt) {
     auto core = OpenCore();
-    core->FTickCount = [] { return 10000; };
+    core->SetClock([] { return 10000; });
     TDiagramLayer& layer = *core->ActiveLayer();
-    core->FCommands.Get(cmd::DrawArrow).Execute();
+    core->Commands().Get(cmd::DrawArrow).Execute();
     Drag(*core, {40, 40}, {160, 40});
     auto* line = dynamic_cast<TBaseConnectorObject*>(layer.Object(0));
     ASSERT_NE(line, nullptr);
     const TPoint end = UnitsToDevice(core->CanvasView(), line->GetEndPoint(2));
     core->InvalidateCanvas();
     core->MouseDown(mbLeft, ssLeft, end);
-    ASSERT_EQ(core->FDragHandle, 2);
+    ASSERT_EQ(core->EditTool().DragHandle(), 2);
     core->MouseDown(mbRight, ssLeft | ssRight, end);
-    EXPECT_TRUE(core->FPopupSuppressed);
+    EXPECT_TRUE(core->EditTool().PopupSuppressed());
     ASSERT_EQ(layer.Count(), 2);
     auto* branch = dynamic_cast<TBaseConnectorObject*>(layer.Object(1));
     ASSERT_NE(branch, nullptr);
-    EXPECT_EQ(core->FActiveObject, branch);
-    EXPECT_EQ(core->FDragHandle, 2);
+    EXPECT_EQ(core->ActiveObject(), branch);
+    EXPECT_EQ(core->EditTool().DragHandle(), 2);
     EXPECT_EQ(line->GetProperty(propLineEnd).AsInt(), 0);
     TBaseObject* gluedTo = nullptr;
     int point = -1;
@@ -356,7 +356,7 @@ TEST(LineBranches, LeftRightClickOnAFreeLineEndStartsABranchGluedToIt) {
     core->MouseUp(mbLeft, 0, {200, 90});
     EXPECT_EQ(branch->GetEndPoint(1), line->GetEndPoint(2));
     EXPECT_NE(branch->GetEndPoint(2), line->GetEndPoint(2));
-    EXPECT_FALSE(core->FPopupSuppressed);
+    EXPECT_FALSE(core->EditTool().PopupSuppressed());
 }
 
 TEST(EditTool, RubberBandBeyondTheCanvasSelectsOnlyWhatIsVisible) {
@@ -374,7 +374,7 @@ TEST(EditTool, RubberBandBeyondTheCanvasSelectsOnlyWhatIsVisible) {
     core->MouseUp(mbLeft, 0, {900, 700});
     EXPECT_TRUE(inside->FSelected);
     EXPECT_FALSE(outside->FSelected);
-    EXPECT_EQ(core->FActiveObject, inside);
+    EXPECT_EQ(core->ActiveObject(), inside);
     EXPECT_FALSE(core->RubberBand(band));
 }
 
@@ -386,31 +386,32 @@ TEST(EditTool, HoverShowsCursorNameAndHint) {
     box->FName = "Box one";
     core->InvalidateCanvas();
     core->MouseMove(0, {100, 100});
-    EXPECT_EQ(core->FCanvasCursor, ccSizeAll);
-    EXPECT_EQ(core->FStatusText[spHint], "Box one");
+    EXPECT_EQ(core->HoverCursor(), ccSizeAll);
+    EXPECT_EQ(core->StatusText()[spHint], "Box one");
     EXPECT_EQ(heard.Hint, box->GetHint());
     core->MouseMove(ssShift, {100, 100});
-    EXPECT_EQ(core->FCanvasCursor, ccDefault);
+    EXPECT_EQ(core->HoverCursor(), ccDefault);
     core->MouseMove(0, {300, 250});
-    EXPECT_EQ(core->FStatusText[spHint], "");
+    EXPECT_EQ(core->StatusText()[spHint], "");
     EXPECT_EQ(heard.Hint, "");
     box->FSelected = true;
     core->InvalidateCanvas();
     core->MouseMove(0, {149, 149});
-    EXPECT_EQ(core->FCanvasCursor, ccSizeFDiag);
+    EXPECT_EQ(core->HoverCursor(), ccSizeFDiag);
     core->SetEvents(nullptr);
 }
 
 TEST(EditTool, DragFeedbackMeasuresInTheDisplayUnit) {
     auto core = OpenCore();
-    core->FSetup.DisplayUnits = 0; // millimetres
-    core->FSetup.GridX = core->FSetup.GridY = 2520;
-    core->FCommands.Get(cmd::DrawLine).Execute();
+    core->SetSetting(&TDesignerSetup::DisplayUnits, 0); // millimetres
+    core->SetSetting(&TDesignerSetup::GridX, 2520);
+    core->SetSetting(&TDesignerSetup::GridY, 2520);
+    core->Commands().Get(cmd::DrawLine).Execute();
     core->MouseDown(mbLeft, ssLeft, {0, 0});
     // 2520 units = 1 mm; a horizontal line to the right points from its end back to its start: 180 degrees.
     core->MouseMove(ssLeft, UnitsToDevice(core->CanvasView(), {10 * 2520, 0}));
-    const std::string text = core->FStatusText[spHint];
-    EXPECT_EQ(text.substr(0, text.find(')') + 1), core->FActiveObject->FName + " (L=10.0 mm, A=180.0\xB0)");
+    const std::string text = core->StatusText()[spHint];
+    EXPECT_EQ(text.substr(0, text.find(')') + 1), core->ActiveObject()->FName + " (L=10.0 mm, A=180.0\xB0)");
     EXPECT_NE(text.find("Shift to ignore links."), std::string::npos);
     core->MouseUp(mbLeft, 0, UnitsToDevice(core->CanvasView(), {10 * 2520, 0}));
 }
@@ -429,18 +430,18 @@ TEST(DoubleClick, FollowsPageLinksAndHandsOtherTargetsToTheWindow) {
         SCOPED_TRACE(c.Text);
         auto core = OpenCore();
         for (int i = 0; i < 3; ++i)
-            InitPage(*core->FContainer->AppendPage(), nullptr);
+            InitPage(*core->Container().AppendPage(), nullptr);
         HeardEvents heard;
         core->SetEvents(&heard);
         int editTextRuns = 0;
-        core->FCommands.Get(cmd::EditText).SetHandler([&] { ++editTextRuns; });
+        core->Commands().Get(cmd::EditText).SetHandler([&] { ++editTextRuns; });
         auto text = TBaseObject::CreateNew<TTextObject>();
         text->SetText(c.Text);
         TTextObject* obj = text.get();
         core->ActiveLayer()->Add(std::move(text));
         core->SetActiveObject(obj);
         core->DoubleClick();
-        EXPECT_EQ(core->FActivePageIndex, c.Page);
+        EXPECT_EQ(core->ActivePageIndex(), c.Page);
         EXPECT_EQ(heard.Links, c.Link ? std::vector<std::string>{c.Link} : std::vector<std::string>{});
         EXPECT_EQ(editTextRuns, c.EditTextRuns);
         core->SetEvents(nullptr);
@@ -450,20 +451,20 @@ TEST(DoubleClick, FollowsPageLinksAndHandsOtherTargetsToTheWindow) {
 TEST(Keyboard, ToolKeysPagesAndQuickSearch) {
     auto core = OpenCore();
     for (int i = 0; i < 11; ++i)
-        InitPage(*core->FContainer->AppendPage(), nullptr);
+        InitPage(*core->Container().AppendPage(), nullptr);
     HeardEvents heard;
     core->SetEvents(&heard);
     core->SetMouseTool(mtZoom);
     core->KeyDown(Qt::Key_Space, 0);
-    EXPECT_EQ(core->FMouseTool, mtHand);
+    EXPECT_EQ(core->MouseTool(), mtHand);
     core->KeyUp(Qt::Key_Space, 0);
-    EXPECT_EQ(core->FMouseTool, mtZoom);
+    EXPECT_EQ(core->MouseTool(), mtZoom);
     core->KeyDown(Qt::Key_Escape, 0);
-    EXPECT_EQ(core->FMouseTool, mtEdit);
+    EXPECT_EQ(core->MouseTool(), mtEdit);
     core->SetMouseTool(mtHand);
     core->KeyDown(Qt::Key_Space, 0);
     core->KeyUp(Qt::Key_Space, 0);
-    EXPECT_EQ(core->FMouseTool, mtHand);
+    EXPECT_EQ(core->MouseTool(), mtHand);
     core->KeyDown(Qt::Key_Escape, 0);
 
     struct PageCase {
@@ -476,7 +477,7 @@ TEST(Keyboard, ToolKeysPagesAndQuickSearch) {
                        PageCase{Qt::Key_End, ssCtrl, 11}, PageCase{Qt::Key_PageDown, 0, 11},
                        PageCase{Qt::Key_Home, ssCtrl, 0}, PageCase{Qt::Key_PageUp, 0, 0}}) {
         core->KeyDown(c.Key, c.Shift);
-        EXPECT_EQ(core->FActivePageIndex, c.Page) << c.Key;
+        EXPECT_EQ(core->ActivePageIndex(), c.Page) << c.Key;
     }
     for (char32_t typed : {U'a', U'Z', U'7', U'\u00E9', U'-', U' ', U'%'})
         core->KeyPress(typed);
@@ -488,36 +489,37 @@ TEST(Keyboard, ToolKeysPagesAndQuickSearch) {
 TEST(Keyboard, PlusAndMinusZoomAtThePointerUnlessAButtonIsHeld) {
     auto core = OpenCore();
     core->MouseMove(0, {100, 80});
-    const TPoint page = core->FMousePos;
+    const TPoint page = core->MousePos();
     core->KeyDown(Qt::Key_Plus, 0);
-    EXPECT_DOUBLE_EQ(core->FZoom, 2.0);
+    EXPECT_DOUBLE_EQ(core->Zoom(), 2.0);
     // The point under the pointer comes to the middle of the canvas.
     EXPECT_NEAR(UnitsToDevice(core->CanvasView(), page).X, 250, 1);
     core->KeyDown(Qt::Key_Minus, ssLeft);
-    EXPECT_DOUBLE_EQ(core->FZoom, 2.0);
+    EXPECT_DOUBLE_EQ(core->Zoom(), 2.0);
     core->Wheel(-120, ssCtrl);
-    EXPECT_DOUBLE_EQ(core->FZoom, 1.0);
-    const int32_t y = core->FScrollY;
+    EXPECT_DOUBLE_EQ(core->Zoom(), 1.0);
+    const int32_t y = core->ScrollY();
     core->Wheel(-120, 0);
-    EXPECT_EQ(core->FScrollY, y + 60);
+    EXPECT_EQ(core->ScrollY(), y + 60);
 }
 
 TEST(PaletteDrop, AddsACloneCentredAtTheDropPointAndRecordsIt) {
     auto core = OpenCore();
-    core->FSetup.GridX = core->FSetup.GridY = 1;
+    core->SetSetting(&TDesignerSetup::GridX, 1);
+    core->SetSetting(&TDesignerSetup::GridY, 1);
     TBaseObjectList palette;
     TBaseObject* templateBox = AddBox(palette, 0, 0, 40, 20, clRed);
     templateBox->FName = "Decision";
     EXPECT_FALSE(core->DropPaletteObject({100, 100}));
-    core->FPaletteHot = templateBox;
+    core->PressPaletteObject(templateBox);
     ASSERT_TRUE(core->DropPaletteObject({100, 100}));
     ASSERT_EQ(core->ActiveLayer()->Count(), 1);
     TBaseObject* dropped = core->ActiveLayer()->Object(0);
-    EXPECT_EQ(core->FActiveObject, dropped);
+    EXPECT_EQ(core->ActiveObject(), dropped);
     EXPECT_EQ(dropped->FRect.Left, Pixels(100) - Pixels(40) / 2);
     EXPECT_EQ(dropped->FRect.Top, Pixels(100) - Pixels(20) / 2);
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo add Decision");
-    EXPECT_EQ(core->FPaletteHot, nullptr);
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo add Decision");
+    EXPECT_EQ(core->PaletteHot(), nullptr);
     EXPECT_EQ(templateBox->FRect.Left, 0);
 }
 

@@ -25,7 +25,7 @@ using test::Pixels;
 
 std::unique_ptr<TEditorCore> OpenCore() {
     auto core = MakeCore(400, 300, 500, 400);
-    core->FSetup.UndoHistory = 5;
+    core->SetSetting(&TDesignerSetup::UndoHistory, 5);
     core->ClearUndoHistory();
     core->PushUndoSnapshot();
     return core;
@@ -58,7 +58,7 @@ void SelectOnly(TEditorCore& Core, std::initializer_list<TBaseObject*> Objects) 
 
 bool RunCommand(TEditorCore& Core, const char* Name) {
     Core.UpdateActions();
-    return Core.FCommands.Get(Name).Execute();
+    return Core.Commands().Get(Name).Execute();
 }
 
 TEST(ObjectCommands, EnablingFollowsTheActiveObjectAndItsKind) {
@@ -69,11 +69,11 @@ TEST(ObjectCommands, EnablingFollowsTheActiveObjectAndItsKind) {
         cmd::AlignLeft, cmd::DistributeY, cmd::AlignFill, cmd::Mirror, cmd::AnyAngle};
     core->UpdateActions();
     for (const char* name : needActive)
-        EXPECT_FALSE(core->FCommands.Get(name).Enabled()) << name;
+        EXPECT_FALSE(core->Commands().Get(name).Enabled()) << name;
     for (const char* name : {cmd::Paste, cmd::SelectAll, cmd::ConnectLinks, cmd::SetLayerColor})
-        EXPECT_TRUE(core->FCommands.Get(name).Enabled()) << name;
-    EXPECT_FALSE(core->FCommands.Get(cmd::Ungroup).Enabled());
-    EXPECT_FALSE(core->FCommands.Get(cmd::ConvertToPolygon).Enabled());
+        EXPECT_TRUE(core->Commands().Get(name).Enabled()) << name;
+    EXPECT_FALSE(core->Commands().Get(cmd::Ungroup).Enabled());
+    EXPECT_FALSE(core->Commands().Get(cmd::ConvertToPolygon).Enabled());
 
     // An active object that lost its selection is selected again.
     core->SetActiveObject(box);
@@ -81,8 +81,8 @@ TEST(ObjectCommands, EnablingFollowsTheActiveObjectAndItsKind) {
     core->UpdateActions();
     EXPECT_TRUE(box->FSelected);
     for (const char* name : needActive)
-        EXPECT_TRUE(core->FCommands.Get(name).Enabled()) << name;
-    EXPECT_FALSE(core->FCommands.Get(cmd::Ungroup).Enabled());
+        EXPECT_TRUE(core->Commands().Get(name).Enabled()) << name;
+    EXPECT_FALSE(core->Commands().Get(cmd::Ungroup).Enabled());
 }
 
 TEST(ObjectCommands, CommandsOnAnEmptyLayerChangeNothingAndDoNotFail) {
@@ -90,9 +90,9 @@ TEST(ObjectCommands, CommandsOnAnEmptyLayerChangeNothingAndDoNotFail) {
     core->UpdateActions();
     for (const char* name : {cmd::SelectAll, cmd::BringToFront, cmd::ConnectLinks}) {
         SCOPED_TRACE(name);
-        core->FCommands.Get(name).Execute();
+        core->Commands().Get(name).Execute();
         EXPECT_EQ(Layer(*core).Count(), 0);
-        EXPECT_EQ(core->FActiveObject, nullptr);
+        EXPECT_EQ(core->ActiveObject(), nullptr);
     }
     // Handlers reached directly (as from a stale menu) are safe too.
     core->GroupSelection();
@@ -103,7 +103,7 @@ TEST(ObjectCommands, CommandsOnAnEmptyLayerChangeNothingAndDoNotFail) {
     core->RotateSelection(false, false, -std::numbers::pi / 2, "Rotate 90");
     core->SetLayerColor(clRed);
     EXPECT_EQ(Layer(*core).Count(), 0);
-    EXPECT_EQ(core->FUndo.UndoCount(), 5);
+    EXPECT_EQ(core->Undo().UndoCount(), 5);
 }
 
 TEST(ObjectCommands, SelectAllMakesTheLastObjectActiveWithoutAnUndoStep) {
@@ -112,8 +112,8 @@ TEST(ObjectCommands, SelectAllMakesTheLastObjectActiveWithoutAnUndoStep) {
     TRectangleObject* b = AddBox(Layer(*core), 60, 10, 90, 50, clBlue);
     EXPECT_TRUE(RunCommand(*core, cmd::SelectAll));
     EXPECT_TRUE(a->FSelected && b->FSelected);
-    EXPECT_EQ(core->FActiveObject, b);
-    EXPECT_EQ(core->FUndo.UndoCount(), 0);
+    EXPECT_EQ(core->ActiveObject(), b);
+    EXPECT_EQ(core->Undo().UndoCount(), 0);
 }
 
 TEST(ObjectCommands, DeleteRemovesTheSelectionAndUndoBringsItBack) {
@@ -124,8 +124,8 @@ TEST(ObjectCommands, DeleteRemovesTheSelectionAndUndoBringsItBack) {
     SelectOnly(*core, {b});
     EXPECT_TRUE(RunCommand(*core, cmd::Delete));
     EXPECT_EQ(Layer(*core).Count(), 1);
-    EXPECT_EQ(core->FActiveObject, nullptr);
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo Delete");
+    EXPECT_EQ(core->ActiveObject(), nullptr);
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo Delete");
     core->UndoRedo(-1);
     EXPECT_EQ(Layer(*core).Count(), 2);
 }
@@ -140,7 +140,7 @@ TEST(ObjectCommands, BringToFrontAndSendToBackKeepTheSelectionsOrder) {
     EXPECT_EQ(Layer(*core).Object(0), c);
     EXPECT_EQ(Layer(*core).Object(1), a);
     EXPECT_EQ(Layer(*core).Object(2), b);
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo Bring to front");
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo Bring to front");
     SelectOnly(*core, {b});
     EXPECT_TRUE(RunCommand(*core, cmd::SendToBack));
     EXPECT_EQ(Layer(*core).Object(0), b);
@@ -158,7 +158,7 @@ TEST(ObjectCommands, BringToFrontWithOnlyATreeNodeReordersInsideTheGroup) {
     TBaseObject* firstMember = group->FMembers.Object(0);
     Layer(*core).DeselectAll();
     core->SetActiveObject(nullptr);
-    core->FTreeObject = firstMember;
+    core->SelectTreeObject(firstMember);
     EXPECT_TRUE(RunCommand(*core, cmd::BringToFront));
     EXPECT_EQ(group->FMembers.Object(1), firstMember);
 }
@@ -176,32 +176,32 @@ TEST(ObjectCommands, GroupAndUngroupKeepTheGlueBetweenMembers) {
     SelectOnly(*core, {left});
     core->GroupSelection();
     EXPECT_EQ(Layer(*core).Count(), 3);
-    EXPECT_EQ(core->FUndo.UndoCount(), 0);
+    EXPECT_EQ(core->Undo().UndoCount(), 0);
 
     Layer(*core).SelectAll();
     EXPECT_TRUE(RunCommand(*core, cmd::Group));
     ASSERT_EQ(Layer(*core).Count(), 1);
     auto* group = dynamic_cast<TGroupObject*>(Layer(*core).Object(0));
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(core->FActiveObject, group);
+    EXPECT_EQ(core->ActiveObject(), group);
     EXPECT_EQ(group->FMembers.Count(), 3);
     EXPECT_FALSE(group->FLinkPoints.empty()); // the default link points setting is on
     EXPECT_EQ(group->GetProperty(propInnerBounds).AsInt(), 1);
 
     core->UpdateActions();
-    EXPECT_TRUE(core->FCommands.Get(cmd::Ungroup).Enabled());
+    EXPECT_TRUE(core->Commands().Get(cmd::Ungroup).Enabled());
     EXPECT_TRUE(RunCommand(*core, cmd::Ungroup));
     ASSERT_EQ(Layer(*core).Count(), 3);
     auto* copy = dynamic_cast<TStraightLineObject*>(Layer(*core).Object(2));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(core->FActiveObject, copy);
+    EXPECT_EQ(core->ActiveObject(), copy);
     TBaseObject* glued = nullptr;
     int point = -1;
     copy->GetLink(1, glued, point);
     EXPECT_EQ(glued, Layer(*core).Object(0));
     copy->GetLink(2, glued, point);
     EXPECT_EQ(glued, Layer(*core).Object(1));
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo Ungroup");
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo Ungroup");
 }
 
 TEST(ObjectCommands, UngroupDissolvesEverySelectedGroupAndLeavesOtherObjects) {
@@ -233,15 +233,15 @@ TEST(ObjectCommands, ConvertToPolygonTurnsConnectedLinesIntoOnePolygon) {
     TRectangleObject* box = AddBox(Layer(*core), 200, 10, 250, 50, clRed);
     box->FSelected = true;
     core->UpdateActions();
-    EXPECT_TRUE(core->FCommands.Get(cmd::ConvertToPolygon).Enabled());
-    EXPECT_TRUE(core->FCommands.Get(cmd::ConvertToPolygon).Execute());
+    EXPECT_TRUE(core->Commands().Get(cmd::ConvertToPolygon).Enabled());
+    EXPECT_TRUE(core->Commands().Get(cmd::ConvertToPolygon).Execute());
     ASSERT_EQ(Layer(*core).Count(), 2);
     auto* polygon = dynamic_cast<TPolygonObject*>(Layer(*core).Object(0));
     ASSERT_NE(polygon, nullptr);
     EXPECT_EQ(polygon->FLinkPoints.size(), 3u);
-    EXPECT_EQ(core->FActiveObject, polygon);
+    EXPECT_EQ(core->ActiveObject(), polygon);
     EXPECT_EQ(Layer(*core).Object(1), box); // not convertible: left as it was
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo Convert to polygon");
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo Convert to polygon");
 }
 
 TEST(ObjectCommands, ConvertToPolygonReportsTheReasonAndKeepsWhatWasConverted) {
@@ -299,7 +299,7 @@ TEST(ObjectCommands, ConvertToPolygonReportsTheReasonAndKeepsWhatWasConverted) {
         }
         EXPECT_NE(dynamic_cast<TPolygonObject*>(Layer(*core).Object(0)), nullptr);
         EXPECT_EQ(dynamic_cast<TPolygonObject*>(Layer(*core).Object(1)), nullptr);
-        EXPECT_EQ(core->FUndo.UndoCount(), kind == "open curve" ? 1 : 2);
+        EXPECT_EQ(core->Undo().UndoCount(), kind == "open curve" ? 1 : 2);
     }
 }
 
@@ -320,7 +320,7 @@ TEST(ObjectCommands, ConvertToMetafileKeepsTheNameAndGrowsTheRectangle) {
     const double s = 1200.0 / UnitsPerInch;
     EXPECT_EQ(picture->FMetafile.Width(), Round((bounds.Right - bounds.Left) * s) + 2);
     EXPECT_TRUE(picture->FMetafile.IsValid());
-    EXPECT_EQ(core->FActiveObject, picture);
+    EXPECT_EQ(core->ActiveObject(), picture);
     // A single metafile picture is left alone.
     core->ConvertSelectionToMetafile();
     EXPECT_EQ(Layer(*core).Object(0), picture);
@@ -344,7 +344,7 @@ TEST(ObjectCommands, ConvertToMetafileOfATextAndAConnectorMakesOnePicture) {
     EXPECT_EQ(picture->FRect.Left, bounds.Left - 53);
     EXPECT_EQ(picture->FRect.Bottom, bounds.Bottom + 53);
     EXPECT_TRUE(picture->FMetafile.IsValid());
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo Convert to metafile");
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo Convert to metafile");
 }
 
 TEST(ObjectCommands, AlignUsesThePageForOneObjectAndTheUnionForSeveral) {
@@ -354,15 +354,15 @@ TEST(ObjectCommands, AlignUsesThePageForOneObjectAndTheUnionForSeveral) {
     SelectOnly(*core, {a});
     EXPECT_TRUE(RunCommand(*core, cmd::AlignCenterX));
     EXPECT_EQ(a->FRect.Left + a->FRect.Right, pageW);
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo Center");
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo Center");
     EXPECT_TRUE(RunCommand(*core, cmd::AlignFill));
     EXPECT_EQ(a->FRect, (TRect{0, 0, pageW, pageH}));
 
     // With margins shown the printable area is the reference.
-    core->FSetup.ShowMargins = true;
-    core->FPrintMargins = TRect{Pixels(20), Pixels(30), Pixels(380), pageH + 1000};
+    core->SetSetting(&TDesignerSetup::ShowMargins, true);
+    core->SetPrintMargins(TRect{Pixels(20), Pixels(30), Pixels(380), pageH + 1000});
     EXPECT_EQ(core->AlignReference(), (TRect{Pixels(20), Pixels(30), Pixels(380), pageH}));
-    core->FSetup.ShowMargins = false;
+    core->SetSetting(&TDesignerSetup::ShowMargins, false);
 
     TRectangleObject* b = AddBox(Layer(*core), 10, 100, 30, 120, clGreen);
     TRectangleObject* c = AddBox(Layer(*core), 200, 150, 300, 200, clBlue);
@@ -383,12 +383,12 @@ TEST(ObjectCommands, DistributeNeedsThreeObjectsButAlwaysRecords) {
     const TRect before = c->FRect;
     EXPECT_TRUE(RunCommand(*core, cmd::DistributeX));
     EXPECT_EQ(c->FRect, before);
-    EXPECT_EQ(core->FUndo.UndoCount(), 1);
+    EXPECT_EQ(core->Undo().UndoCount(), 1);
     SelectOnly(*core, {a, b, c});
     EXPECT_TRUE(RunCommand(*core, cmd::DistributeX));
     // Equal gaps: the middle box is centred between the outer ones.
     EXPECT_NEAR(b->FRect.Left - a->FRect.Right, c->FRect.Left - b->FRect.Right, 2);
-    EXPECT_EQ(core->FUndo.UndoCount(), 2);
+    EXPECT_EQ(core->Undo().UndoCount(), 2);
 }
 
 TEST(ObjectCommands, RotateTurnsTheSelectionAboutItsCommonCentre) {
@@ -408,7 +408,7 @@ TEST(ObjectCommands, RotateTurnsTheSelectionAboutItsCommonCentre) {
         EXPECT_NEAR(std::abs(r.Right - r.Left), Pixels(20), 2);
         EXPECT_NEAR(std::abs(r.Bottom - r.Top), Pixels(100), 2);
         EXPECT_NEAR(std::max(b->FRect.Left, b->FRect.Right), Pixels(100), 2);
-        EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(),
+        EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(),
                   anyAngle ? "Undo Any angle" : "Undo Rotate 90\xB0");
     }
 }
@@ -420,7 +420,7 @@ TEST(ObjectCommands, AnyAngleOutsideItsRangeIsRefusedWithoutAStep) {
     for (double degrees : {1000.5, -1001.0, std::numeric_limits<double>::quiet_NaN()})
         EXPECT_THROW(core->RotateSelectionByDegrees(degrees), Exception);
     EXPECT_EQ(a->FRect, (TRect{0, 0, Pixels(100), Pixels(20)}));
-    EXPECT_EQ(core->FUndo.UndoCount(), 0);
+    EXPECT_EQ(core->Undo().UndoCount(), 0);
 }
 
 TEST(ObjectCommands, SetLayerColorColoursAndSelectsEveryObject) {
@@ -434,7 +434,7 @@ TEST(ObjectCommands, SetLayerColorColoursAndSelectsEveryObject) {
     EXPECT_EQ(a->FLineColor, clGreen);
     EXPECT_EQ(a->GetProperty(propGradientColor).AsColor(), clGreen);
     EXPECT_EQ(line->GetProperty(propLineColor).AsColor(), clGreen);
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo Set layer color");
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo Set layer color");
 }
 
 TEST(ObjectCommands, ConnectLinksGluesOnlyEndsExactlyOnALinkPoint) {
@@ -448,7 +448,7 @@ TEST(ObjectCommands, ConnectLinksGluesOnlyEndsExactlyOnALinkPoint) {
             AddLine(Layer(*core), {touch.X + offset, touch.Y}, {Pixels(100), Pixels(90)});
         EXPECT_EQ(RunCommand(*core, cmd::ConnectLinks), true);
         EXPECT_EQ(second->IsLinked(1), offset == 0);
-        EXPECT_EQ(core->FUndo.UndoCount(), offset == 0 ? 1 : 0);
+        EXPECT_EQ(core->Undo().UndoCount(), offset == 0 ? 1 : 0);
     }
 }
 
@@ -462,14 +462,14 @@ TEST(ObjectCommands, DefaultFontRestartsTheHistoryAndMarksTheDocumentModified) {
     chosen.Style = fsBold;
     chosen.Color = clBlue;
     core->ApplyDefaultFont(chosen);
-    EXPECT_EQ(core->FContainer->FFontName, "DejaVu Serif");
-    EXPECT_EQ(core->FContainer->FFontSize, 14);
-    EXPECT_EQ(core->FContainer->FFontStyle, fsBold);
-    EXPECT_EQ(core->FCanvasFont.Name, "DejaVu Serif");
-    EXPECT_EQ(core->FCanvasFont.Size(), 14);
-    EXPECT_EQ(core->FDefaults->GetProperty(propTextColor).AsColor(), clBlue);
-    EXPECT_EQ(core->FModified, 1);
-    EXPECT_EQ(core->FUndo.UndoCount(), 0);
+    EXPECT_EQ(core->Container().FFontName, "DejaVu Serif");
+    EXPECT_EQ(core->Container().FFontSize, 14);
+    EXPECT_EQ(core->Container().FFontStyle, fsBold);
+    EXPECT_EQ(core->CanvasFont().Name, "DejaVu Serif");
+    EXPECT_EQ(core->CanvasFont().Size(), 14);
+    EXPECT_EQ(core->Defaults().GetProperty(propTextColor).AsColor(), clBlue);
+    EXPECT_EQ(core->Modified(), 1);
+    EXPECT_EQ(core->Undo().UndoCount(), 0);
     EXPECT_EQ(core->DefaultFontForDialog().Color, clBlue);
 }
 
@@ -478,14 +478,14 @@ TEST(ObjectCommands, ExportWritesAFileTheReaderReadsBack) {
     auto core = OpenCore();
     AddBox(Layer(*core), 0, 0, 100, 20, clRed);
     AddLine(Layer(*core), {0, 0}, {Pixels(50), Pixels(50)});
-    core->FModified = 3;
-    core->FAppTitle = "Markplate";
+    core->SetModifiedCount(3);
+    core->SetAppTitle("Markplate");
     const std::string name = dir.filePath("drawing.zrd").toStdString();
     core->ExportDiagram(name);
-    EXPECT_EQ(core->FModified, 0);
-    EXPECT_EQ(core->FFileName, name);
+    EXPECT_EQ(core->Modified(), 0);
+    EXPECT_EQ(core->FileName(), name);
     EXPECT_EQ(core->ExportedCaption(), "drawing - Markplate");
-    EXPECT_EQ(core->FRecentFiles.front(), name);
+    EXPECT_EQ(core->RecentFiles().front(), name);
     TDiagramContainer read;
     LoadDiagramFromFile(read, name);
     ASSERT_EQ(read.Count(), 1);
@@ -498,11 +498,11 @@ TEST(ObjectCommands, ExportToAMissingFolderFailsAndLeavesNoFile) {
     QTemporaryDir dir;
     auto core = OpenCore();
     AddBox(Layer(*core), 0, 0, 100, 20, clRed);
-    core->FModified = 2;
+    core->SetModifiedCount(2);
     const std::string name = dir.filePath("missing/drawing.zrd").toStdString();
     EXPECT_THROW(core->ExportDiagram(name), Exception);
-    EXPECT_EQ(core->FModified, 2);
-    EXPECT_TRUE(core->FRecentFiles.empty());
+    EXPECT_EQ(core->Modified(), 2);
+    EXPECT_TRUE(core->RecentFiles().empty());
     EXPECT_FALSE(std::filesystem::exists(name));
 }
 
@@ -510,9 +510,9 @@ TEST(ObjectCommands, RecentFilesMoveToTheFrontAndKeepFive) {
     auto core = OpenCore();
     for (const char* name : {"a", "b", "c", "d", "e", "f"})
         core->AddRecentFile(name);
-    EXPECT_EQ(core->FRecentFiles, (std::vector<std::string>{"f", "e", "d", "c", "b"}));
+    EXPECT_EQ(core->RecentFiles(), (std::vector<std::string>{"f", "e", "d", "c", "b"}));
     core->AddRecentFile("c");
-    EXPECT_EQ(core->FRecentFiles, (std::vector<std::string>{"c", "f", "e", "d", "b"}));
+    EXPECT_EQ(core->RecentFiles(), (std::vector<std::string>{"c", "f", "e", "d", "b"}));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ struct RebuildCounter : TEditorEvents {
 
 std::unique_ptr<TEditorCore> OpenCore() {
     auto core = MakeCore(400, 300, 500, 400);
-    core->FSetup.UndoHistory = 5;
+    core->SetSetting(&TDesignerSetup::UndoHistory, 5);
     core->ClearUndoHistory();
     core->PushUndoSnapshot();
     return core;
@@ -53,7 +53,7 @@ std::string Names(const TBaseObjectList& List) {
 }
 
 const std::string& LastStep(const TEditorCore& Core) {
-    return Core.FUndo.Description(Core.FUndo.UndoCount() - 1);
+    return Core.Undo().Description(Core.Undo().UndoCount() - 1);
 }
 
 TEST(ObjectTreeRules, DropIsAllowedOnlyWithinOneList) {
@@ -93,7 +93,7 @@ TEST(ObjectTreeRules, DropIsAllowedOnlyWithinOneList) {
     EXPECT_FALSE(rules.Drop(m1, n1));
     EXPECT_EQ(Names(g1->FMembers), "m1 m2");
     EXPECT_EQ(Names(g2->FMembers), "n1");
-    EXPECT_EQ(core->FUndo.UndoCount(), 0);
+    EXPECT_EQ(core->Undo().UndoCount(), 0);
 }
 
 TEST(ObjectTreeRules, DropReordersTheListAndKeepsTheGlue) {
@@ -160,22 +160,22 @@ TEST(ObjectTreeRules, RenameSetsTheNameEvenWhenEmptyAndRecordsIt) {
     EXPECT_EQ(group->FMembers.Object(0)->FName, "Step 1");
     ASSERT_TRUE(rules.Rename(group, ""));
     EXPECT_EQ(group->FName, "");
-    EXPECT_EQ(core->FUndo.UndoCount(), 2);
+    EXPECT_EQ(core->Undo().UndoCount(), 2);
     EXPECT_EQ(LastStep(*core), "rename");
     EXPECT_EQ(events.Rebuilds, 0);
 
     // A node whose object is gone names nothing.
     TRectangleObject stranger;
     EXPECT_FALSE(rules.Rename(&stranger, "X"));
-    EXPECT_EQ(core->FUndo.UndoCount(), 2);
+    EXPECT_EQ(core->Undo().UndoCount(), 2);
 
     // Editing a label takes Delete and Paste away until the next update of the commands.
     rules.LabelEditStarted();
-    EXPECT_FALSE(core->FCommands.Get("Paste").Enabled());
-    EXPECT_FALSE(core->FCommands.Get("Delete").Enabled());
+    EXPECT_FALSE(core->Commands().Get("Paste").Enabled());
+    EXPECT_FALSE(core->Commands().Get("Delete").Enabled());
     rules.LabelEditEnded();
     core->UpdateActions();
-    EXPECT_TRUE(core->FCommands.Get("Paste").Enabled());
+    EXPECT_TRUE(core->Commands().Get("Paste").Enabled());
     core->SetEvents(nullptr);
 }
 
@@ -191,33 +191,33 @@ TEST(ObjectTreeRules, SelectingNodes) {
     // A top-level node makes its object the only selected, active one.
     a->FSelected = true;
     EXPECT_TRUE(rules.NodeSelected(b, true));
-    EXPECT_EQ(core->FActiveObject, b);
+    EXPECT_EQ(core->ActiveObject(), b);
     EXPECT_FALSE(a->FSelected);
     EXPECT_TRUE(b->FSelected);
-    EXPECT_EQ(core->FTreeObject, b);
+    EXPECT_EQ(core->TreeObject(), b);
 
     // A member leaves no object active and stays the tree's object.
     EXPECT_TRUE(rules.NodeSelected(member, false));
-    EXPECT_EQ(core->FActiveObject, nullptr);
+    EXPECT_EQ(core->ActiveObject(), nullptr);
     EXPECT_EQ(layer.SelectedCount(), 0);
-    EXPECT_EQ(core->FTreeObject, member);
+    EXPECT_EQ(core->TreeObject(), member);
 
     // Entering the tree with nothing active: the automatic choice of the first node is ignored once.
     rules.TreeEntered(group);
     EXPECT_FALSE(rules.NodeSelected(group, true));
-    EXPECT_EQ(core->FActiveObject, nullptr);
-    EXPECT_EQ(core->FTreeObject, nullptr);
+    EXPECT_EQ(core->ActiveObject(), nullptr);
+    EXPECT_EQ(core->TreeObject(), nullptr);
     EXPECT_TRUE(rules.NodeSelected(group, true));
-    EXPECT_EQ(core->FActiveObject, group);
+    EXPECT_EQ(core->ActiveObject(), group);
 
     // With an object active, entering arms nothing; another node is taken at once.
     rules.TreeEntered(a);
     EXPECT_TRUE(rules.NodeSelected(a, true));
-    EXPECT_EQ(core->FActiveObject, a);
+    EXPECT_EQ(core->ActiveObject(), a);
 
     // No node: nothing is the tree's object.
     EXPECT_FALSE(rules.NodeSelected(nullptr, false));
-    EXPECT_EQ(core->FTreeObject, nullptr);
+    EXPECT_EQ(core->TreeObject(), nullptr);
 }
 
 } // namespace

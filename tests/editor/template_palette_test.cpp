@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Folder.isValid());
         Core = MakeCore(400, 300, 500, 400);
-        Core->FSetup.UndoHistory = 5;
+        Core->SetSetting(&TDesignerSetup::UndoHistory, 5);
         Core->ClearUndoHistory();
         Core->PushUndoSnapshot();
         Palette = std::make_unique<TTemplatePalette>(*Core);
@@ -76,7 +76,7 @@ TEST_F(TemplatePalette, AddedTemplatesGoToTheLeftMarginBelowTheLowestOne) {
     const int32_t oldHeight = Palette->FTemplates.FSheetHeight;
     ASSERT_EQ(oldHeight, kTemplateGap);
 
-    Core->FCommands.Get(cmd::AddTemplate).Execute();
+    Core->Commands().Get(cmd::AddTemplate).Execute();
 
     ASSERT_EQ(Palette->FTemplates.Count(), 1);
     const TBaseObject* copy = Palette->FTemplates.Object(0);
@@ -91,30 +91,30 @@ TEST_F(TemplatePalette, AddedTemplatesGoToTheLeftMarginBelowTheLowestOne) {
     EXPECT_TRUE(box->FSelected);
     EXPECT_FALSE(other->FSelected);
     EXPECT_EQ(Layer().Count(), 2);
-    EXPECT_TRUE(Core->FPaletteDirty);
+    EXPECT_TRUE(Core->PaletteDirty());
 
     // The next one goes below it.
     const int32_t height = Palette->FTemplates.FSheetHeight;
     Core->SetActiveObject(other);
-    Core->FCommands.Get(cmd::AddTemplate).Execute();
+    Core->Commands().Get(cmd::AddTemplate).Execute();
     EXPECT_EQ(Palette->FTemplates.Object(1)->FRect.Top, height);
 }
 
 TEST_F(TemplatePalette, LoadingRemembersTheFileAndTheDefaultForgetsIt) {
     const std::string file = WriteTwoBoxPalette("Boxes.zrt");
-    Core->FPaletteFolder = "/nowhere/";
+    Core->SetPaletteFolder("/nowhere/");
 
     EXPECT_EQ(Palette->LoadPalette(file, Store.get()), "Boxes");
     EXPECT_EQ(Palette->FTemplates.Count(), 2);
-    EXPECT_EQ(Core->FPaletteFolder, FolderName());
+    EXPECT_EQ(Core->PaletteFolder(), FolderName());
     EXPECT_EQ(Store->ReadStringDef(kPaletteNameSetting, ""), file);
-    EXPECT_TRUE(Core->FPaletteDirty);
+    EXPECT_TRUE(Core->PaletteDirty());
 
     EXPECT_EQ(Palette->LoadPalette(std::nullopt, Store.get()), "Default");
     EXPECT_EQ(Palette->FTemplates.Count(), 16);
     EXPECT_FALSE(Store->ValueExists(kPaletteNameSetting));
     // The folder stays where the last file was.
-    EXPECT_EQ(Core->FPaletteFolder, FolderName());
+    EXPECT_EQ(Core->PaletteFolder(), FolderName());
 }
 
 TEST_F(TemplatePalette, AFileThatCannotBeReadRaisesTheReadersErrorAndForgetsThePressedTemplate) {
@@ -138,10 +138,10 @@ TEST_F(TemplatePalette, AFileThatCannotBeReadRaisesTheReadersErrorAndForgetsTheP
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Palette->LoadPalette(std::nullopt, Store.get());
-        Core->FPaletteHot = Palette->FTemplates.Object(3);
+        Core->PressPaletteObject(Palette->FTemplates.Object(3));
         const std::string file = Path(std::string(c.Name) + ".zrt");
         WriteBytes(file, c.Bytes);
-        Core->FPaletteDirty = false;
+        Core->TakePaletteDirty();
         try {
             Palette->LoadPalette(file, Store.get());
             ADD_FAILURE() << "no error";
@@ -150,8 +150,8 @@ TEST_F(TemplatePalette, AFileThatCannotBeReadRaisesTheReadersErrorAndForgetsTheP
                 EXPECT_EQ(std::string(error.what()), c.Error);
             }
         }
-        EXPECT_EQ(Core->FPaletteHot, nullptr);
-        EXPECT_TRUE(Core->FPaletteDirty);
+        EXPECT_EQ(Core->PaletteHot(), nullptr);
+        EXPECT_TRUE(Core->PaletteDirty());
         EXPECT_FALSE(Store->ValueExists(kPaletteNameSetting));
     }
     // A header the reader rejects leaves an empty sheet.
@@ -173,16 +173,16 @@ TEST_F(TemplatePalette, StartUpFallsBackToTheDefaultPaletteSilently) {
     Store->WriteString(kPalettePathSetting, "/palettes/");
     EXPECT_EQ(Palette->LoadStartupPalette(Store.get(), program), "Default");
     EXPECT_EQ(Palette->FTemplates.Count(), 16);
-    EXPECT_EQ(Core->FPaletteFolder, "/palettes/");
+    EXPECT_EQ(Core->PaletteFolder(), "/palettes/");
     EXPECT_FALSE(Store->ValueExists(kPaletteNameSetting));
 
     // No store and no file: the default palette and the program folder.
     EXPECT_EQ(Palette->LoadStartupPalette(nullptr, "/no/such/folder/"), "Default");
-    EXPECT_EQ(Core->FPaletteFolder, "/no/such/folder/");
+    EXPECT_EQ(Core->PaletteFolder(), "/no/such/folder/");
 }
 
 TEST_F(TemplatePalette, ThePaletteListNamesDefaultFirstAndThePaletteFilesOfTheFolder) {
-    Core->FPaletteFolder = FolderName();
+    Core->SetPaletteFolder(FolderName());
     EXPECT_EQ(Palette->PaletteListEntries(), std::vector<std::string>{"Default"});
     EXPECT_TRUE(Palette->PaletteFiles().empty());
 
@@ -195,26 +195,26 @@ TEST_F(TemplatePalette, ThePaletteListNamesDefaultFirstAndThePaletteFilesOfTheFo
     EXPECT_EQ(Palette->PaletteFiles(), (std::vector<std::string>{Path("a.zrt"), Path("b.zrt")}));
     EXPECT_EQ(Palette->PaletteFileOf("a"), Path("a.zrt"));
 
-    Core->FPaletteFolder = Path("missing/");
+    Core->SetPaletteFolder(Path("missing/"));
     EXPECT_EQ(Palette->PaletteListEntries(), std::vector<std::string>{"Default"});
 }
 
 TEST_F(TemplatePalette, ThePictureIsRenderedAtHalfScaleOnlyWhenDirty) {
     Palette->LoadPalette(std::nullopt, Store.get());
-    Core->FPanelColor = RGB(0, 100, 200);
-    const double scale = Core->FPixelsPerUnit * 0.5;
+    Core->SetPanelColor(RGB(0, 100, 200));
+    const double scale = Core->PixelsPerUnit() * 0.5;
     EXPECT_EQ(Palette->PictureSize(),
               QSize(int(std::ceil(kDefaultSheetWidth * scale)), int(std::ceil(498960 * scale))));
 
     ASSERT_TRUE(Palette->Paint());
-    EXPECT_FALSE(Core->FPaletteDirty);
+    EXPECT_FALSE(Core->PaletteDirty());
     EXPECT_EQ(Palette->FPicture.size(), Palette->PictureSize());
     const TColor area = RGB(127, 177, 227);
     EXPECT_EQ(test::PixelAt(Palette->FPicture, 1, 1), area);
     // The rectangle of row 2: its left edge is drawn in black, its inside is white.
     const TBaseObject* rectangle = Palette->FTemplates.Object(2);
     const TPoint topLeft =
-        UnitsToDevice(Core->FPaletteView, TPoint{rectangle->FRect.Left, rectangle->FRect.Top});
+        UnitsToDevice(Core->PaletteView(), TPoint{rectangle->FRect.Left, rectangle->FRect.Top});
     EXPECT_EQ(test::PixelAt(Palette->FPicture, topLeft.X, topLeft.Y + 10), clBlack);
     EXPECT_EQ(test::PixelAt(Palette->FPicture, topLeft.X + 10, topLeft.Y + 10), clWhite);
 
@@ -238,25 +238,25 @@ TEST_F(TemplatePalette, PressFindsTheTemplateWithinTwoPixelsAndDeleteShrinksTheS
     Palette->LoadPalette(std::nullopt, Store.get());
     TBaseObject* lowest = Palette->FTemplates.Object(15);
     const TPoint bottomRight =
-        UnitsToDevice(Core->FPaletteView, TPoint{lowest->FRect.Right, lowest->FRect.Bottom});
+        UnitsToDevice(Core->PaletteView(), TPoint{lowest->FRect.Right, lowest->FRect.Bottom});
     EXPECT_EQ(Palette->Press(bottomRight.X + 2, bottomRight.Y, true), lowest);
-    EXPECT_EQ(Core->FStatusText[spHint], lowest->FName);
+    EXPECT_EQ(Core->StatusText()[spHint], lowest->FName);
     EXPECT_EQ(Palette->Press(bottomRight.X + 4, bottomRight.Y + 4, true), nullptr);
-    EXPECT_EQ(Core->FPaletteHot, nullptr);
+    EXPECT_EQ(Core->PaletteHot(), nullptr);
     EXPECT_EQ(Palette->PropertiesCaption("Hint"), "Hint");
     Palette->PointerMoved(bottomRight.X + 4, bottomRight.Y + 4);
-    EXPECT_EQ(Core->FStatusText[spHint], "Template palette - drag objects from here to diagram.");
+    EXPECT_EQ(Core->StatusText()[spHint], "Template palette - drag objects from here to diagram.");
 
     // Deleting the lowest row's right template leaves the left one as the lowest: the sheet keeps its
     // height; deleting that one too shrinks it to the row above.
     TBaseObject* left = Palette->FTemplates.Object(14);
     const int32_t rowAbove = Palette->FTemplates.Object(13)->GetBounds().Bottom;
     for (TBaseObject* doomed : {lowest, left}) {
-        const TPoint at = UnitsToDevice(Core->FPaletteView, TPoint{doomed->FRect.Left, doomed->FRect.Top});
+        const TPoint at = UnitsToDevice(Core->PaletteView(), TPoint{doomed->FRect.Left, doomed->FRect.Top});
         ASSERT_EQ(Palette->Press(at.X + 3, at.Y + 3, false), doomed);
         EXPECT_EQ(Palette->PropertiesCaption("Hint"), doomed->FName);
         Palette->DeletePressed();
-        EXPECT_EQ(Core->FPaletteHot, nullptr);
+        EXPECT_EQ(Core->PaletteHot(), nullptr);
     }
     EXPECT_EQ(Palette->FTemplates.Count(), 14);
     EXPECT_EQ(Palette->FTemplates.FSheetHeight,
@@ -267,7 +267,7 @@ TEST_F(TemplatePalette, PressFindsTheTemplateWithinTwoPixelsAndDeleteShrinksTheS
 
 TEST_F(TemplatePalette, MakeFromLayerKeepsPositionsAndCopyToPageStartsAFreshHistory) {
     Palette->LoadPalette(std::nullopt, Store.get());
-    Core->FPaletteHot = Palette->FTemplates.Object(0);
+    Core->PressPaletteObject(Palette->FTemplates.Object(0));
     EXPECT_FALSE(Palette->ActiveLayerHasObjects());
     TRectangleObject* box = AddBox(Layer(), 100, 200, 180, 260, RGB(1, 2, 3));
     auto ellipse = TBaseObject::CreateNew<TEllipseObject>();
@@ -277,7 +277,7 @@ TEST_F(TemplatePalette, MakeFromLayerKeepsPositionsAndCopyToPageStartsAFreshHist
     Palette->FTemplates.FSheetWidth = 123456;
 
     Palette->MakeFromActiveLayer();
-    EXPECT_EQ(Core->FPaletteHot, nullptr);
+    EXPECT_EQ(Core->PaletteHot(), nullptr);
     ASSERT_EQ(Palette->FTemplates.Count(), 2);
     EXPECT_EQ(Palette->FTemplates.Object(0)->FRect, box->FRect);
     EXPECT_EQ(Palette->FTemplates.Object(1)->ClassName(), "TEllipseObject");
@@ -285,11 +285,11 @@ TEST_F(TemplatePalette, MakeFromLayerKeepsPositionsAndCopyToPageStartsAFreshHist
     EXPECT_EQ(Palette->FTemplates.FSheetHeight, box->GetBounds().Bottom + kTemplateGap);
 
     // Copying to the page: refused while the document counts as modified.
-    Core->FModified = 3;
+    Core->SetModifiedCount(3);
     EXPECT_FALSE(Palette->CopyToActivePage());
     EXPECT_EQ(Layer().Count(), 2);
 
-    Core->FContainer->New();
+    Core->Container().New();
     Core->ResetView(nullptr);
     Palette->LoadPalette(std::nullopt, Store.get());
     ASSERT_TRUE(Palette->CopyToActivePage());
@@ -297,9 +297,9 @@ TEST_F(TemplatePalette, MakeFromLayerKeepsPositionsAndCopyToPageStartsAFreshHist
     EXPECT_EQ(page.FWidth, 216720);
     EXPECT_EQ(page.FHeight, 498960);
     EXPECT_EQ(page.Layer(0)->Count(), 16);
-    EXPECT_EQ(Core->FActiveLayerIndex, 0);
-    EXPECT_EQ(Core->FModified, 1);
-    EXPECT_EQ(Core->FUndo.UndoCount(), 0);
+    EXPECT_EQ(Core->ActiveLayerIndex(), 0);
+    EXPECT_EQ(Core->Modified(), 1);
+    EXPECT_EQ(Core->Undo().UndoCount(), 0);
     // Undo has nothing to take back: the copied templates are the start of the history.
     Core->UndoRedo(-1);
     EXPECT_EQ(page.Layer(0)->Count(), 16);
@@ -307,10 +307,10 @@ TEST_F(TemplatePalette, MakeFromLayerKeepsPositionsAndCopyToPageStartsAFreshHist
 
 TEST_F(TemplatePalette, SavingMakesTheFilesFolderThePaletteFolderAndReadsBackTheSame) {
     Palette->LoadPalette(std::nullopt, Store.get());
-    EXPECT_EQ(Palette->SaveProposal(), Core->FPaletteFolder + ".zrt");
+    EXPECT_EQ(Palette->SaveProposal(), Core->PaletteFolder() + ".zrt");
     std::filesystem::create_directory(Path("sub"));
     Palette->SaveToFile(Path("sub/Mine.zrt"));
-    EXPECT_EQ(Core->FPaletteFolder, Path("sub/"));
+    EXPECT_EQ(Core->PaletteFolder(), Path("sub/"));
 
     TTemplatePalette other(*Core);
     EXPECT_EQ(other.LoadPalette(Path("sub/Mine.zrt"), nullptr), "Mine");

@@ -73,8 +73,8 @@ TEST(TextSearch, WhatMatches) {
 
 TEST(TextSearch, CyclesThroughEveryMatchThenReportsTheEndOnceAndStartsOver) {
     auto core = MakeCore(400, 300, 500, 400);
-    core->FSetup.UndoHistory = 5;
-    TDiagramContainer& document = *core->FContainer;
+    core->SetSetting(&TDesignerSetup::UndoHistory, 5);
+    TDiagramContainer& document = core->Container();
     TDiagramPage& first = *document.Page(0);
     TDiagramPage& second = *document.AppendPage();
     InitPage(second, &first);
@@ -94,7 +94,7 @@ TEST(TextSearch, CyclesThroughEveryMatchThenReportsTheEndOnceAndStartsOver) {
     // A change is recorded before the first match: every match starts the history anew.
     core->SetActiveLayer(0);
     core->RecordChange("move", false);
-    ASSERT_EQ(core->FUndo.UndoCount(), 1);
+    ASSERT_EQ(core->Undo().UndoCount(), 1);
 
     struct Stop {
         int32_t Page;
@@ -107,12 +107,12 @@ TEST(TextSearch, CyclesThroughEveryMatchThenReportsTheEndOnceAndStartsOver) {
         for (const Stop& stop : stops) {
             ASSERT_TRUE(FindNextText(*core, search, "note", false)) << round;
             if (stop.Layer >= 0) {
-                EXPECT_EQ(core->FActivePageIndex, stop.Page);
+                EXPECT_EQ(core->ActivePageIndex(), stop.Page);
             }
-            EXPECT_EQ(core->FActiveLayerIndex, stop.Layer);
-            EXPECT_EQ(core->FActiveObject, stop.Object);
+            EXPECT_EQ(core->ActiveLayerIndex(), stop.Layer);
+            EXPECT_EQ(core->ActiveObject(), stop.Object);
             EXPECT_TRUE(stop.Object->FSelected);
-            EXPECT_EQ(core->FUndo.UndoCount(), 0);
+            EXPECT_EQ(core->Undo().UndoCount(), 0);
         }
         // The end of the document is reported once; the search is gone, the next press starts over.
         EXPECT_FALSE(FindNextText(*core, search, "note", false));
@@ -122,17 +122,17 @@ TEST(TextSearch, CyclesThroughEveryMatchThenReportsTheEndOnceAndStartsOver) {
     // Another option or text is a new search from the beginning.
     ASSERT_TRUE(FindNextText(*core, search, "note", false));
     ASSERT_TRUE(FindNextText(*core, search, "note", false));
-    EXPECT_EQ(core->FActiveObject, plain);
+    EXPECT_EQ(core->ActiveObject(), plain);
     ASSERT_TRUE(FindNextText(*core, search, "note", true));
-    EXPECT_EQ(core->FActiveObject, inStencil);
+    EXPECT_EQ(core->ActiveObject(), inStencil);
     ASSERT_TRUE(FindNextText(*core, search, "note", true));
-    EXPECT_EQ(core->FActiveObject, marked);
+    EXPECT_EQ(core->ActiveObject(), marked);
     EXPECT_FALSE(FindNextText(*core, search, "note", true));
 }
 
 TEST(TextSearch, FollowsEditsBetweenPresses) {
     auto core = MakeCore(400, 300, 500, 400);
-    TDiagramLayer& layer = *core->FContainer->Page(0)->Layer(0);
+    TDiagramLayer& layer = *core->Container().Page(0)->Layer(0);
     AddText(layer, "one match");
     AddText(layer, "two match");
     std::unique_ptr<TDiagramTextSearch> search;

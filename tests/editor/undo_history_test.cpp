@@ -17,12 +17,12 @@ void AddAndRecord(TEditorCore& Core, int Number) {
 
 TEST(UndoHistory, KeepsOnlyTheConfiguredNumberOfSteps) {
     auto core = MakeCore(200, 100, 300, 200);
-    core->FSetup.UndoHistory = 5;
+    core->SetSetting(&TDesignerSetup::UndoHistory, 5);
     for (int i = 1; i <= 7; ++i)
         AddAndRecord(*core, i);
-    EXPECT_EQ(core->FUndo.EntryCount(), 6);
-    EXPECT_EQ(core->FUndo.UndoCount(), 5);
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo add 7");
+    EXPECT_EQ(core->Undo().EntryCount(), 6);
+    EXPECT_EQ(core->Undo().UndoCount(), 5);
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo add 7");
     for (int i = 0; i < 5; ++i)
         core->UndoRedo(-1);
     // The two oldest additions cannot be undone.
@@ -36,51 +36,51 @@ TEST(UndoHistory, UndoRedoRestoreTheLayerAndNameTheSteps) {
     AddAndRecord(*core, 1);
     AddBox(*core->ActiveLayer(), 20, 0, 30, 5, clRed);
     core->RecordChange("Set layer color...", false);
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Hint(), "Undo Set layer color");
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Hint(), "Undo Set layer color");
 
     core->UndoRedo(-1);
     EXPECT_EQ(core->ActiveLayer()->Count(), 1);
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo add 1");
-    EXPECT_EQ(core->FCommands.Get(cmd::Redo).Caption(), "Redo Set layer color");
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo add 1");
+    EXPECT_EQ(core->Commands().Get(cmd::Redo).Caption(), "Redo Set layer color");
     core->UndoRedo(-1);
     EXPECT_EQ(core->ActiveLayer()->Count(), 0);
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo");
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo");
     core->UndoRedo(+1);
     EXPECT_EQ(core->ActiveLayer()->Count(), 1);
 
     // A new change drops the redo step and is named on the entry that was current.
     AddAndRecord(*core, 50);
-    EXPECT_EQ(core->FUndo.RedoCount(), 0);
-    EXPECT_EQ(core->FUndo.EntryCount(), 3);
-    EXPECT_EQ(core->FUndo.Description(1), "add 50");
+    EXPECT_EQ(core->Undo().RedoCount(), 0);
+    EXPECT_EQ(core->Undo().EntryCount(), 3);
+    EXPECT_EQ(core->Undo().Description(1), "add 50");
     core->UpdateActions();
-    EXPECT_FALSE(core->FCommands.Get(cmd::Redo).Enabled());
-    EXPECT_TRUE(core->FCommands.Get(cmd::Undo).Enabled());
+    EXPECT_FALSE(core->Commands().Get(cmd::Redo).Enabled());
+    EXPECT_TRUE(core->Commands().Get(cmd::Undo).Enabled());
 }
 
 TEST(UndoHistory, ModificationCounterNeverReturnsToZeroByUndoingPastASave) {
     auto core = MakeCore(200, 100, 300, 200);
     AddAndRecord(*core, 1);
     AddAndRecord(*core, 2);
-    core->FModified = 0; // the document was just written
+    core->SetModifiedCount(0); // the document was just written
     core->UndoRedo(-1);
     core->UndoRedo(-1);
-    EXPECT_EQ(core->FModified, -2);
+    EXPECT_EQ(core->Modified(), -2);
     AddAndRecord(*core, 3);
-    EXPECT_EQ(core->FModified, core->FUndo.UndoCount() + 1);
-    EXPECT_NE(core->FModified, 0);
+    EXPECT_EQ(core->Modified(), core->Undo().UndoCount() + 1);
+    EXPECT_NE(core->Modified(), 0);
 }
 
 TEST(UndoHistory, DisabledHistoryStillCountsChanges) {
     auto core = MakeCore(200, 100, 300, 200);
-    core->FSetup.UndoHistory = 0;
+    core->SetSetting(&TDesignerSetup::UndoHistory, 0);
     core->SetActiveLayer(0);
     AddAndRecord(*core, 1);
     AddAndRecord(*core, 2);
-    EXPECT_EQ(core->FUndo.EntryCount(), 0);
-    EXPECT_EQ(core->FModified, 2);
+    EXPECT_EQ(core->Undo().EntryCount(), 0);
+    EXPECT_EQ(core->Modified(), 2);
     core->UpdateActions();
-    EXPECT_FALSE(core->FCommands.Get(cmd::Undo).Enabled());
+    EXPECT_FALSE(core->Commands().Get(cmd::Undo).Enabled());
     core->UndoRedo(-1);
     EXPECT_EQ(core->ActiveLayer()->Count(), 2);
 }
@@ -90,8 +90,8 @@ TEST(UndoHistory, SwitchingLayersStartsANewHistory) {
     AddAndRecord(*core, 1);
     core->SetActiveLayer(1);
     core->SetActiveLayer(0);
-    EXPECT_EQ(core->FUndo.UndoCount(), 0);
-    EXPECT_EQ(core->FUndo.EntryCount(), 1);
+    EXPECT_EQ(core->Undo().UndoCount(), 0);
+    EXPECT_EQ(core->Undo().EntryCount(), 1);
     core->UndoRedo(-1);
     EXPECT_EQ(core->ActiveLayer()->Count(), 1);
 }
@@ -121,10 +121,10 @@ TEST(UndoHistory, ADamagedSnapshotRaisesTheReadersErrorAndKeepsWhatWasRead) {
     EXPECT_THROW(core->UndoRedo(-1), EInvalidDiagram);
     EXPECT_EQ(core->ActiveLayer()->Count(), 2);
     // The history stays usable: the step before it reads back in full.
-    EXPECT_EQ(core->FUndo.UndoCount(), 2);
+    EXPECT_EQ(core->Undo().UndoCount(), 2);
     core->UndoRedo(-1);
     EXPECT_EQ(core->ActiveLayer()->Count(), 1);
-    EXPECT_EQ(core->FUndo.UndoCount(), 1);
+    EXPECT_EQ(core->Undo().UndoCount(), 1);
 }
 
 TEST(UndoHistory, ASnapshotThatCannotBeWrittenKeepsTheChangeAndRestartsTheHistory) {
@@ -141,12 +141,12 @@ TEST(UndoHistory, ASnapshotThatCannotBeWrittenKeepsTheChangeAndRestartsTheHistor
         EXPECT_STREQ(error.what(), "Disk full");
     }
     EXPECT_EQ(core->ActiveLayer()->Count(), 3);
-    EXPECT_EQ(core->FModified, 3);
-    EXPECT_EQ(core->FUndo.UndoCount(), 0);
-    EXPECT_EQ(core->FUndo.RedoCount(), 0);
+    EXPECT_EQ(core->Modified(), 3);
+    EXPECT_EQ(core->Undo().UndoCount(), 0);
+    EXPECT_EQ(core->Undo().RedoCount(), 0);
     core->UpdateActions();
-    EXPECT_FALSE(core->FCommands.Get(cmd::Undo).Enabled());
-    EXPECT_EQ(core->FCommands.Get(cmd::Undo).Caption(), "Undo");
+    EXPECT_FALSE(core->Commands().Get(cmd::Undo).Enabled());
+    EXPECT_EQ(core->Commands().Get(cmd::Undo).Caption(), "Undo");
     core->UndoRedo(-1);
     EXPECT_EQ(core->ActiveLayer()->Count(), 3);
 }

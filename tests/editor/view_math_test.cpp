@@ -24,9 +24,9 @@ TEST(ZoomBox, TextsBecomeZoomFactorsAndBoxTexts) {
     for (const Case& c : cases) {
         auto core = MakeCore(200, 100, 400, 300);
         EXPECT_EQ(core->ApplyZoomText(c.Typed), c.Shown) << c.Typed;
-        EXPECT_NEAR(core->FZoom, c.Zoom, 1e-12) << c.Typed;
-        EXPECT_DOUBLE_EQ(core->FView.ScaleX, core->FPixelsPerUnit * core->FZoom) << c.Typed;
-        EXPECT_DOUBLE_EQ(core->FView.ScaleY, core->FView.ScaleX) << c.Typed;
+        EXPECT_NEAR(core->Zoom(), c.Zoom, 1e-12) << c.Typed;
+        EXPECT_DOUBLE_EQ(core->View().ScaleX, core->PixelsPerUnit() * core->Zoom()) << c.Typed;
+        EXPECT_DOUBLE_EQ(core->View().ScaleY, core->View().ScaleX) << c.Typed;
     }
 }
 
@@ -42,20 +42,20 @@ TEST(ZoomBox, OutOfRangeOrNonNumericTextLeavesTheViewAsItWas) {
         } catch (const Exception&) {
             // The evaluator's own message (division by zero) is as good.
         }
-        EXPECT_DOUBLE_EQ(core->FZoom, 1.5) << typed;
+        EXPECT_DOUBLE_EQ(core->Zoom(), 1.5) << typed;
     }
     auto core = MakeCore(200, 100, 400, 300);
     EXPECT_THROW(core->ApplyZoomText("abc"), Exception);
-    EXPECT_DOUBLE_EQ(core->FZoom, 1.0);
+    EXPECT_DOUBLE_EQ(core->Zoom(), 1.0);
 }
 
 TEST(ZoomBox, PageFitLeavesEightPixelsAroundThePage) {
     // A page of exactly 1000 x 1000 screen pixels at 100 % on a 1000 x 1000 canvas.
     auto core = MakeCore(1000, 1000, 1000, 1000);
     EXPECT_EQ(core->FitPageZoom(), "98%");
-    EXPECT_DOUBLE_EQ(core->FZoom, 0.98);
-    EXPECT_EQ(core->FScrollX, kScrollHome);
-    EXPECT_EQ(core->FScrollY, kScrollHome);
+    EXPECT_DOUBLE_EQ(core->Zoom(), 0.98);
+    EXPECT_EQ(core->ScrollX(), kScrollHome);
+    EXPECT_EQ(core->ScrollY(), kScrollHome);
     // The narrower side decides, and the result is floored to whole percent.
     EXPECT_DOUBLE_EQ(PageFitZoom(816, 2000, 1000, 500, 1.0), 0.8);
     EXPECT_DOUBLE_EQ(PageFitZoom(2000, 416, 1000, 500, 1.0), 0.8);
@@ -73,14 +73,14 @@ TEST(ZoomBox, ZoomToolKeepsTheClickedPointUnderTheCanvasCentre) {
     core->SetScrollPositions(100, 50);
     // Canvas point (40, 30) is page pixel (140, 80).
     EXPECT_EQ(core->ZoomAt(TPoint{40, 30}, true), "200%");
-    EXPECT_EQ(core->FScrollX, 280 - 200);
-    EXPECT_EQ(core->FScrollY, 160 - 150);
+    EXPECT_EQ(core->ScrollX(), 280 - 200);
+    EXPECT_EQ(core->ScrollY(), 160 - 150);
     for (int i = 0; i < 6; ++i)
         core->ZoomAt(TPoint{200, 150}, true);
-    EXPECT_DOUBLE_EQ(core->FZoom, 16);
+    EXPECT_DOUBLE_EQ(core->Zoom(), 16);
     for (int i = 0; i < 12; ++i)
         core->ZoomAt(TPoint{200, 150}, false);
-    EXPECT_DOUBLE_EQ(core->FZoom, 0.0625);
+    EXPECT_DOUBLE_EQ(core->Zoom(), 0.0625);
 }
 
 TEST(ScrollRanges, ReachTwoInchesBeyondThePage) {
@@ -94,12 +94,12 @@ TEST(ScrollRanges, MaximaAreZeroWhenTheCanvasHoldsPageAndMargins) {
     auto core = MakeCore(300, 200, 400, 300);
     core->SetScrollPositions(50, 50);
     core->DrawPanelResize(300 + 192 + 1, 200 + 192 + 1);
-    EXPECT_EQ(core->FScrollRanges.MaxX, 0);
-    EXPECT_EQ(core->FScrollRanges.MaxY, 0);
-    EXPECT_EQ(core->FScrollRanges.MinX, -192);
+    EXPECT_EQ(core->ScrollRanges().MaxX, 0);
+    EXPECT_EQ(core->ScrollRanges().MaxY, 0);
+    EXPECT_EQ(core->ScrollRanges().MinX, -192);
     // Positions follow the shrunken ranges, as scroll bars do.
-    EXPECT_EQ(core->FScrollX, 0);
-    EXPECT_EQ(core->FScrollY, 0);
+    EXPECT_EQ(core->ScrollX(), 0);
+    EXPECT_EQ(core->ScrollY(), 0);
 }
 
 TEST(ScrollRanges, ExtremeZoomsStayWithinIntegers) {

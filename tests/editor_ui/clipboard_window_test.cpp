@@ -74,7 +74,7 @@ protected:
     void SetUp() override {
         QGuiApplication::clipboard()->clear();
         OpenWindow({.Width = 400, .Height = 300});
-        Form->Core().FSetup.UndoHistory = 5;
+        Form->Core().SetSetting(&TDesignerSetup::UndoHistory, 5);
         Form->Core().SetActiveLayer(0);
         Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
@@ -167,7 +167,7 @@ TEST_F(ClipboardWindow, CopyOffersTheDiagramAndRendersPicturesOnlyWhenAsked) {
     Keys("Ctrl+V");
     ASSERT_EQ(Layer().Count(), 2);
     EXPECT_EQ(Layer().Object(1)->FRect.Left, box->FRect.Left + 2520);
-    EXPECT_EQ(Core().FActiveObject, Layer().Object(1));
+    EXPECT_EQ(Core().ActiveObject(), Layer().Object(1));
     Keys("Shift+Del");
     EXPECT_EQ(Layer().Count(), 1);
     Keys("Shift+Ins");
@@ -268,7 +268,7 @@ TEST_F(ClipboardWindow, PastePrefersDiagramThenPictureThenDrawingThenText) {
 
     // The pasted picture spans its pixel centres, and its transparency is kept.
     PutOnClipboard([](QMimeData& Data) { Data.setData(kPngMimeType, PngBytes(SamplePicture())); });
-    Core().FMousePos = TPoint{5100, 7700};
+    Core().SetPointerPosition(TPoint{5100, 7700});
     Keys("Ctrl+V");
     auto* picture = dynamic_cast<TBitmapObject*>(Layer().Object(Layer().Count() - 1));
     ASSERT_NE(picture, nullptr);
@@ -309,7 +309,7 @@ TEST_F(ClipboardWindow, BadClipboardDataGivesAClearErrorAndPastesNothing) {
         const std::string error = ErrorAfter([&] { Keys("Ctrl+V"); });
         EXPECT_EQ(error.substr(0, std::strlen(c.Error)), c.Error) << c.Name << ": " << error;
         EXPECT_EQ(Layer().Count(), 0) << c.Name;
-        EXPECT_EQ(Core().FUndo.UndoCount(), 0) << c.Name;
+        EXPECT_EQ(Core().Undo().UndoCount(), 0) << c.Name;
     }
 }
 
@@ -323,7 +323,7 @@ TEST_F(ClipboardWindow, InsertPictureReadsPicturesAndDrawingsAndRefusesUnreadabl
     const std::string broken = folder.filePath("broken.png").toStdString();
     std::ofstream(broken) << "not a picture";
 
-    Core().FMousePos = TPoint{5100, 7700};
+    Core().SetPointerPosition(TPoint{5100, 7700});
     Script->AnswerFileDialog(photo);
     Form->Action(cmd::InsertPicture)->trigger();
     ASSERT_EQ(Layer().Count(), 1);

@@ -41,14 +41,14 @@ protected:
 
     void Open() {
         OpenWindow({.Width = 400, .Height = 300});
-        Form->Core().FSetup.UndoHistory = 5;
+        Form->Core().SetSetting(&TDesignerSetup::UndoHistory, 5);
         Form->Core().SetActiveLayer(0);
         QApplication::processEvents();
     }
 
     TRectangleObject* AddBox(int Left, int Top, int Right, int Bottom) {
         auto box = TBaseObject::CreateNew<TRectangleObject>();
-        const double u = 1.0 / Form->Core().FPixelsPerUnit;
+        const double u = 1.0 / Form->Core().PixelsPerUnit();
         box->FRect = TRect{int32_t(std::lround(Left * u)), int32_t(std::lround(Top * u)),
                            int32_t(std::lround(Right * u)), int32_t(std::lround(Bottom * u))};
         TRectangleObject* result = box.get();
@@ -144,7 +144,7 @@ TEST_F(CommandsWindow, AnyAngleAsksForTheAngleAndRefusesTextThatDoesNotEvaluate)
     AnswerNumberPrompt(nullptr);
     Form->Action(cmd::AnyAngle)->trigger();
     EXPECT_EQ(box->FRect, before);
-    EXPECT_EQ(Form->Core().FUndo.UndoCount(), 0);
+    EXPECT_EQ(Form->Core().Undo().UndoCount(), 0);
 
     // Text that does not evaluate, and a value out of range: the prompt explains and stays open.
     for (const char* bad : {"4+", "1200"}) {
@@ -182,12 +182,12 @@ TEST_F(CommandsWindow, SetLayerColorUsesTheChosenColourAndCancelChangesNothing) 
     Form->Action(cmd::SetLayerColor)->trigger();
     EXPECT_EQ(asked, clBlack);
     EXPECT_NE(box->FFillColor, clRed);
-    EXPECT_EQ(Form->Core().FUndo.UndoCount(), 0);
+    EXPECT_EQ(Form->Core().Undo().UndoCount(), 0);
     answer = clRed;
     Form->Action(cmd::SetLayerColor)->trigger();
     EXPECT_EQ(box->FFillColor, clRed);
     EXPECT_TRUE(box->FSelected);
-    EXPECT_EQ(Form->Core().FUndo.UndoCount(), 1);
+    EXPECT_EQ(Form->Core().Undo().UndoCount(), 1);
     SetColorChooser(std::move(previous));
 }
 
@@ -195,7 +195,7 @@ TEST_F(CommandsWindow, ExportAsksAgainAfterAFailedWriteAndLeavesNoPartialFile) {
     Open();
     AddBox(0, 0, 100, 20);
     AddBox(50, 50, 80, 90);
-    Form->Core().FModified = 4;
+    Form->Core().SetModifiedCount(4);
     QTemporaryDir dir;
     const std::string bad = dir.filePath("missing/out.zrd").toStdString();
     const std::string good = dir.filePath("out.zrd").toStdString();
@@ -209,8 +209,8 @@ TEST_F(CommandsWindow, ExportAsksAgainAfterAFailedWriteAndLeavesNoPartialFile) {
     EXPECT_EQ(Script->FileDialogs[0].Filter, "Diagram (*.zrd)|*.zrd");
     EXPECT_EQ(Script->MessageBoxes.front().Kind, mtError);
     EXPECT_FALSE(std::filesystem::exists(bad));
-    EXPECT_EQ(Form->Core().FFileName, good);
-    EXPECT_EQ(Form->Core().FModified, 0);
+    EXPECT_EQ(Form->Core().FileName(), good);
+    EXPECT_EQ(Form->Core().Modified(), 0);
     EXPECT_EQ(Form->windowTitle().toStdString(), "out - " + Form->AppTitle());
 
     TDiagramContainer read;
@@ -222,7 +222,7 @@ TEST_F(CommandsWindow, ExportAsksAgainAfterAFailedWriteAndLeavesNoPartialFile) {
     // Cancelled: nothing is written and the name stays.
     Script->AnswerFileDialog(std::nullopt);
     Form->Action(cmd::ExportAsDiagram)->trigger();
-    EXPECT_EQ(Form->Core().FFileName, good);
+    EXPECT_EQ(Form->Core().FileName(), good);
 }
 
 TEST_F(CommandsWindow, DefaultFontChangesTheDocumentFontAndRestartsTheHistory) {
@@ -239,8 +239,8 @@ TEST_F(CommandsWindow, DefaultFontChangesTheDocumentFontAndRestartsTheHistory) {
     SetFontChooser(std::move(previous));
     EXPECT_EQ(Form->Document().FFontName, "DejaVu Sans Mono");
     EXPECT_EQ(Form->Document().FFontSize, 12);
-    EXPECT_EQ(Form->Core().FModified, 1);
-    EXPECT_EQ(Form->Core().FUndo.UndoCount(), 0);
+    EXPECT_EQ(Form->Core().Modified(), 1);
+    EXPECT_EQ(Form->Core().Undo().UndoCount(), 0);
 }
 
 TEST_F(CommandsWindow, InternetHelpIsHiddenWithoutAnAddress) {
@@ -258,17 +258,17 @@ TEST_F(CommandsWindow, AttributeButtonsAnswerTheWheelAndRightClicks) {
     ASSERT_NE(width, nullptr);
     ASSERT_NE(fill, nullptr);
     TEditorCore& core = Form->Core();
-    core.FDefaults->SetProperty(propLineWidth, int32_t{22225}); // 100 quarter points
+    core.SetDefaultAttribute(propLineWidth, int32_t{22225}); // 100 quarter points
     const QPoint at = width->mapToGlobal(width->rect().center());
     Form->WindowWheel(at, 120, 0);
-    EXPECT_EQ(core.FDefaults->GetProperty(propLineWidth).AsInt(), 22225);
+    EXPECT_EQ(core.Defaults().GetProperty(propLineWidth).AsInt(), 22225);
     Form->WindowWheel(at, -120, 0);
-    EXPECT_EQ(core.FDefaults->GetProperty(propLineWidth).AsInt(), 22003); // 99 x 222.25, rounded
-    EXPECT_EQ(core.FStatusText[spHint], "Line width: 99.0 \xBC points");
+    EXPECT_EQ(core.Defaults().GetProperty(propLineWidth).AsInt(), 22003); // 99 x 222.25, rounded
+    EXPECT_EQ(core.StatusText()[spHint], "Line width: 99.0 \xBC points");
 
     QTest::mouseClick(fill, Qt::RightButton);
-    EXPECT_EQ(core.FDefaults->GetProperty(propFillColor).AsColor(), clNone);
-    EXPECT_EQ(core.FUndo.UndoCount(), 0);
+    EXPECT_EQ(core.Defaults().GetProperty(propFillColor).AsColor(), clNone);
+    EXPECT_EQ(core.Undo().UndoCount(), 0);
 }
 
 // Every command that has a shortcut, a handler and a visible entry answers to each of its key sequences.
@@ -280,7 +280,7 @@ TEST_F(CommandsWindow, EveryCommandIsReachableByItsShortcuts) {
     QApplication::processEvents();
     std::string ran;
     int walked = 0;
-    for (const auto& command : Form->Core().FCommands.Items()) {
+    for (const auto& command : Form->Core().Commands().Items()) {
         if (command->Shortcuts().empty() || !command->HasHandler() || !command->Visible())
             continue;
         const std::string name = command->Name();

@@ -66,12 +66,12 @@ TEST_F(FindText, FindNextCyclesThroughTheMatchesAndTellsTheEndOnce) {
     Script->AnswerMessageBox(mrOk);
     for (int round = 0; round < 2; ++round) {
         Press(dialog->FindNextButton());
-        EXPECT_EQ(Form->Core().FActiveObject, capitals);
+        EXPECT_EQ(Form->Core().ActiveObject(), capitals);
         Press(dialog->FindNextButton());
-        EXPECT_EQ(Form->Core().FActiveObject, outer);
+        EXPECT_EQ(Form->Core().ActiveObject(), outer);
         Press(dialog->FindNextButton());
-        EXPECT_EQ(Form->Core().FActiveObject, marked);
-        EXPECT_EQ(Form->Core().FActiveLayerIndex, 1);
+        EXPECT_EQ(Form->Core().ActiveObject(), marked);
+        EXPECT_EQ(Form->Core().ActiveLayerIndex(), 1);
         EXPECT_EQ(Script->MessageBoxes.size(), size_t(round));
         // The end of the document: told once, then the next press starts from the beginning.
         Press(dialog->FindNextButton());
@@ -83,21 +83,21 @@ TEST_F(FindText, FindNextCyclesThroughTheMatchesAndTellsTheEndOnce) {
 
     // "Match case" starts a new search in which the capitals no longer match.
     Press(dialog->FindNextButton());
-    EXPECT_EQ(Form->Core().FActiveObject, capitals);
+    EXPECT_EQ(Form->Core().ActiveObject(), capitals);
     // On the box itself: the check box is wider than its box and caption.
     QTest::mouseClick(dialog->MatchCaseBox(), Qt::LeftButton, {},
                       QPoint(6, dialog->MatchCaseBox()->height() / 2));
     ASSERT_TRUE(dialog->MatchCaseBox()->isChecked());
     Press(dialog->FindNextButton());
-    EXPECT_EQ(Form->Core().FActiveObject, outer);
+    EXPECT_EQ(Form->Core().ActiveObject(), outer);
 
     // The command again forgets the search: the next press starts from the beginning.
     Press(dialog->FindNextButton());
-    EXPECT_EQ(Form->Core().FActiveObject, marked);
+    EXPECT_EQ(Form->Core().ActiveObject(), marked);
     Form->Command(cmd::FindText).Execute();
     EXPECT_EQ(dialog->Search(), nullptr);
     QTest::keyClick(dialog->TextField(), Qt::Key_Return);
-    EXPECT_EQ(Form->Core().FActiveObject, outer);
+    EXPECT_EQ(Form->Core().ActiveObject(), outer);
 }
 
 } // namespace

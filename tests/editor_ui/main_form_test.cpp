@@ -33,7 +33,7 @@ namespace {
 
 // Units per screen pixel at the window's resolution and 100 %.
 double UnitsPerPixel(TMainForm& Form) {
-    return 1.0 / Form.Core().FPixelsPerUnit;
+    return 1.0 / Form.Core().PixelsPerUnit();
 }
 
 // A window with one page of the given size in screen pixels, shown and reset as a session does it.
@@ -77,9 +77,9 @@ protected:
     // Canvas pixel of a page pixel at the current zoom and scroll positions.
     QPoint CanvasPoint(QPoint PagePixel) {
         TEditorCore& core = Form->Core();
-        TDrawView view = core.FView;
-        view.OffsetX = -core.FScrollX;
-        view.OffsetY = -core.FScrollY;
+        TDrawView view = core.View();
+        view.OffsetX = -core.ScrollX();
+        view.OffsetY = -core.ScrollY();
         double u = UnitsPerPixel(*Form);
         TPoint device = UnitsToDevice(
             view, TPoint{int32_t(std::lround(PagePixel.x() * u)), int32_t(std::lround(PagePixel.y() * u))});
@@ -97,7 +97,7 @@ TEST_F(EditorWindow, ZoomBoxEvaluatesWhatIsTyped) {
     const Case cases[] = {{"150", 1.5, "150%"}, {"2*50%", 1.0, "2*50%"}, {" 75 ", 0.75, "75%"}};
     for (const Case& c : cases) {
         TypeZoom(c.Typed);
-        EXPECT_DOUBLE_EQ(Form->Core().FZoom, c.Zoom) << c.Typed;
+        EXPECT_DOUBLE_EQ(Form->Core().Zoom(), c.Zoom) << c.Typed;
         EXPECT_EQ(Form->ZoomBox()->currentText(), c.Shown) << c.Typed;
     }
     EXPECT_TRUE(Script->MessageBoxes.empty());
@@ -112,7 +112,7 @@ TEST_F(EditorWindow, ZoomBoxReportsValuesOutOfRangeAndKeepsTheZoom) {
         ASSERT_FALSE(Script->MessageBoxes.empty()) << typed;
         EXPECT_EQ(Script->MessageBoxes.back().Text, "Invalid numeric value.") << typed;
         EXPECT_EQ(Script->MessageBoxes.back().Kind, mtError);
-        EXPECT_DOUBLE_EQ(Form->Core().FZoom, 1.5) << typed;
+        EXPECT_DOUBLE_EQ(Form->Core().Zoom(), 1.5) << typed;
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(EditorWindow, EnteringTheZoomBoxDropsTheSelectionAndEscapeLeavesIt) {
     QLineEdit* edit = Form->ZoomBox()->lineEdit();
     QTest::mouseClick(edit, Qt::LeftButton);
     ASSERT_TRUE(edit->hasFocus());
-    EXPECT_EQ(Form->Core().FActiveObject, nullptr);
+    EXPECT_EQ(Form->Core().ActiveObject(), nullptr);
     EXPECT_FALSE(box->FSelected);
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_FALSE(edit->hasFocus());
@@ -136,9 +136,9 @@ TEST_F(EditorWindow, PickingAZoomItemAppliesIt) {
     ASSERT_GE(index, 0);
     box->setCurrentIndex(index);
     emit box->activated(index);
-    EXPECT_DOUBLE_EQ(Form->Core().FZoom, 2.0);
+    EXPECT_DOUBLE_EQ(Form->Core().Zoom(), 2.0);
     EXPECT_EQ(Form->DrawingPanel()->HorizontalBar()->minimum(),
-              -std::lround(128016 * Form->Core().FView.ScaleX));
+              -std::lround(128016 * Form->Core().View().ScaleX));
 }
 
 TEST_F(EditorWindow, PagePickFitsThePageOnTheNextIdleTurn) {
@@ -148,12 +148,12 @@ TEST_F(EditorWindow, PagePickFitsThePageOnTheNextIdleTurn) {
     ASSERT_EQ(page, box->count() - 1) << "\"Page\" is appended after the percentages";
     box->setCurrentIndex(page);
     emit box->activated(page);
-    EXPECT_DOUBLE_EQ(Form->Core().FZoom, 1.0) << "the fit waits for the next idle turn";
+    EXPECT_DOUBLE_EQ(Form->Core().Zoom(), 1.0) << "the fit waits for the next idle turn";
     QApplication::processEvents();
     const TEditorCore& core = Form->Core();
     const double expected =
-        std::floor(std::min(core.FCanvasWidth - 16, core.FCanvasHeight - 16) / 1000.0 * 100) / 100;
-    EXPECT_DOUBLE_EQ(core.FZoom, expected);
+        std::floor(std::min(core.CanvasWidth() - 16, core.CanvasHeight() - 16) / 1000.0 * 100) / 100;
+    EXPECT_DOUBLE_EQ(core.Zoom(), expected);
     EXPECT_EQ(box->currentText().toStdString(), std::to_string(std::lround(expected * 100)) + "%");
     EXPECT_EQ(box->currentIndex(), -1);
     EXPECT_EQ(Form->DrawingPanel()->HorizontalBar()->value(), -8);
@@ -171,10 +171,11 @@ TEST_F(EditorWindow, GridDotsShowAtTenPixelsAndNotAtFive) {
         return count;
     };
     const QRect inside(CanvasPoint(QPoint(100, 100)), QSize(100, 100));
-    Form->Setup().ShowGrid = true;
+    Form->Core().SetSetting(&TDesignerSetup::ShowGrid, true);
     const double u = UnitsPerPixel(*Form);
     for (auto [pixels, expected] : {std::pair{10, 100}, std::pair{5, 0}}) {
-        Form->Setup().GridX = Form->Setup().GridY = int32_t(std::lround(pixels * u));
+        Form->Core().SetSetting(&TDesignerSetup::GridX, int32_t(std::lround(pixels * u)));
+        Form->Core().SetSetting(&TDesignerSetup::GridY, int32_t(std::lround(pixels * u)));
         Form->Core().InvalidateCanvas();
         EXPECT_EQ(dotsIn(inside), expected) << pixels;
     }
@@ -188,7 +189,7 @@ TEST_F(EditorWindow, LayerTabsChooseTheLayerAndOnlyTheActiveOneIsHit) {
     AddBox(2, QRect(130, 10, 30, 30), clLime);
     QTabBar* tabs = Form->LayerTabs();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    EXPECT_EQ(Form->Core().FActiveLayerIndex, 1);
+    EXPECT_EQ(Form->Core().ActiveLayerIndex(), 1);
     EXPECT_EQ(Form->StatusPanels()->Text(spLayer), "Layer 2");
     EXPECT_TRUE(Form->Action(cmd::Layer2)->isChecked());
 
@@ -219,7 +220,7 @@ TEST_F(EditorWindow, StatusPanelOpensTheLayerMenu) {
     QAction* third = menu->actions().at(2);
     EXPECT_EQ(third->text(), "Layer &3");
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(third).center());
-    EXPECT_EQ(Form->Core().FActiveLayerIndex, 2);
+    EXPECT_EQ(Form->Core().ActiveLayerIndex(), 2);
     EXPECT_EQ(Form->LayerTabs()->currentIndex(), 2);
     EXPECT_EQ(status->Text(spLayer), "Layer 3");
 }
@@ -247,7 +248,7 @@ TEST_F(EditorWindow, ScrollMaximaAreZeroWhenTheCanvasExceedsPageAndMargins) {
     Form->resize(500, 400);
     QApplication::processEvents();
     EXPECT_GT(Form->DrawingPanel()->HorizontalBar()->maximum(), 0);
-    EXPECT_EQ(Form->Core().FCanvasWidth, Form->Canvas()->width());
+    EXPECT_EQ(Form->Core().CanvasWidth(), Form->Canvas()->width());
 }
 
 TEST_F(EditorWindow, MenusHoldOnlyCommandsThatDoSomething) {
@@ -266,7 +267,7 @@ TEST_F(EditorWindow, MenusHoldOnlyCommandsThatDoSomething) {
         EXPECT_FALSE(top->menu()->actions().isEmpty()) << top->text().toStdString();
         collect(top->menu());
     }
-    for (const auto& command : Form->Core().FCommands.Items()) {
+    for (const auto& command : Form->Core().Commands().Items()) {
         const bool inMainMenu = !command->Places().empty() && command->Places().front().front() != '#';
         if (inMainMenu) {
             EXPECT_EQ(entries.contains(QString::fromStdString(command->Name())), command->HasHandler())
@@ -311,9 +312,9 @@ TEST_F(EditorWindow, IdleTurnUpdatesCommandEnabling) {
     EXPECT_FALSE(Form->Action(cmd::Undo)->isEnabled());
     Form->Core().SetActiveObject(box);
     Form->Core().RecordChange("move", false);
-    EXPECT_TRUE(Form->Core().FActionsDirty);
+    EXPECT_TRUE(Form->Core().ActionsDirty());
     QApplication::processEvents();
-    EXPECT_FALSE(Form->Core().FActionsDirty);
+    EXPECT_FALSE(Form->Core().ActionsDirty());
     EXPECT_TRUE(Form->Action(cmd::Undo)->isEnabled());
     EXPECT_EQ(Form->Action(cmd::Undo)->text(), "Undo move");
     QTest::keySequence(Form.get(), QKeySequence("Ctrl+Z"));
@@ -327,21 +328,21 @@ TEST_F(EditorWindow, ToolButtonsSwitchTheMouseToolAndTheZoomToolZooms) {
         qobject_cast<QToolButton*>(Form->ToolBar()->widgetForAction(Form->Action(cmd::ZoomTool)));
     ASSERT_NE(zoomButton, nullptr);
     QTest::mouseClick(zoomButton, Qt::LeftButton);
-    EXPECT_EQ(Form->Core().FMouseTool, mtZoom);
+    EXPECT_EQ(Form->Core().MouseTool(), mtZoom);
     EXPECT_TRUE(Form->Action(cmd::ZoomTool)->isChecked());
     EXPECT_FALSE(Form->Action(cmd::EditTool)->isChecked());
     QTest::mouseClick(Form->Canvas(), Qt::LeftButton, {}, QPoint(50, 40));
-    EXPECT_DOUBLE_EQ(Form->Core().FZoom, 2.0);
+    EXPECT_DOUBLE_EQ(Form->Core().Zoom(), 2.0);
     EXPECT_EQ(Form->ZoomBox()->currentText(), "200%");
     QTest::mouseClick(Form->Canvas(), Qt::RightButton, {}, QPoint(50, 40));
-    EXPECT_DOUBLE_EQ(Form->Core().FZoom, 1.0);
+    EXPECT_DOUBLE_EQ(Form->Core().Zoom(), 1.0);
     QTest::keyClick(Form.get(), Qt::Key_F8);
-    EXPECT_EQ(Form->Core().FMouseTool, mtEdit);
+    EXPECT_EQ(Form->Core().MouseTool(), mtEdit);
 }
 
 TEST_F(EditorWindow, PointerPositionShowsInTheLastPanel) {
     Open(400, 300);
-    Form->Setup().DisplayUnits = 0;
+    Form->Core().SetSetting(&TDesignerSetup::DisplayUnits, 0);
     QTest::mouseMove(Form->Canvas(), CanvasPoint(QPoint(96, 48)));
     EXPECT_EQ(Form->StatusPanels()->Text(spPosition), "x=25.4 mm  y=12.7 mm");
     EXPECT_EQ(Form->StatusPanelWidth(3), 185);
@@ -388,7 +389,7 @@ TEST_F(EditorWindow, SettingsAreWrittenWhenTheWindowGoes) {
     EXPECT_FALSE(Form->Action(cmd::ShowObjectTree)->isChecked());
     Form->Command(cmd::ShowObjectTree).Execute();
     EXPECT_TRUE(Form->Action(cmd::ShowObjectTree)->isChecked());
-    Form->Setup().GridX = 5040;
+    Form->Core().SetSetting(&TDesignerSetup::GridX, 5040);
     Form.reset();
     EXPECT_EQ(ProgramSetup()->ReadIntegerDef("GridX", 0), 5040);
     EXPECT_EQ(ProgramSetup()->ReadIntegerDef("TreeWidth", 0), 130);

@@ -66,7 +66,7 @@ std::string CommandTables() {
     TEditorCore core(96);
     core.PrepareCommands(true);
     std::vector<std::pair<std::string, std::string>> sections;
-    for (const auto& command : core.FCommands.Items()) {
+    for (const auto& command : core.Commands().Items()) {
         const std::string section = SectionOf(*command);
         if (section.empty())
             continue;
@@ -156,8 +156,8 @@ TEST(ManualHelp, F1BelongsToHelpContentsOnlyWhenTheManualIsThere) {
         SCOPED_TRACE(manualThere);
         TEditorCore core(96);
         core.PrepareCommands(manualThere);
-        const TCommand& contents = core.FCommands.Get(cmd::HelpContents);
-        const TCommand& online = core.FCommands.Get(cmd::InternetHelpPage);
+        const TCommand& contents = core.Commands().Get(cmd::HelpContents);
+        const TCommand& online = core.Commands().Get(cmd::InternetHelpPage);
         EXPECT_EQ(contents.Visible(), manualThere);
         const std::vector<std::string> f1{"F1"}, none;
         EXPECT_EQ(contents.Shortcuts(), manualThere ? f1 : none);
@@ -188,7 +188,7 @@ std::unique_ptr<TMainForm> OpenOverExample() {
     form->SetAppTitle("example - Vector graphics editor");
     LoadDiagramFromFile(form->Document(), examples + "example.zrd");
     TDiagramPage& page = *form->Document().Page(0);
-    const double unitsPerPixel = 1.0 / form->Core().FPixelsPerUnit;
+    const double unitsPerPixel = 1.0 / form->Core().PixelsPerUnit();
     page.FWidth = int32_t(std::lround((picture.width() - 1) * unitsPerPixel));
     page.FHeight = int32_t(std::lround((picture.height() - 1) * unitsPerPixel));
     auto background = TBitmapObject::CreateFromImage(TLinearBitmap(picture));
@@ -244,7 +244,7 @@ protected:
                 Form->Core().SetActiveObject(layer.Object(i));
                 break;
             }
-        ASSERT_NE(Form->Core().FActiveObject, nullptr) << Text;
+        ASSERT_NE(Form->Core().ActiveObject(), nullptr) << Text;
         QApplication::processEvents();
     }
 

@@ -87,7 +87,7 @@ protected:
 
 TEST_F(EditorInput, DrawingARectangleAndUndoingItWithTheKeyboard) {
     Form->Action(cmd::DrawRectangle)->trigger();
-    ASSERT_EQ(Core().FMouseTool, mtDraw);
+    ASSERT_EQ(Core().MouseTool(), mtDraw);
     QTest::mouseClick(Canvas(), Qt::LeftButton, {}, QPoint(60, 60));
     // A click without a move leaves a zero-size object and no step to undo.
     ASSERT_EQ(Layer().Count(), 1);
@@ -96,7 +96,7 @@ TEST_F(EditorInput, DrawingARectangleAndUndoingItWithTheKeyboard) {
     EXPECT_FALSE(Form->Action(cmd::Undo)->isEnabled());
 
     QTest::keyClick(Form.get(), Qt::Key_F5);
-    EXPECT_EQ(Core().FMouseTool, mtDraw);
+    EXPECT_EQ(Core().MouseTool(), mtDraw);
     DragOnCanvas(QPoint(100, 100), QPoint(180, 150));
     ASSERT_EQ(Layer().Count(), 2);
     EXPECT_GT(Layer().Object(1)->FRect.Right - Layer().Object(1)->FRect.Left, Units(70));
@@ -119,7 +119,7 @@ TEST_F(EditorInput, CtrlDragCopiesAndShiftClickDeselects) {
     EXPECT_EQ(Layer().SelectedCount(), 2);
     QTest::mouseClick(Canvas(), Qt::LeftButton, Qt::ShiftModifier, QPoint(150, 50));
     EXPECT_FALSE(b->FSelected);
-    EXPECT_EQ(Core().FActiveObject, a);
+    EXPECT_EQ(Core().ActiveObject(), a);
 
     const TRect old = a->FRect;
     DragOnCanvas(QPoint(50, 50), QPoint(50, 200), Qt::ControlModifier);
@@ -131,25 +131,25 @@ TEST_F(EditorInput, CtrlDragCopiesAndShiftClickDeselects) {
 TEST_F(EditorInput, ArrowKeysNudgeByTheGridOrOnePixel) {
     TRectangleObject* box = AddBox(20, 20, 80, 80);
     QTest::mouseClick(Canvas(), Qt::LeftButton, {}, QPoint(50, 50));
-    const int32_t pixel = Round(1.0L / Core().FView.ScaleX);
+    const int32_t pixel = Round(1.0L / Core().View().ScaleX);
     struct Case {
         Qt::KeyboardModifiers Keys;
         int32_t Step;
     };
-    for (Case c : {Case{Qt::ControlModifier, Core().FSetup.GridX},
+    for (Case c : {Case{Qt::ControlModifier, Core().Setup().GridX},
                    Case{Qt::ControlModifier | Qt::AltModifier, pixel}}) {
         const int32_t left = box->FRect.Left;
         QTest::keyClick(Canvas(), Qt::Key_Right, c.Keys);
         EXPECT_EQ(box->FRect.Left - left, c.Step);
     }
-    if (std::abs(Core().FPixelsPerUnit - 96.0 / UnitsPerInch) < 1e-12) {
+    if (std::abs(Core().PixelsPerUnit() - 96.0 / UnitsPerInch) < 1e-12) {
         EXPECT_EQ(pixel, 667);
     }
 }
 
 TEST_F(EditorInput, TwoLeftRightClicksWithin99MsAddOneCurvePoint) {
     int64_t now = 5000;
-    Core().FTickCount = [&] { return now; };
+    Core().SetClock([&] { return now; });
     Form->Action(cmd::DrawCurve)->trigger();
     DragOnCanvas(QPoint(50, 50), QPoint(200, 120));
     auto* curve = dynamic_cast<TCurveLineObject*>(Layer().Object(0));
@@ -163,7 +163,7 @@ TEST_F(EditorInput, TwoLeftRightClicksWithin99MsAddOneCurvePoint) {
     }
     QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, end);
     EXPECT_EQ(curve->FPoints.size(), 3u);
-    EXPECT_EQ(Core().FUndo.Description(Core().FUndo.UndoCount() - 1), "add point");
+    EXPECT_EQ(Core().Undo().Description(Core().Undo().UndoCount() - 1), "add point");
 }
 
 TEST_F(EditorInput, RubberBandBeyondTheCanvasSelectsOnlyVisibleObjects) {
@@ -202,16 +202,16 @@ TEST_F(EditorInput, LineEndGluesToALinkPointWithinFourPixels) {
 TEST_F(EditorInput, WheelZoomsWithCtrlScrollsOtherwiseAndStepsTheZoomBox) {
     Core().MouseMove(0, {100, 100});
     SendWheel(Canvas(), QPoint(100, 100), 120, Qt::ControlModifier);
-    EXPECT_DOUBLE_EQ(Core().FZoom, 2.0);
+    EXPECT_DOUBLE_EQ(Core().Zoom(), 2.0);
     EXPECT_EQ(Form->ZoomBox()->currentText(), "200%");
-    const int32_t y = Core().FScrollY;
+    const int32_t y = Core().ScrollY();
     SendWheel(Canvas(), QPoint(100, 100), -120, {});
-    EXPECT_EQ(Core().FScrollY, y + 60);
+    EXPECT_EQ(Core().ScrollY(), y + 60);
     // Over the zoom box the wheel walks the list, each step applied like a pick.
     SendWheel(Form->ZoomBox(), QPoint(5, 5), -120, {});
-    EXPECT_DOUBLE_EQ(Core().FZoom, 4.0);
+    EXPECT_DOUBLE_EQ(Core().Zoom(), 4.0);
     SendWheel(Form->ZoomBox(), QPoint(5, 5), 120, {});
-    EXPECT_DOUBLE_EQ(Core().FZoom, 2.0);
+    EXPECT_DOUBLE_EQ(Core().Zoom(), 2.0);
 }
 
 TEST_F(EditorInput, SpaceHoldsTheHandAndTypedLettersAskForTheQuickSearch) {
@@ -219,9 +219,9 @@ TEST_F(EditorInput, SpaceHoldsTheHandAndTypedLettersAskForTheQuickSearch) {
     Form->OnQuickSearch = [&](const std::string& Text) { searches.push_back(Text); };
     Canvas()->setFocus();
     QTest::keyPress(Canvas(), Qt::Key_Space);
-    EXPECT_EQ(Core().FMouseTool, mtHand);
+    EXPECT_EQ(Core().MouseTool(), mtHand);
     QTest::keyRelease(Canvas(), Qt::Key_Space);
-    EXPECT_EQ(Core().FMouseTool, mtEdit);
+    EXPECT_EQ(Core().MouseTool(), mtEdit);
     QTest::keyClicks(Canvas(), "q7,");
     QTest::keyClick(Canvas(), Qt::Key_F10);
     EXPECT_EQ(searches, (std::vector<std::string>{"q", "7", ""}));
@@ -250,7 +250,7 @@ TEST_F(EditorInput, DropsAreTakenOnlyFromThePalettePanel) {
     // A drop from another program (no source in this one) is refused and adds nothing, even while a palette
     // object is pressed.
     auto palette = TBaseObject::CreateNew<TRectangleObject>();
-    Core().FPaletteHot = palette.get();
+    Core().PressPaletteObject(palette.get());
     QMimeData data;
     data.setText("foreign");
     QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
@@ -260,7 +260,7 @@ TEST_F(EditorInput, DropsAreTakenOnlyFromThePalettePanel) {
     QApplication::sendEvent(canvas, &drop);
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(Layer().Count(), 0);
-    Core().FPaletteHot = nullptr;
+    Core().PressPaletteObject(nullptr);
 }
 
 TEST_F(EditorInput, DoubleClickOpensLinkTargetsAsOneArgumentAndRefusesUnknownOnes) {
@@ -271,7 +271,7 @@ TEST_F(EditorInput, DoubleClickOpensLinkTargetsAsOneArgumentAndRefusesUnknownOne
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    Core().FFileName = QStringToCp1252(QDir(dir.path()).filePath("diagram.zrd"));
+    Core().SetFileName(QStringToCp1252(QDir(dir.path()).filePath("diagram.zrd")));
 
     struct Case {
         std::string Link;
@@ -310,8 +310,8 @@ TEST_F(EditorInput, DoubleClickOpensLinkTargetsAsOneArgumentAndRefusesUnknownOne
 
 TEST_F(EditorInput, ADiagramLinkRaisesTheWindowThatShowsIt) {
     auto other = TMainForm::Create<TMainForm>();
-    other->SetAppTitle(Core().FAppTitle);
-    other->setWindowTitle(Cp1252ToQString("Plan - " + Core().FAppTitle));
+    other->SetAppTitle(Core().AppTitle());
+    other->setWindowTitle(Cp1252ToQString("Plan - " + Core().AppTitle()));
     other->show();
     Form->FollowLink("elsewhere/Plan.zrd");
     EXPECT_TRUE(Opened.empty());

@@ -45,7 +45,7 @@ protected:
 
     void Open(int Pages = 1) {
         OpenWindow({.Pages = Pages, .Width = 400, .Height = 300});
-        Form->Core().FSetup.UndoHistory = 5;
+        Form->Core().SetSetting(&TDesignerSetup::UndoHistory, 5);
         Form->Core().SetActiveLayer(0);
         QApplication::processEvents();
     }
@@ -156,18 +156,18 @@ TEST_F(ObjectDialogCommands, PropertiesWritesTheFillAsOneUndoStepOnlyWhenAccepte
         Open();
         Activate(AddBox());
         TEditorCore& core = Form->Core();
-        const int32_t undoBefore = core.FUndo.UndoCount();
-        const int32_t modifiedBefore = core.FModified;
+        const int32_t undoBefore = core.Undo().UndoCount();
+        const int32_t modifiedBefore = core.Modified();
         WhenDialogOpens<TPropertyEditorForm>(
             [&](TPropertyEditorForm& dialog) { ChooseRedFillAndPress(dialog, c.Button); });
         Press("Alt+Return");
         ASSERT_TRUE(Opened);
         EXPECT_EQ(FillOfFirst(), c.Fill);
-        EXPECT_EQ(core.FUndo.UndoCount() - undoBefore, c.UndoSteps);
+        EXPECT_EQ(core.Undo().UndoCount() - undoBefore, c.UndoSteps);
         if (c.UndoSteps == 0) {
-            EXPECT_EQ(core.FModified, modifiedBefore);
+            EXPECT_EQ(core.Modified(), modifiedBefore);
         } else {
-            EXPECT_EQ(core.FUndo.UndoHint(), "Undo edit properties");
+            EXPECT_EQ(core.Undo().UndoHint(), "Undo edit properties");
             QApplication::processEvents();
             Press("Ctrl+Z");
             EXPECT_EQ(FillOfFirst(), kOldFill);
@@ -226,7 +226,7 @@ TEST_F(ObjectDialogCommands, EditTextWritesEverySelectedTextAndGroupTextMemberAs
     QApplication::processEvents();
 
     TEditorCore& core = Form->Core();
-    const int32_t undoBefore = core.FUndo.UndoCount();
+    const int32_t undoBefore = core.Undo().UndoCount();
     std::string stored;
     WhenDialogOpens<TTextEditorForm>([&](TTextEditorForm& dialog) {
         EXPECT_EQ(dialog.RichEdit->toPlainText().toStdString(), "Loose");
@@ -240,13 +240,13 @@ TEST_F(ObjectDialogCommands, EditTextWritesEverySelectedTextAndGroupTextMemberAs
     EXPECT_EQ(TextOf(loose), stored);
     EXPECT_EQ(TextOf(caption), stored);
     EXPECT_EQ(TextOf(grouped), stored);
-    EXPECT_EQ(core.FUndo.UndoCount() - undoBefore, 1);
-    EXPECT_EQ(core.FUndo.UndoHint(), "Undo Edit text");
+    EXPECT_EQ(core.Undo().UndoCount() - undoBefore, 1);
+    EXPECT_EQ(core.Undo().UndoHint(), "Undo Edit text");
 
     // A member chosen in the object tree is edited on its own.
     Layer().DeselectAll();
     core.SetActiveObject(nullptr);
-    core.FTreeObject = caption;
+    core.SelectTreeObject(caption);
     loose->FSelected = true;
     core.RequestActionUpdate();
     QApplication::processEvents();
@@ -283,8 +283,8 @@ TEST_F(ObjectDialogCommands, PrintWritesTheDocumentThroughTheJobsPrinter) {
     auto dialog = std::make_unique<AllPagesDialog>();
     AllPagesDialog* offered = dialog.get();
     Form->SetPrintJob(std::make_unique<TDiagramPrinter>(std::move(device), std::move(dialog)));
-    Form->Core().FFileName = folder.filePath("Plan.zrd").toStdString();
-    Form->Core().FPrintMargins = TRect{};
+    Form->Core().SetFileName(folder.filePath("Plan.zrd").toStdString());
+    Form->Core().SetPrintMargins(TRect{});
 
     Press("Ctrl+P");
 
@@ -294,7 +294,7 @@ TEST_F(ObjectDialogCommands, PrintWritesTheDocumentThroughTheJobsPrinter) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
     // The margins follow the printer the job used.
-    EXPECT_GT(Form->Core().FPrintMargins.Right, 0);
+    EXPECT_GT(Form->Core().PrintMargins().Right, 0);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ protected:
 
     void Open() {
         OpenWindow();
-        Form->Core().FSetup.UndoHistory = 5;
+        Form->Core().SetSetting(&TDesignerSetup::UndoHistory, 5);
         Tree = qobject_cast<TObjectTreePanel*>(Form->ObjectTreePanel());
         ASSERT_NE(Tree, nullptr);
         if (!Form->Command(cmd::ShowObjectTree).Checked())
@@ -149,16 +149,16 @@ TEST_F(ObjectTree, ClickingNodesSelectsObjectsOrGroupMembers) {
     Open();
     FillLayer();
     ClickNode(B);
-    EXPECT_EQ(Core().FActiveObject, B);
+    EXPECT_EQ(Core().ActiveObject(), B);
     EXPECT_TRUE(B->FSelected);
 
     // A member: no object is active, the member is the tree's object, and the object commands reach it.
     Tree->expandItem(Tree->NodeOf(G));
     TBaseObject* member = G->FMembers.Object(0);
     ClickNode(member);
-    EXPECT_EQ(Core().FActiveObject, nullptr);
+    EXPECT_EQ(Core().ActiveObject(), nullptr);
     EXPECT_EQ(Layer().SelectedCount(), 0);
-    EXPECT_EQ(Core().FTreeObject, member);
+    EXPECT_EQ(Core().TreeObject(), member);
     EXPECT_TRUE(Tree->NodeOf(member)->isSelected());
     QApplication::processEvents();
     EXPECT_TRUE(Form->Action(cmd::Properties)->isEnabled());
@@ -167,18 +167,18 @@ TEST_F(ObjectTree, ClickingNodesSelectsObjectsOrGroupMembers) {
     // The active object chosen elsewhere moves the tree's selection; none active, none selected.
     Core().SetActiveObject(C);
     EXPECT_TRUE(Tree->NodeOf(C)->isSelected());
-    EXPECT_EQ(Core().FTreeObject, C);
+    EXPECT_EQ(Core().TreeObject(), C);
     Layer().DeselectAll();
     Core().SetActiveObject(nullptr);
     EXPECT_TRUE(Tree->selectedItems().isEmpty());
-    EXPECT_EQ(Core().FTreeObject, nullptr);
+    EXPECT_EQ(Core().TreeObject(), nullptr);
 
     // A rebuild keeps the selected member's node selected.
     ClickNode(member);
     Core().RecordChange("move", true);
     ASSERT_NE(Tree->NodeOf(member), nullptr);
     EXPECT_TRUE(Tree->NodeOf(member)->isSelected());
-    EXPECT_EQ(Core().FTreeObject, member);
+    EXPECT_EQ(Core().TreeObject(), member);
 }
 
 TEST_F(ObjectTree, EnteringByKeyboardIgnoresTheFirstNodeOnce) {
@@ -189,11 +189,11 @@ TEST_F(ObjectTree, EnteringByKeyboardIgnoresTheFirstNodeOnce) {
     EXPECT_EQ(Tree->Rules().FTreeEnterObject, G);
     // The view's own choice of the first node does not activate it.
     Tree->setCurrentItem(Tree->topLevelItem(0));
-    EXPECT_EQ(Core().FActiveObject, nullptr);
+    EXPECT_EQ(Core().ActiveObject(), nullptr);
     EXPECT_TRUE(Tree->selectedItems().isEmpty());
     EXPECT_EQ(Tree->Rules().FTreeEnterObject, nullptr);
     QTest::keyClick(Tree, Qt::Key_Down);
-    EXPECT_EQ(Core().FActiveObject, C);
+    EXPECT_EQ(Core().ActiveObject(), C);
 }
 
 TEST_F(ObjectTree, RenamingANodeNamesTheObjectAndIsOneUndoStep) {
@@ -202,7 +202,7 @@ TEST_F(ObjectTree, RenamingANodeNamesTheObjectAndIsOneUndoStep) {
     QLineEdit* editor = EditName(B);
     ASSERT_NE(editor, nullptr);
     // Delete and Paste leave their keys to the edit box.
-    EXPECT_FALSE(Core().FCommands.Get(cmd::Paste).Enabled());
+    EXPECT_FALSE(Core().Commands().Get(cmd::Paste).Enabled());
     EXPECT_FALSE(Form->Action(cmd::Delete)->isEnabled());
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Delete);
@@ -210,10 +210,10 @@ TEST_F(ObjectTree, RenamingANodeNamesTheObjectAndIsOneUndoStep) {
     QApplication::processEvents(); // the edit box hands its text over on the next turn
     EXPECT_EQ(B->FName, "");
     EXPECT_EQ(Layer().Count(), 4);
-    ASSERT_EQ(Core().FUndo.UndoCount(), 1);
-    EXPECT_EQ(Core().FUndo.Description(0), "rename");
+    ASSERT_EQ(Core().Undo().UndoCount(), 1);
+    EXPECT_EQ(Core().Undo().Description(0), "rename");
     QApplication::processEvents();
-    EXPECT_TRUE(Core().FCommands.Get(cmd::Paste).Enabled());
+    EXPECT_TRUE(Core().Commands().Get(cmd::Paste).Enabled());
 
     // A member gets a name in the program's code page, where other letters become '?'; Esc keeps the old one.
     Tree->expandItem(Tree->NodeOf(G));
@@ -232,7 +232,7 @@ TEST_F(ObjectTree, RenamingANodeNamesTheObjectAndIsOneUndoStep) {
     QTest::keyClick(editor, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(member->FName, "Schritt \xe4 ?");
-    EXPECT_EQ(Core().FUndo.UndoCount(), 2);
+    EXPECT_EQ(Core().Undo().UndoCount(), 2);
 }
 
 TEST_F(ObjectTree, DragReordersWithinOneListAndRefusesOthers) {
@@ -255,14 +255,14 @@ TEST_F(ObjectTree, DragReordersWithinOneListAndRefusesOthers) {
     foreign.setText("m1");
     EXPECT_FALSE(Drop(m3, foreign));
     EXPECT_EQ(G->FMembers.Object(0), m1);
-    EXPECT_EQ(Core().FUndo.UndoCount(), 0);
+    EXPECT_EQ(Core().Undo().UndoCount(), 0);
 
     // Onto the topmost member: m1 goes to the top of its group, the tree shows it first and keeps it chosen.
     EXPECT_TRUE(Drop(m3, *data));
     EXPECT_EQ(G->FMembers.Object(2), m1);
     EXPECT_EQ(Captions(Tree->NodeOf(G), Tree), (std::vector<std::string>{"m1", "m3", "m2"}));
     EXPECT_TRUE(Tree->NodeOf(m1)->isSelected());
-    EXPECT_EQ(Core().FUndo.Description(0), "move");
+    EXPECT_EQ(Core().Undo().Description(0), "move");
 }
 
 TEST_F(ObjectTree, ShowingHidingAndTheSplitter) {
@@ -276,7 +276,7 @@ TEST_F(ObjectTree, ShowingHidingAndTheSplitter) {
     EXPECT_FALSE(Form->Command(cmd::ShowObjectTree).Checked());
     EXPECT_EQ(splitter->sizes().value(0), 1);
     EXPECT_EQ(Tree->topLevelItemCount(), 0);
-    EXPECT_EQ(Core().FTreeObject, nullptr);
+    EXPECT_EQ(Core().TreeObject(), nullptr);
     // A hidden tree is not filled.
     Core().RecordChange("move", true);
     EXPECT_EQ(Tree->topLevelItemCount(), 0);
@@ -318,7 +318,8 @@ TEST_F(ObjectTree, KeysMouseButtonsAndDoubleClick) {
     Form->OnQuickSearch = [&](const std::string& Text) { searches.push_back(Text); };
     std::vector<TBaseObject*> propertiesFor;
     Form->Command(cmd::Properties).SetHandler([&] {
-        propertiesFor.push_back(Core().FActiveObject != nullptr ? Core().FActiveObject : Core().FTreeObject);
+        propertiesFor.push_back(Core().ActiveObject() != nullptr ? Core().ActiveObject()
+                                                                 : Core().TreeObject());
     });
 
     // Digits and F10 act as in the window; letters stay with the tree.
@@ -331,16 +332,16 @@ TEST_F(ObjectTree, KeysMouseButtonsAndDoubleClick) {
     // Esc leaves the tree and clears the selection as in the window.
     QTest::keyClick(Tree, Qt::Key_Escape);
     EXPECT_FALSE(Tree->hasFocus());
-    EXPECT_EQ(Core().FActiveObject, nullptr);
+    EXPECT_EQ(Core().ActiveObject(), nullptr);
 
     // A right press on a member chooses it and enables the commands for the popup menu at once.
     Tree->expandItem(Tree->NodeOf(G));
     TBaseObject* member = G->FMembers.Object(0);
     QTest::mousePress(Tree->viewport(), Qt::RightButton, {},
                       Tree->visualItemRect(Tree->NodeOf(member)).center());
-    EXPECT_EQ(Core().FTreeObject, member);
-    EXPECT_TRUE(Core().FCommands.Get(cmd::Properties).Enabled());
-    EXPECT_TRUE(Core().FCommands.Get(cmd::SendToBack).Enabled());
+    EXPECT_EQ(Core().TreeObject(), member);
+    EXPECT_TRUE(Core().Commands().Get(cmd::Properties).Enabled());
+    EXPECT_TRUE(Core().Commands().Get(cmd::SendToBack).Enabled());
     QTest::mouseRelease(Tree->viewport(), Qt::RightButton, {},
                         Tree->visualItemRect(Tree->NodeOf(member)).center());
     if (QWidget* popup = QApplication::activePopupWidget())

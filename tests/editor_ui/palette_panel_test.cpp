@@ -49,8 +49,9 @@ protected:
 
     void Open() {
         OpenWindow({.Width = 400, .Height = 300});
-        Form->Core().FSetup.UndoHistory = 5;
-        Form->Core().FSetup.GridX = Form->Core().FSetup.GridY = 1;
+        Form->Core().SetSetting(&TDesignerSetup::UndoHistory, 5);
+        Form->Core().SetSetting(&TDesignerSetup::GridX, 1);
+        Form->Core().SetSetting(&TDesignerSetup::GridY, 1);
         Form->Core().SetActiveLayer(0);
         QApplication::processEvents();
     }
@@ -58,7 +59,7 @@ protected:
     // The built-in palette, with the palette folder in the test's own folder.
     void OpenWithDefaultPalette() {
         Open();
-        Form->Core().FPaletteFolder = FolderName();
+        Form->Core().SetPaletteFolder(FolderName());
         Panel().LoadPalette(std::nullopt);
         QApplication::processEvents();
     }
@@ -73,7 +74,7 @@ protected:
     QPoint CentreOf(const TBaseObject* Obj) {
         const TRect& r = Obj->FRect;
         const TPoint p =
-            UnitsToDevice(Form->Core().FPaletteView, TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+            UnitsToDevice(Form->Core().PaletteView(), TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
         return QPoint(p.X, p.Y);
     }
 
@@ -119,13 +120,13 @@ TEST_F(PalettePanel, StartUpLoadsTheShippedPaletteAndEveryTemplateDraws) {
     ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped << " is built beside the program";
     Open();
     EXPECT_EQ(Panel().List()->currentText(), "Flowchart");
-    EXPECT_EQ(Form->Core().FPaletteFolder, ProgramFolder());
+    EXPECT_EQ(Form->Core().PaletteFolder(), ProgramFolder());
     // The default templates and the ones for annotating images.
     ASSERT_GT(Sheet().Count(), 16);
     QImage shown = Picture()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), Panel().Palette().PictureSize());
     const QRgb area = shown.pixel(0, 0);
-    const TDrawView& view = Form->Core().FPaletteView;
+    const TDrawView& view = Form->Core().PaletteView();
     for (int32_t i = 0; i < Sheet().Count(); ++i) {
         const TBaseObject* obj = Sheet().Object(i);
         SCOPED_TRACE(obj->FName);
@@ -164,7 +165,7 @@ TEST_F(PalettePanel, PaletteFilesThatCannotBeReadAreReportedButFallBackSilentlyA
         EXPECT_TRUE(dialogs.MessageBoxes.empty());
         EXPECT_EQ(Panel().List()->currentText(), "Default");
         EXPECT_EQ(Sheet().Count(), 16);
-        EXPECT_EQ(Form->Core().FPaletteFolder, FolderName());
+        EXPECT_EQ(Form->Core().PaletteFolder(), FolderName());
 
         // Chosen by the user, the same files are reported with the reader's error.
         struct Case {
@@ -221,7 +222,7 @@ TEST_F(PalettePanel, ThePaletteListShowsDefaultFirstAndLoadsTheChosenPalette) {
     Panel().LoadPalette(Path("other/Elsewhere.zrt"));
     EXPECT_EQ(list.count(), 1);
     EXPECT_EQ(list.currentText(), "Elsewhere");
-    EXPECT_EQ(Form->Core().FPaletteFolder, Path("other/"));
+    EXPECT_EQ(Form->Core().PaletteFolder(), Path("other/"));
 }
 
 TEST_F(PalettePanel, TheLibrarySubmenuListsThePaletteFilesOrNoFilesFound) {
@@ -277,7 +278,7 @@ TEST_F(PalettePanel, ThePopupMenuEditsOrDeletesThePressedTemplateOnly) {
     popup->hide();
     EXPECT_EQ(Sheet().Count(), 15);
     EXPECT_EQ(Sheet().IndexOf(ellipse), -1);
-    EXPECT_EQ(Form->Core().FPaletteHot, nullptr);
+    EXPECT_EQ(Form->Core().PaletteHot(), nullptr);
 
     // A right press beside every template: nothing to edit or delete.
     QTest::mouseRelease(Picture(), Qt::RightButton, {}, CentreOf(ellipse));
@@ -305,9 +306,9 @@ TEST_F(PalettePanel, DoubleClickingATemplateOpensItsPropertiesThoughThePressStar
     QTest::mouseRelease(Picture(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(Picture(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(Opened);
-    EXPECT_EQ(Form->Core().FPaletteHot, rectangle);
+    EXPECT_EQ(Form->Core().PaletteHot(), rectangle);
     EXPECT_EQ(rectangle->FRect.Right - rectangle->FRect.Left, width);
-    EXPECT_TRUE(Form->Core().FPaletteDirty);
+    EXPECT_TRUE(Form->Core().PaletteDirty());
     EXPECT_EQ(Layer().Count(), 0);
 }
 
@@ -319,7 +320,7 @@ TEST_F(PalettePanel, ADragPastFourPixelsOntoTheCanvasDropsACopyThere) {
 
     // Three pixels are not a drag: nothing reaches the canvas.
     QTest::mousePress(Picture(), Qt::LeftButton, {}, from);
-    EXPECT_EQ(Form->Core().FStatusText[spHint], "Rectangle");
+    EXPECT_EQ(Form->Core().StatusText()[spHint], "Rectangle");
     QTest::mouseMove(Picture(), from + QPoint(3, -3));
     QTest::mouseRelease(Picture(), Qt::LeftButton, {}, from + QPoint(3, -3));
     EXPECT_EQ(Layer().Count(), 0);
@@ -338,8 +339,8 @@ TEST_F(PalettePanel, ADragPastFourPixelsOntoTheCanvasDropsACopyThere) {
     const TBaseObject* copy = Layer().Object(0);
     EXPECT_NE(copy, rectangle);
     EXPECT_EQ(copy->FName, "Rectangle");
-    EXPECT_EQ(Form->Core().FActiveObject, copy);
-    EXPECT_EQ(Form->Core().FPaletteHot, nullptr);
+    EXPECT_EQ(Form->Core().ActiveObject(), copy);
+    EXPECT_EQ(Form->Core().PaletteHot(), nullptr);
     EXPECT_EQ(Sheet().Count(), 16);
     // Dropped with its centre at the pointer.
     const TPoint centre =
@@ -369,22 +370,22 @@ TEST_F(PalettePanel, TheWheelOverThePaletteScrollsItByHalfTheDelta) {
     QApplication::sendEvent(Picture(), &down);
     EXPECT_EQ(bar->value(), 60);
     // Ctrl zooms the canvas instead.
-    const double zoom = Form->Core().FZoom;
+    const double zoom = Form->Core().Zoom();
     QWidget* viewport = Panel().ScrollArea()->viewport();
     QWheelEvent zoomIn(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, 120),
                        Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &zoomIn);
     EXPECT_EQ(bar->value(), 60);
-    EXPECT_GT(Form->Core().FZoom, zoom);
+    EXPECT_GT(Form->Core().Zoom(), zoom);
 }
 
 TEST_F(PalettePanel, HoveringNamesTheTemplateOrShowsThePaletteHint) {
     OpenWithDefaultPalette();
     TBaseObject* diamond = VisibleTemplate(3);
     QTest::mouseMove(Picture(), CentreOf(diamond));
-    EXPECT_EQ(Form->Core().FStatusText[spHint], "Polygon");
+    EXPECT_EQ(Form->Core().StatusText()[spHint], "Polygon");
     QTest::mouseMove(Picture(), QPoint(1, 1));
-    EXPECT_EQ(Form->Core().FStatusText[spHint], "Template palette - drag objects from here to diagram.");
+    EXPECT_EQ(Form->Core().StatusText()[spHint], "Template palette - drag objects from here to diagram.");
 }
 
 TEST_F(PalettePanel, EscapeLeavesThePaletteListAndF10OpensTheQuickSearch) {
@@ -443,9 +444,9 @@ TEST_F(PalettePanel, CopyTemplatesToPageStartsANewDocumentFromThePaletteUnlessTh
     EXPECT_EQ(fresh.FWidth, 216720);
     EXPECT_EQ(fresh.FHeight, 498960);
     EXPECT_EQ(fresh.Layer(0)->Count(), 16);
-    EXPECT_EQ(form->Core().FActiveLayerIndex, 0);
-    EXPECT_EQ(form->Core().FModified, 1);
-    EXPECT_EQ(form->Core().FUndo.UndoCount(), 0);
+    EXPECT_EQ(form->Core().ActiveLayerIndex(), 0);
+    EXPECT_EQ(form->Core().Modified(), 1);
+    EXPECT_EQ(form->Core().Undo().UndoCount(), 0);
     EXPECT_EQ(form->windowTitle(), "Editor");
     EXPECT_TRUE(form->isVisible());
 
@@ -494,7 +495,7 @@ TEST_F(PalettePanel, MakePaletteFromLayerAsksFirstAndSaveWritesThePaletteWhereCh
     EXPECT_EQ(dialogs.FileDialogs[0].Filter, kPaletteFilter);
     EXPECT_EQ(dialogs.FileDialogs[0].Options & ofOverwritePrompt, ofOverwritePrompt);
     EXPECT_EQ(dialogs.FileDialogs[0].StartFolder, FolderName());
-    EXPECT_EQ(Form->Core().FPaletteFolder, Path("saved/"));
+    EXPECT_EQ(Form->Core().PaletteFolder(), Path("saved/"));
     TTemplateSheet back;
     back.LoadFromFile(Path("saved/Mine.zrt"));
     ASSERT_EQ(back.Count(), 1);

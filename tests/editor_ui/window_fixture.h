@@ -59,7 +59,7 @@ protected:
 
     // Page units of a length in screen pixels at 100 %.
     int32_t Units(double Pixels) const {
-        return static_cast<int32_t>(std::lround(Pixels / Form->Core().FPixelsPerUnit));
+        return static_cast<int32_t>(std::lround(Pixels / Form->Core().PixelsPerUnit()));
     }
     TEditorCore& Core() const { return Form->Core(); }
     TDiagramLayer& Layer() const { return *Form->Core().ActiveLayer(); }

@@ -21,7 +21,7 @@ std::unique_ptr<TMainForm> OpenOverExample(const QImage& Picture) {
     form->SetAppTitle("example - Vector graphics editor");
     LoadDiagramFromFile(form->Document(), kExamples + "example.zrd");
     TDiagramPage& page = *form->Document().Page(0);
-    const double unitsPerPixel = 1.0 / form->Core().FPixelsPerUnit;
+    const double unitsPerPixel = 1.0 / form->Core().PixelsPerUnit();
     page.FWidth = int32_t(std::lround((Picture.width() - 1) * unitsPerPixel));
     page.FHeight = int32_t(std::lround((Picture.height() - 1) * unitsPerPixel));
     auto background = TBitmapObject::CreateFromImage(TLinearBitmap(Picture));
@@ -41,7 +41,7 @@ TEST(WindowPicture, ThePageShowsTheHostPictureUnderTheDrawing) {
         QImage(QString::fromStdString(kExamples + "example.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(picture.isNull());
     auto form = OpenOverExample(picture);
-    ASSERT_DOUBLE_EQ(form->Core().FZoom, 1.0);
+    ASSERT_DOUBLE_EQ(form->Core().Zoom(), 1.0);
     QImage canvas = form->Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // At 100 % one picture pixel is one canvas pixel, 8 pixels from the canvas corner.
     int same = 0, total = 0;

@@ -13,3 +13,9 @@ add_test(NAME Layers.UpwardIncludesAndStrayFoldersAreCaught
                  -P ${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake)
 set_tests_properties(Layers.UpwardIncludesAndStrayFoldersAreCaught PROPERTIES PASS_REGULAR_EXPRESSION
   "src/high/inner/nested.h is in a folder that no library builds\n *src/low/low.h includes high/high.h of mp_high, which mp_low does not link")
+# Two headers of one library that include each other.
+add_test(NAME Layers.HeaderRingsWithinALibraryAreCaught
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}/fixture
+                 -P ${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake)
+set_tests_properties(Layers.HeaderRingsWithinALibraryAreCaught PROPERTIES PASS_REGULAR_EXPRESSION
+  "headers include each other in a ring: src/high/ring_a\\.h -> src/high/ring_b\\.h -> src/high/ring_a\\.h")

@@ -69,7 +69,7 @@ TEST(ExportDump, MarkplateDumpReadsBackTheWindowsDrawing) {
     script.AnswerFileDialog(exported);
     QTest::keyClick(form.get(), Qt::Key_F12);
     ASSERT_EQ(script.FileDialogs.size(), 1u);
-    EXPECT_EQ(core.FModified, 0);
+    EXPECT_EQ(core.Modified(), 0);
 
     // Everything is as in the example, and the first layer has the new rectangle at its end.
     QJsonObject expected = Dump(kExample).object();

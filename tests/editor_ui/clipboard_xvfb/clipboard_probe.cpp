@@ -70,7 +70,7 @@ int Copy(const char* OutDir, bool Close) {
     layer.Object(0)->FSelected = true;
     core.SetActiveObject(last);
     core.UpdateActions();
-    if (!core.FCommands.Get(cmd::Copy).Execute()) {
+    if (!core.Commands().Get(cmd::Copy).Execute()) {
         std::fprintf(stderr, "copy did not run\n");
         return 2;
     }
@@ -80,17 +80,17 @@ int Copy(const char* OutDir, bool Close) {
     for (int i = 0; i < 2; ++i)
         alone.Add(layer.Object(i)->Clone());
     const TRect bounds = alone.GetBounds();
-    const double s = core.FPixelsPerUnit * core.FSetup.ClipboardScale;
+    const double s = core.PixelsPerUnit() * core.Setup().ClipboardScale;
     TDrawView view;
     view.ScaleX = view.ScaleY = s;
     view.OffsetX = Round(-static_cast<long double>(bounds.Left) * s) + 1;
     view.OffsetY = Round(-static_cast<long double>(bounds.Top) * s) + 1;
     view.Mode = dmOutput;
-    view.Font = &core.FCanvasFont;
+    view.Font = &core.CanvasFont();
     TFastBitmap expected(Round(static_cast<long double>(bounds.Right - bounds.Left) * s) + 2,
                          Round(static_cast<long double>(bounds.Bottom - bounds.Top) * s) + 2, pf32bit,
                          clWhite);
-    RenderLayer(alone, expected, view, core.FSetup.Antialiasing, static_cast<int32_t>(clWhite));
+    RenderLayer(alone, expected, view, core.Setup().Antialiasing, static_cast<int32_t>(clWhite));
     if (!expected.Image().save(QString::fromLocal8Bit(OutDir) + "/expected.png", "PNG")) {
         std::fprintf(stderr, "cannot write expected.png\n");
         return 2;
@@ -106,10 +106,10 @@ int Copy(const char* OutDir, bool Close) {
 int Paste() {
     std::unique_ptr<TMainForm> form = OpenEditor();
     TEditorCore& core = form->Core();
-    core.FMousePos = TPoint{10000, 10000};
+    core.SetPointerPosition(TPoint{10000, 10000});
     try {
         core.UpdateActions();
-        core.FCommands.Get(cmd::Paste).Execute();
+        core.Commands().Get(cmd::Paste).Execute();
     } catch (const std::exception& Error) {
         std::printf("error %s\n", Error.what());
         return 0;
@@ -125,8 +125,8 @@ int Paste() {
     } else if (dynamic_cast<TBitmapObject*>(object) != nullptr) {
         // A pasted picture spans its pixel centres: one pixel more than its extent.
         const TRect r = object->FRect;
-        std::printf("picture %d %d\n", Round((r.Right - r.Left) * core.FPixelsPerUnit) + 1,
-                    Round((r.Bottom - r.Top) * core.FPixelsPerUnit) + 1);
+        std::printf("picture %d %d\n", Round((r.Right - r.Left) * core.PixelsPerUnit()) + 1,
+                    Round((r.Bottom - r.Top) * core.PixelsPerUnit()) + 1);
     } else {
         std::printf("object %s\n", object->ClassName().c_str());
     }
