@@ -32,4 +32,9 @@ void TDrawTool::Press(TToolHost& Core, int /*Button*/, TShiftState /*Shift*/, TP
     Core.InvalidateCanvas();
 }
 
+TToolCursor TDrawTool::Cursor(const TToolHost& Core) const {
+    const TDrawingTool* tool = FindDrawingTool(Core.DrawAction());
+    return {tool != nullptr ? tool->Cursor : crColorSelect};
+}
+
 } // namespace markplate

@@ -9,7 +9,8 @@ namespace markplate {
 class TDrawTool : public TMouseTool {
 public:
     void Press(TToolHost& Core, int Button, TShiftState Shift, TPoint CanvasPoint) override;
-    TToolCursor Cursor(const TToolHost&) const override { return {crColorSelect}; }
+    // The pointer of the chosen draw command's row.
+    TToolCursor Cursor(const TToolHost& Core) const override;
 };
 
 } // namespace markplate

@@ -110,7 +110,7 @@ public:
     // The tool to return to after the temporary hand.
     int SavedMouseTool() const { return FToolState.SavedMouseTool; }
     // The draw command that holds F5.
-    const std::string& DrawAction() const { return FToolState.DrawAction; }
+    const std::string& DrawAction() const override { return FToolState.DrawAction; }
     // What the draw tool creates; null until a draw command is first chosen.
     TDrawClass DrawClass() const override { return FToolState.DrawClass; }
     // Last pointer position on the page (units).

@@ -87,6 +87,8 @@ public:
     // The default drawing attributes of new objects, and what the draw tool creates.
     virtual const TPropertyObject& Defaults() const = 0;
     virtual TDrawClass DrawClass() const = 0;
+    // The draw command chosen last (its row of the drawing tool table).
+    virtual const std::string& DrawAction() const = 0;
     virtual const TDesignerSetup& Setup() const = 0;
     virtual TCommandList& Commands() = 0;
     virtual TEditorEvents& Listener() = 0;

@@ -77,13 +77,9 @@ void TCanvasWidget::mousePressEvent(QMouseEvent* Event) {
     const int button = ButtonOf(Event->button());
     if (button < 0)
         return;
-    const int tool = FCore.MouseTool();
-    const double zoom = FCore.Zoom();
     RunReportingErrors([&] {
         FCore.MouseDown(button, ShiftStateOf(Event->modifiers(), Event->buttons()), CanvasPointOf(*Event));
     });
-    if (tool == mtZoom && zoom != FCore.Zoom())
-        emit ZoomedByTool();
 }
 
 void TCanvasWidget::mouseMoveEvent(QMouseEvent* Event) {

@@ -23,8 +23,6 @@ public:
     bool AcceptsDropFrom(const QObject* Source) const;
 
 signals:
-    // A zoom tool click changed the zoom; the form reports errors and keeps the box in step.
-    void ZoomedByTool();
     // The wheel turned over the canvas (the form applies the window's wheel rules).
     void WheelTurned(QPoint GlobalPos, int Delta, TShiftState Shift);
 

@@ -3,8 +3,8 @@
 #include "dialogs/message_dialogs.h"
 #include "editor/clipboard.h"
 #include "editor/command_table.h"
+#include "editor/editor_core.h"
 #include "editor_ui/clipboard_mime.h"
-#include "editor_ui/main_form.h"
 #include "object_dialogs/property_pictures.h"
 #include "objects/bitmap_object.h"
 #include "objects/metafile_object.h"
@@ -81,23 +81,23 @@ bool Offers(const std::vector<TPasteFormat>& Formats, TPasteFormat Format) {
     return std::find(Formats.begin(), Formats.end(), Format) != Formats.end();
 }
 
-void Copy(TMainForm& Form) {
-    const std::string block = Form.Core().CopySelectionBlock();
+void Copy(QWidget& Window, TEditorCore& Core) {
+    const std::string block = Core.CopySelectionBlock();
     if (block.empty())
         return;
     QGuiApplication::clipboard()->setMimeData(
-        new TDiagramMimeData(QByteArray(block.data(), static_cast<qsizetype>(block.size())), &Form));
+        new TDiagramMimeData(QByteArray(block.data(), static_cast<qsizetype>(block.size())), &Window, &Core));
 }
 
-void Cut(TMainForm& Form) {
+void Cut(QWidget& Window, TEditorCore& Core) {
     // Only what went to the clipboard is deleted.
-    if (Form.Core().ActiveObject() == nullptr)
+    if (Core.ActiveObject() == nullptr)
         return;
-    Copy(Form);
-    Form.Core().DeleteSelection();
+    Copy(Window, Core);
+    Core.DeleteSelection();
 }
 
-void Paste(TMainForm& Form, bool Special) {
+void Paste(QWidget& Window, TEditorCore& Core, bool Special) {
     std::vector<TPasteFormat> formats = AvailablePasteFormats(QGuiApplication::clipboard()->mimeData());
     std::optional<TPasteFormat> chosen;
     if (!Special) {
@@ -110,7 +110,7 @@ void Paste(TMainForm& Form, bool Special) {
              {TPasteFormat::Diagram, TPasteFormat::Svg, TPasteFormat::Picture, TPasteFormat::Text})
             if (Offers(formats, format))
                 listed.push_back(format);
-        TPasteSpecialForm dialog(listed, Form.AppTitle(), &Form);
+        TPasteSpecialForm dialog(listed, Core.AppTitle(), &Window);
         if (dialog.exec() != QDialog::Accepted)
             return;
         chosen = dialog.Chosen();
@@ -120,7 +120,7 @@ void Paste(TMainForm& Form, bool Special) {
     if (!chosen)
         throw Exception(kUnsupportedFormat);
     // The clipboard may have changed while the dialog was open: it is asked again.
-    PasteFrom(Form.Core(), QGuiApplication::clipboard()->mimeData(), *chosen);
+    PasteFrom(Core, QGuiApplication::clipboard()->mimeData(), *chosen);
 }
 
 std::string UpperExtension(const std::string& FileName) {
@@ -154,12 +154,12 @@ std::unique_ptr<TPictureObject> ReadPictureObject(const std::string& FileName) {
     return TBitmapObject::CreateFromImage(*picture.Picture, picture.Mask.get());
 }
 
-void InsertPicture(TMainForm& Form) {
-    std::string fileName = Form.Core().PictureFileName();
+void InsertPicture(TEditorCore& Core) {
+    std::string fileName = Core.PictureFileName();
     if (!PromptOpenFile(fileName, PictureFileFilter()))
         return;
     TBusyCursor busy;
-    Form.Core().InsertPictureObject(ReadPictureObject(fileName), fileName);
+    Core.InsertPictureObject(ReadPictureObject(fileName), fileName);
 }
 
 } // namespace
@@ -261,18 +261,19 @@ std::string PictureFileFilter() {
     return "Known image formats (" + patterns + ")|" + patterns;
 }
 
-void ConnectClipboardCommands(TMainForm& Form) {
-    Form.Command(cmd::Copy).SetHandler([&Form] { Copy(Form); });
-    Form.Command(cmd::Cut).SetHandler([&Form] { Cut(Form); });
-    Form.Command(cmd::Paste).SetHandler([&Form] { Paste(Form, false); });
-    Form.Command(cmd::PasteSpecial).SetHandler([&Form] { Paste(Form, true); });
-    Form.Command(cmd::InsertPicture).SetHandler([&Form] { InsertPicture(Form); });
+void ConnectClipboardCommands(QWidget& Window, TEditorCore& Core) {
+    TCommandList& commands = Core.Commands();
+    commands.Get(cmd::Copy).SetHandler([&Window, &Core] { Copy(Window, Core); });
+    commands.Get(cmd::Cut).SetHandler([&Window, &Core] { Cut(Window, Core); });
+    commands.Get(cmd::Paste).SetHandler([&Window, &Core] { Paste(Window, Core, false); });
+    commands.Get(cmd::PasteSpecial).SetHandler([&Window, &Core] { Paste(Window, Core, true); });
+    commands.Get(cmd::InsertPicture).SetHandler([&Core] { InsertPicture(Core); });
 }
 
-void LeaveClipboardFormats(TMainForm& Form) {
+void LeaveClipboardFormats(const QWidget& Window) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const auto* ours = qobject_cast<const TDiagramMimeData*>(clipboard->mimeData());
-    if (ours == nullptr || ours->Form() != &Form)
+    if (ours == nullptr || ours->Form() != &Window)
         return;
     clipboard->setMimeData(ours->RenderAll());
 }

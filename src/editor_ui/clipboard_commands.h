@@ -15,13 +15,13 @@ class QPushButton;
 namespace markplate {
 
 class TEditorCore;
-class TMainForm;
+class TEditorCore;
 
 // Gives the five commands their handlers.
-void ConnectClipboardCommands(TMainForm& Form);
+void ConnectClipboardCommands(QWidget& Window, TEditorCore& Core);
 // When the window's copy is still on the clipboard, every format is rendered now and left there, so that
 // it stays readable after the window and its document are gone.
-void LeaveClipboardFormats(TMainForm& Form);
+void LeaveClipboardFormats(const QWidget& Window);
 
 // The formats a paste reads, in the order "Paste" prefers them.
 enum class TPasteFormat { Diagram, Picture, Svg, Text };

@@ -1,6 +1,6 @@
 #include "editor_ui/clipboard_mime.h"
 
-#include "editor_ui/main_form.h"
+#include "editor/editor_core.h"
 
 #include <QBuffer>
 
@@ -20,8 +20,8 @@ std::string_view View(const QByteArray& Bytes) {
 
 } // namespace
 
-TDiagramMimeData::TDiagramMimeData(QByteArray Block, TMainForm* Form)
-    : FBlock(std::move(Block)), FForm(Form) {}
+TDiagramMimeData::TDiagramMimeData(QByteArray Block, QWidget* Form, TEditorCore* Core)
+    : FBlock(std::move(Block)), FForm(Form), FCore(Core) {}
 
 QStringList TDiagramMimeData::formats() const {
     QStringList result{kDiagramMimeType};
@@ -39,7 +39,7 @@ const QByteArray* TDiagramMimeData::Svg() const {
         if (FForm == nullptr)
             return nullptr;
         try {
-            const std::string svg = RenderClipboardSvg(View(FBlock), ClipboardPictureSettings(FForm->Core()));
+            const std::string svg = RenderClipboardSvg(View(FBlock), ClipboardPictureSettings(*FCore));
             FSvg = QByteArray(svg.data(), static_cast<qsizetype>(svg.size()));
         } catch (const std::exception& Error) {
             qWarning("The clipboard's SVG drawing cannot be made: %s", Error.what());
@@ -54,7 +54,7 @@ const QImage* TDiagramMimeData::Picture() const {
         if (FForm == nullptr)
             return nullptr;
         try {
-            FPicture = RenderClipboardImage(View(FBlock), ClipboardPictureSettings(FForm->Core()));
+            FPicture = RenderClipboardImage(View(FBlock), ClipboardPictureSettings(*FCore));
         } catch (const std::exception& Error) {
             qWarning("The clipboard's picture cannot be made: %s", Error.what());
             FPicture = QImage();

@@ -8,23 +8,24 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
+#include <QWidget>
 
 #include <optional>
 
 namespace markplate {
 
-class TMainForm;
+class TEditorCore;
 
 class TDiagramMimeData : public QMimeData {
     Q_OBJECT
 public:
     // Block is the diagram block; Form the window whose document and settings the pictures are drawn
     // with (once it is gone, only the block is offered).
-    TDiagramMimeData(QByteArray Block, TMainForm* Form);
+    TDiagramMimeData(QByteArray Block, QWidget* Form, TEditorCore* Core);
 
     const QByteArray& Block() const { return FBlock; }
     // The window that copied; null once it is gone.
-    const TMainForm* Form() const { return FForm.data(); }
+    const QWidget* Form() const { return FForm.data(); }
 
     QStringList formats() const override;
     bool hasFormat(const QString& MimeType) const override;
@@ -43,7 +44,9 @@ private:
     const QByteArray* Png() const;
 
     QByteArray FBlock;
-    QPointer<TMainForm> FForm;
+    QPointer<QWidget> FForm;
+    // The window's core, used only while the window lives.
+    TEditorCore* FCore = nullptr;
     // What was rendered, kept for further requests. An empty value means rendering failed.
     mutable std::optional<QByteArray> FSvg;
     mutable std::optional<QImage> FPicture;

@@ -17,6 +17,7 @@
 #include "editor_ui/status_panels.h"
 #include "expressions/symbols.h"
 #include "expressions_ui/expression_eval_form.h"
+#include "object_dialogs/property_editor_form.h"
 #include "platform/codepage.h"
 #include "platform/qt_font.h"
 #include "printing/diagram_printer.h"
@@ -213,7 +214,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
         const QList<uint> typed = Cp1252ToQString(Text).toUcs4();
         // The list offers what is enabled now, not at the last idle turn.
         RunIdleUpdate();
-        TQuickActionSearchForm::Open(*this, typed.isEmpty() ? 0 : typed.front());
+        TQuickActionSearchForm::Open(*this, *FCore, typed.isEmpty() ? 0 : typed.front());
     };
 
     FIdleTimer.setSingleShot(true);
@@ -373,6 +374,24 @@ void TMainForm::FormShow() {
 
 void TMainForm::ResetView() {
     FCore->ResetView(ProgramSetup());
+}
+
+bool TMainForm::NewDocumentAfterCloseQuery() {
+    if (!FormCloseQuery())
+        return false;
+    FCore->NewDocument();
+    SetAppTitle(AppTitle());
+    ResetView();
+    Canvas()->setVisible(true);
+    return true;
+}
+
+TPropertyEditContext TMainForm::EditContext() const {
+    return PropertyEditContext(*FCore);
+}
+
+bool TMainForm::DrawingApplied() const {
+    return ModalResult() == mrOk;
 }
 
 bool TMainForm::FormCloseQuery() {
@@ -547,23 +566,11 @@ void TMainForm::ScrollChanged() {
         FDrawingPanel->SyncScrollBars();
 }
 
-void TMainForm::MouseToolChanged(int Tool) {
+void TMainForm::MouseToolChanged(int /*Tool*/) {
     if (FDrawingPanel == nullptr)
         return;
-    switch (Tool) {
-    case mtZoom:
-        Canvas()->setCursor(EditorCursor(crZoom));
-        break;
-    case mtHand:
-        Canvas()->setCursor(EditorCursor(crHand));
-        break;
-    case mtDraw:
-        Canvas()->setCursor(EditorCursor(crColorSelect));
-        break;
-    default:
-        Canvas()->setCursor(CanvasCursor(FCore->HoverCursor()));
-        break;
-    }
+    const TToolCursor cursor = FCore->ToolCursor();
+    Canvas()->setCursor(cursor.Program != crNone ? EditorCursor(cursor.Program) : CanvasCursor(cursor.Shape));
 }
 
 void TMainForm::RubberBandChanged() {
@@ -572,7 +579,7 @@ void TMainForm::RubberBandChanged() {
 }
 
 void TMainForm::CanvasCursorChanged(int Cursor) {
-    if (FDrawingPanel != nullptr && FCore->MouseTool() == mtEdit)
+    if (FDrawingPanel != nullptr && FCore->ToolCursor().Program == crNone)
         Canvas()->setCursor(CanvasCursor(Cursor));
 }
 
@@ -757,7 +764,7 @@ void TMainForm::ConnectWindowCommands() {
     });
     ConnectDialogCommands();
     ConnectAttributeCommands();
-    ConnectClipboardCommands(*this);
+    ConnectClipboardCommands(*this, *FCore);
     Command(cmd::ExpressionEvaluator).SetHandler([this] {
         TExpressionEvalForm form(nullptr, this);
         form.exec();
@@ -780,7 +787,7 @@ void TMainForm::ShowObjectTree(bool Show) {
 
 void TMainForm::BuildToolBar() {
     FToolBar->clear();
-    auto addCommands = [this](std::initializer_list<const char*> names) {
+    auto addCommands = [this](const std::vector<const char*>& names) {
         bool any = false;
         for (const char* name : names)
             if (Command(name).HasHandler()) {
@@ -794,8 +801,10 @@ void TMainForm::BuildToolBar() {
     addCommands({cmd::EditTool, cmd::ZoomTool, cmd::MoveCanvas});
     FToolBar->addWidget(FZoomBox);
     FToolBar->addSeparator();
-    if (addCommands({cmd::DrawLine, cmd::DrawArrow, cmd::DrawConnector, cmd::DrawCurve, cmd::InsertText,
-                     cmd::DrawRectangle, cmd::DrawEllipse}))
+    std::vector<const char*> drawCommands;
+    for (const TDrawingTool& tool : DrawingTools())
+        drawCommands.push_back(tool.Command);
+    if (addCommands(drawCommands))
         FToolBar->addSeparator();
     addCommands({cmd::LineWidth, cmd::CornerRadius, cmd::LineColor, cmd::FillColor, cmd::GradientColor,
                  cmd::TextColor, cmd::LineStart, cmd::LineEnd});

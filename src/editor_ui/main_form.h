@@ -46,7 +46,7 @@ class TFindTextForm;
 class TObjectTreePanel;
 class TStatusPanels;
 
-class TMainForm : public QMainWindow, protected TEditorEvents {
+class TMainForm : public QMainWindow, public TPaletteHost, protected TEditorEvents {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* Parent = nullptr);
@@ -62,7 +62,11 @@ public:
     void EnsureCreated();
 
     // --- The core and its parts ---
-    TEditorCore& Core() { return *FCore; }
+    TEditorCore& Core() override { return *FCore; }
+    QWidget& Window() override { return *this; }
+    bool NewDocumentAfterCloseQuery() override;
+    bool DrawingApplied() const override;
+    TPropertyEditContext EditContext() const override;
     TDiagramContainer& Document() { return FCore->Container(); }
     const TDrawView& View() const { return FCore->View(); }
     const TDesignerSetup& Setup() const { return FCore->Setup(); }
@@ -71,7 +75,7 @@ public:
 
     // --- Commands ---
     TCommand& Command(std::string_view Name) { return FCore->Commands().Get(Name); }
-    QAction* Action(std::string_view Name) const;
+    QAction* Action(std::string_view Name) const override;
     // Hides a command: no menu entry, no toolbar button, no shortcut.
     void HideCommand(std::string_view Name);
 
@@ -83,7 +87,7 @@ public:
     QTabBar* LayerTabs() const;
     void SetLayerTabsWidth(int Width);
     TDrawingPanel* DrawingPanel() const { return FDrawingPanel; }
-    TCanvasWidget* Canvas() const;
+    TCanvasWidget* Canvas() const override;
     QComboBox* ZoomBox() const { return FZoomBox; }
     QToolBar* ToolBar() const { return FToolBar; }
     QWidget* ObjectTreePanel() const { return FTreePanel; }
@@ -132,7 +136,7 @@ public:
     // neither a web address nor an existing file, and when the desktop cannot open it.
     void FollowLink(const std::string& Target);
     // The wheel as the window takes it anywhere over itself (global pointer position).
-    void WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift);
+    void WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift) override;
 
     // Called with the typed text when a letter or digit (or an empty text for F10 and the menu key) asks
     // for the quick action search; opens the window's own search unless a subclass puts in another.

@@ -3,7 +3,6 @@
 #include "dialogs/message_dialogs.h"
 #include "editor/command_table.h"
 #include "editor_ui/canvas_widget.h"
-#include "editor_ui/main_form.h"
 #include "editor_ui/palette_panel.h"
 
 #include <QTimer>
@@ -40,18 +39,14 @@ void TPalettePanel::MakePaletteFromLayer() {
 void TPalettePanel::CopyTemplatesToPage() {
     // A new document, as closing the window would leave it: the close query decides (in the plug-in it
     // offers to apply the drawing to the image first).
-    if (!FForm.FormCloseQuery())
+    if (!FHost.NewDocumentAfterCloseQuery())
         return;
-    Core().NewDocument();
-    FForm.SetAppTitle(FForm.AppTitle());
-    FForm.ResetView();
-    FForm.Canvas()->setVisible(true);
     if (!FPalette.CopyToActivePage())
         return;
     // A drawing applied by the close query ends the session: the window closes once this command is done,
     // asking its close query again for the page of templates.
-    if (FForm.ModalResult() == mrOk)
-        QTimer::singleShot(0, &FForm, &QWidget::close);
+    if (FHost.DrawingApplied())
+        QTimer::singleShot(0, &FHost.Window(), &QWidget::close);
 }
 
 } // namespace markplate

@@ -3,7 +3,6 @@
 #include "dialogs/error_handler.h"
 #include "editor/command_table.h"
 #include "editor_ui/canvas_widget.h"
-#include "editor_ui/main_form.h"
 #include "model/units.h"
 #include "object_dialogs/property_editor_form.h"
 #include "platform/codepage.h"
@@ -110,7 +109,7 @@ void TPalettePicture::CancelDrag() {
 }
 
 TCanvasWidget* TPalettePicture::DropTargetAt(QPoint GlobalPos) const {
-    TCanvasWidget* canvas = FPanel.Form().Canvas();
+    TCanvasWidget* canvas = FPanel.Host().Canvas();
     QWidget* target = QApplication::widgetAt(GlobalPos);
     if (canvas == nullptr || target == nullptr || !canvas->isVisible())
         return nullptr;
@@ -119,8 +118,8 @@ TCanvasWidget* TPalettePicture::DropTargetAt(QPoint GlobalPos) const {
 
 // --- The panel ---
 
-TPalettePanel::TPalettePanel(TMainForm& Form, QWidget* Parent)
-    : QWidget(Parent), FForm(Form), FPalette(Form.Core()) {
+TPalettePanel::TPalettePanel(TPaletteHost& Host, QWidget* Parent)
+    : QWidget(Parent), FHost(Host), FPalette(Host.Core()) {
     setObjectName("PalettePanel");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -217,8 +216,8 @@ void TPalettePanel::ScrollBy(int Pixels) {
 
 void TPalettePanel::TakeFocusAway() {
     QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && focus != &FForm && FForm.isAncestorOf(focus))
-        FForm.setFocus();
+    if (focus != nullptr && focus != &FHost.Window() && FHost.Window().isAncestorOf(focus))
+        FHost.Window().setFocus();
 }
 
 bool TPalettePanel::eventFilter(QObject* Watched, QEvent* Event) {
@@ -226,7 +225,7 @@ bool TPalettePanel::eventFilter(QObject* Watched, QEvent* Event) {
     case QEvent::Wheel: {
         // The window decides: zoom with Ctrl, otherwise this panel scrolls.
         auto* wheel = static_cast<QWheelEvent*>(Event);
-        FForm.WindowWheel(wheel->globalPosition().toPoint(), wheel->angleDelta().y(),
+        FHost.WindowWheel(wheel->globalPosition().toPoint(), wheel->angleDelta().y(),
                           ShiftStateOf(wheel->modifiers(), wheel->buttons()));
         return true;
     }
@@ -290,7 +289,7 @@ void TPalettePanel::BuildPopupMenu() {
 
     for (const char* name : {cmd::LoadTemplatePalette, cmd::SaveTemplatePalette, cmd::MakePaletteFromLayer,
                              cmd::CopyTemplatesToPage})
-        if (QAction* action = FForm.Action(name))
+        if (QAction* action = FHost.Action(name))
             FPopup->addAction(action);
 }
 
@@ -330,7 +329,7 @@ void TPalettePanel::ShowPopupMenu(QPoint GlobalPos) {
 void TPalettePanel::EditPressedTemplate() {
     bool accepted = false;
     if (TBaseObject* pressed = Core().PaletteHot())
-        accepted = EditProperties(&FForm, *pressed, Core().Setup(), false, PropertyEditContext(Core()));
+        accepted = EditProperties(&FHost.Window(), *pressed, Core().Setup(), false, FHost.EditContext());
     FPalette.TemplatePropertiesEdited(accepted);
     TakeFocusAway();
 }

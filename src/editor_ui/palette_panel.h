@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QAction;
 class QMenu;
@@ -19,8 +20,28 @@ class QToolButton;
 namespace markplate {
 
 class TCanvasWidget;
-class TMainForm;
 class TPalettePanel;
+struct TPropertyEditContext;
+
+// What the palette panel needs of the window it sits in.
+class TPaletteHost {
+public:
+    virtual ~TPaletteHost() = default;
+    virtual TEditorCore& Core() = 0;
+    // The window itself: the parent of dialogs, where the focus goes back to.
+    virtual QWidget& Window() = 0;
+    // The canvas, where templates are dropped.
+    virtual TCanvasWidget* Canvas() const = 0;
+    virtual QAction* Action(std::string_view Name) const = 0;
+    // The wheel over the panel, handled as over the window.
+    virtual void WindowWheel(QPoint GlobalPos, int Delta, TShiftState Shift) = 0;
+    // A new document, as closing the window would leave it; false when the close query kept the old one.
+    virtual bool NewDocumentAfterCloseQuery() = 0;
+    // What the property editor needs of the window for a template's properties.
+    virtual TPropertyEditContext EditContext() const = 0;
+    // The session ended with the drawing applied: the window closes once the command is done.
+    virtual bool DrawingApplied() const = 0;
+};
 
 // The list of palettes: opening it lists "Default" and the palette files of the palette folder anew.
 class TPaletteList : public QComboBox {
@@ -63,12 +84,12 @@ private:
 class TPalettePanel : public QWidget {
     Q_OBJECT
 public:
-    TPalettePanel(TMainForm& Form, QWidget* Parent);
+    TPalettePanel(TPaletteHost& Host, QWidget* Parent);
     ~TPalettePanel() override;
 
     TTemplatePalette& Palette() { return FPalette; }
     TEditorCore& Core() { return FPalette.Core(); }
-    TMainForm& Form() { return FForm; }
+    TPaletteHost& Host() { return FHost; }
 
     // LoadPalette of the palette, then the list shows the palette's name. Errors pass on.
     void LoadPalette(const std::optional<std::string>& FileName);
@@ -110,7 +131,7 @@ private:
     void CopyTemplatesToPage();
     void MakePaletteFromLayer();
 
-    TMainForm& FForm;
+    TPaletteHost& FHost;
     TTemplatePalette FPalette;
     TPaletteList* FList = nullptr;
     QToolButton* FLoadButton = nullptr;

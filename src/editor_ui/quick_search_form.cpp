@@ -1,8 +1,8 @@
 #include "editor_ui/quick_search_form.h"
 
 #include "dialogs/error_handler.h"
+#include "editor/editor_core.h"
 #include "editor_ui/icons.h"
-#include "editor_ui/main_form.h"
 #include "platform/codepage.h"
 
 #include <QApplication>
@@ -121,9 +121,9 @@ bool TQuickMenuSearchForm::HandleKey(QKeyEvent* Key, bool InSearchField) {
 
 // --- The search over the editor's commands ---
 
-TQuickActionSearchForm::TQuickActionSearchForm(TMainForm& Editor)
-    : TQuickMenuSearchForm(&Editor), FEditor(&Editor),
-      FCandidates(QuickSearchCandidates(Editor.Core().Commands())) {
+TQuickActionSearchForm::TQuickActionSearchForm(QWidget& Editor, TEditorCore& Core)
+    : TQuickMenuSearchForm(&Editor), FEditor(&Editor), FCore(&Core),
+      FCandidates(QuickSearchCandidates(Core.Commands())) {
     setObjectName("QuickActionSearch");
     gOpenSearch = this;
 }
@@ -137,10 +137,10 @@ TQuickActionSearchForm* TQuickActionSearchForm::Current() {
     return gOpenSearch;
 }
 
-bool TQuickActionSearchForm::Open(TMainForm& Editor, char32_t First) {
+bool TQuickActionSearchForm::Open(QWidget& Editor, TEditorCore& Core, char32_t First) {
     if (gOpenSearch != nullptr || !OpensQuickSearch(First))
         return false;
-    auto* form = new TQuickActionSearchForm(Editor);
+    auto* form = new TQuickActionSearchForm(Editor, Core);
     const QRect editor = Editor.geometry();
     form->move(editor.center() - QPoint(form->width() / 2, form->height() / 2));
     form->Filter(QString());
@@ -182,23 +182,24 @@ void TQuickActionSearchForm::RunSelected() {
     if (row < 0 || row >= static_cast<int>(FListed.size()))
         return;
     const std::string name = FListed[row]->Name();
-    QPointer<TMainForm> editor = FEditor;
+    QPointer<QWidget> editor = FEditor;
+    TEditorCore* core = FCore;
     close();
     if (editor == nullptr)
         return;
     // On the editor's next idle turn, when this window is gone; by name, in case the list changed.
-    QTimer::singleShot(0, editor, [editor, name] {
+    QTimer::singleShot(0, editor, [editor, core, name] {
         if (editor == nullptr)
             return;
         RunReportingErrors([&] {
-            if (TCommand* command = editor->Core().Commands().Find(name))
+            if (TCommand* command = core->Commands().Find(name))
                 command->Execute();
         });
     });
 }
 
 void TQuickActionSearchForm::CloseOwner() {
-    QPointer<TMainForm> editor = FEditor;
+    QPointer<QWidget> editor = FEditor;
     close();
     if (editor != nullptr)
         editor->close();

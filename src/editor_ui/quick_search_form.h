@@ -17,7 +17,7 @@ class QListWidget;
 
 namespace markplate {
 
-class TMainForm;
+class TEditorCore;
 
 class TQuickMenuSearchForm : public QWidget {
     Q_OBJECT
@@ -52,7 +52,7 @@ class TQuickActionSearchForm : public TQuickMenuSearchForm {
 public:
     // Opens the search for Editor's commands with a first character (0: none). False when a search window
     // is open already or the character does not open one.
-    static bool Open(TMainForm& Editor, char32_t First);
+    static bool Open(QWidget& Editor, TEditorCore& Core, char32_t First);
     // The open search window, or null.
     static TQuickActionSearchForm* Current();
 
@@ -68,9 +68,11 @@ protected:
     void CloseOwner() override;
 
 private:
-    explicit TQuickActionSearchForm(TMainForm& Editor);
+    TQuickActionSearchForm(QWidget& Editor, TEditorCore& Core);
 
-    QPointer<TMainForm> FEditor;
+    QPointer<QWidget> FEditor;
+    // The editor window's core, used only while the window lives.
+    TEditorCore* FCore = nullptr;
     std::vector<TQuickSearchEntry> FCandidates;
     std::vector<TCommand*> FListed;
 };

@@ -103,7 +103,7 @@ TEST_F(CommandsWindow, TypingInTheWindowOpensTheSearchAndEnterRunsTheChosenComma
     ASSERT_EQ(search->ResultList()->currentItem()->text().toStdString(), "Group");
     EXPECT_EQ(search->StatusLine()->text().toStdString(), "Group selected objects");
     // A second search window does not open while one is there.
-    EXPECT_FALSE(TQuickActionSearchForm::Open(*Form, U'x'));
+    EXPECT_FALSE(TQuickActionSearchForm::Open(*Form, Form->Core(), U'x'));
 
     QTest::keyClick(search->SearchField(), Qt::Key_Return);
     // Not yet: the command runs on the next idle turn, after the window has gone.
