@@ -1,7 +1,7 @@
 // Where the program's own files are: the plug-in library, the template palette and the manual. In a build
 // folder (and in a user's GIMP plug-in folder) they all lie beside the binary; in an installed tree the
-// library lies in <prefix>/lib/<architecture>/markplate, the palette in <prefix>/share/markplate and the manual in
-// <prefix>/share/doc/markplate.
+// library lies in <prefix>/lib/<architecture>/markplate, the palette in <prefix>/share/markplate and the
+// manual in <prefix>/share/doc/markplate.
 #pragma once
 
 #include <string>
