@@ -38,6 +38,7 @@ struct EditOptions {
     std::string Output;
     std::string Plugin;
     bool Desktop = false; // started from the desktop: questions and errors in dialogs
+    bool Recent = true;   // the image joins the recent images (not a temporary copy)
 };
 
 // The command line: the images (none: ask for one), or the clipboard's image.
@@ -219,7 +220,8 @@ int Edit(EditOptions Options) {
         throw Exception(*reason);
     TImageFile image = TImageFile::Read(Options.Image);
     image.UseTrueColourRecord();
-    RememberImage(Options.Image);
+    if (Options.Recent)
+        RememberImage(Options.Image);
     CheckOutputOrChooseAnother(image, Options);
     RequireDisplay();
 
@@ -260,6 +262,7 @@ int EditClipboard(EditOptions Options) {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("Clipboard.png"));
     Options.Image = Options.Output = QFile::encodeName(file).toStdString();
+    Options.Recent = false; // the copy is gone when the editor closes
     if (!folder.isValid() || !original.save(file, "PNG"))
         throw Exception("cannot keep the clipboard's image in a temporary file");
     const int status = Edit(Options);

@@ -55,8 +55,7 @@ QImage ReadPicture(const QByteArray& Bytes) {
         throw Exception("The picture on the clipboard is too large");
     QImage image;
     {
-        TImageDecodingScope decoding(size.isValid() ? int64_t{size.width()} * size.height()
-                                                    : kMaxClipboardPixels);
+        TImageDecodingScope decoding(size, kMaxClipboardPixels);
         image = reader.read();
     }
     if (image.isNull())

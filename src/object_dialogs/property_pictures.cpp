@@ -115,7 +115,7 @@ TReadPicture ReadPictureFile(const std::string& Path) {
         throw EImageFile(Path + ": the picture is too large");
     QImage image;
     {
-        TImageDecodingScope decoding(size.isValid() ? int64_t{size.width()} * size.height() : MaxImagePixels);
+        TImageDecodingScope decoding(size, MaxImagePixels);
         image = reader.read();
     }
     if (image.isNull())

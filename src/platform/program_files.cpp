@@ -88,7 +88,9 @@ ProgramFolders ProgramFoldersOf(const std::string& BinaryFolder, const Installed
 }
 
 ProgramFolders CurrentProgramFolders() {
-    return ProgramFoldersOf(ModuleFolder(), BuiltLayout());
+    // The binary's folder cannot change while it runs: looked up once, not at every window or help call.
+    static const ProgramFolders folders = ProgramFoldersOf(ModuleFolder(), BuiltLayout());
+    return folders;
 }
 
 } // namespace markplate

@@ -23,164 +23,164 @@ TRect Shifted(TRect Rect, TPoint Shift) {
 } // namespace
 
 RasterisingCanvas::RasterisingCanvas(std::unique_ptr<Canvas> Target, std::optional<TColor> Paper)
-    : target_(std::move(Target)), paper_(Paper) {
-    state_.PenState = target_->GetPen();
-    state_.BrushState = target_->GetBrush();
-    state_.BrushOrigin = target_->GetBrushOrigin();
-    state_.FontState = target_->GetFont();
-    state_.Align = target_->GetTextAlign();
-    state_.Transform = target_->GetWorldTransform();
-    state_.PenPos = target_->GetPenPos();
+    : FTarget(std::move(Target)), FPaper(Paper) {
+    FState.PenState = FTarget->GetPen();
+    FState.BrushState = FTarget->GetBrush();
+    FState.BrushOrigin = FTarget->GetBrushOrigin();
+    FState.FontState = FTarget->GetFont();
+    FState.Align = FTarget->GetTextAlign();
+    FState.Transform = FTarget->GetWorldTransform();
+    FState.PenPos = FTarget->GetPenPos();
 }
 
 RasterisingCanvas::~RasterisingCanvas() = default;
 
 void RasterisingCanvas::Keep(Draw Call) {
-    drawn_.emplace_back(state_, std::move(Call));
+    FDrawn.emplace_back(FState, std::move(Call));
 }
 
 void RasterisingCanvas::SetPen(const Pen& pen) {
-    state_.PenState = pen;
-    target_->SetPen(pen);
+    FState.PenState = pen;
+    FTarget->SetPen(pen);
 }
 
 void RasterisingCanvas::SetBrush(const Brush& brush) {
-    state_.BrushState = brush;
-    target_->SetBrush(brush);
+    FState.BrushState = brush;
+    FTarget->SetBrush(brush);
 }
 
 void RasterisingCanvas::SetBrushOrigin(TPoint origin) {
-    state_.BrushOrigin = origin;
-    target_->SetBrushOrigin(origin);
+    FState.BrushOrigin = origin;
+    FTarget->SetBrushOrigin(origin);
 }
 
 void RasterisingCanvas::SetFont(const Font& font) {
-    state_.FontState = font;
-    target_->SetFont(font);
+    FState.FontState = font;
+    FTarget->SetFont(font);
 }
 
 void RasterisingCanvas::SetTextAlign(TextAlign align) {
-    state_.Align = align;
-    target_->SetTextAlign(align);
+    FState.Align = align;
+    FTarget->SetTextAlign(align);
 }
 
 void RasterisingCanvas::SetWorldTransform(const XForm& transform) {
-    state_.Transform = transform;
-    target_->SetWorldTransform(transform);
+    FState.Transform = transform;
+    FTarget->SetWorldTransform(transform);
 }
 
 void RasterisingCanvas::SetClipRect(const TRect& rect) {
-    state_.Clip = rect;
-    target_->SetClipRect(rect);
+    FState.Clip = rect;
+    FTarget->SetClipRect(rect);
 }
 
 void RasterisingCanvas::ResetClip() {
-    state_.Clip.reset();
-    target_->ResetClip();
+    FState.Clip.reset();
+    FTarget->ResetClip();
 }
 
 void RasterisingCanvas::MoveTo(int32_t x, int32_t y) {
-    state_.PenPos = {x, y};
-    target_->MoveTo(x, y);
+    FState.PenPos = {x, y};
+    FTarget->MoveTo(x, y);
 }
 
 void RasterisingCanvas::LineTo(int32_t x, int32_t y) {
     Keep([x, y](Canvas& On, TPoint) { On.LineTo(x, y); });
-    state_.PenPos = {x, y};
-    target_->LineTo(x, y);
+    FState.PenPos = {x, y};
+    FTarget->LineTo(x, y);
 }
 
 void RasterisingCanvas::Polyline(std::span<const TPoint> points) {
     Keep([p = std::vector<TPoint>(points.begin(), points.end())](Canvas& On, TPoint) { On.Polyline(p); });
-    target_->Polyline(points);
+    FTarget->Polyline(points);
 }
 
 void RasterisingCanvas::PolyBezier(std::span<const TPoint> points) {
     Keep([p = std::vector<TPoint>(points.begin(), points.end())](Canvas& On, TPoint) { On.PolyBezier(p); });
-    target_->PolyBezier(points);
+    FTarget->PolyBezier(points);
 }
 
 void RasterisingCanvas::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t startX,
                             int32_t startY, int32_t endX, int32_t endY) {
     Keep([=](Canvas& On, TPoint) { On.Arc(left, top, right, bottom, startX, startY, endX, endY); });
-    target_->Arc(left, top, right, bottom, startX, startY, endX, endY);
+    FTarget->Arc(left, top, right, bottom, startX, startY, endX, endY);
 }
 
 void RasterisingCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     Keep([=](Canvas& On, TPoint) { On.Rectangle(left, top, right, bottom); });
-    target_->Rectangle(left, top, right, bottom);
+    FTarget->Rectangle(left, top, right, bottom);
 }
 
 void RasterisingCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                   int32_t cornerWidth, int32_t cornerHeight) {
     Keep([=](Canvas& On, TPoint) { On.RoundRect(left, top, right, bottom, cornerWidth, cornerHeight); });
-    target_->RoundRect(left, top, right, bottom, cornerWidth, cornerHeight);
+    FTarget->RoundRect(left, top, right, bottom, cornerWidth, cornerHeight);
 }
 
 void RasterisingCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     Keep([=](Canvas& On, TPoint) { On.Ellipse(left, top, right, bottom); });
-    target_->Ellipse(left, top, right, bottom);
+    FTarget->Ellipse(left, top, right, bottom);
 }
 
 void RasterisingCanvas::Polygon(std::span<const TPoint> points) {
     Keep([p = std::vector<TPoint>(points.begin(), points.end())](Canvas& On, TPoint) { On.Polygon(p); });
-    target_->Polygon(points);
+    FTarget->Polygon(points);
 }
 
 void RasterisingCanvas::FillRect(const TRect& rect) {
     Keep([rect](Canvas& On, TPoint) { On.FillRect(rect); });
-    target_->FillRect(rect);
+    FTarget->FillRect(rect);
 }
 
 void RasterisingCanvas::FrameRect(const TRect& rect) {
     Keep([rect](Canvas& On, TPoint) { On.FrameRect(rect); });
-    target_->FrameRect(rect);
+    FTarget->FrameRect(rect);
 }
 
 void RasterisingCanvas::DrawFocusRect(const TRect& rect) {
     // Placed in device pixels, whatever the world transform.
     Keep([rect](Canvas& On, TPoint Shift) { On.DrawFocusRect(Shifted(rect, Shift)); });
-    target_->DrawFocusRect(rect);
+    FTarget->DrawFocusRect(rect);
 }
 
 void RasterisingCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
     Keep([=](Canvas& On, TPoint) { On.SetPixel(x, y, color); });
-    target_->SetPixel(x, y, color);
+    FTarget->SetPixel(x, y, color);
 }
 
 void RasterisingCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     Keep([x, y, t = std::string(text)](Canvas& On, TPoint) { On.TextOut(x, y, t); });
-    target_->TextOut(x, y, text);
+    FTarget->TextOut(x, y, text);
 }
 
 void RasterisingCanvas::StretchDraw(const TRect& dest, const QImage& image, bool smooth) {
     Keep([dest, image, smooth](Canvas& On, TPoint) { On.StretchDraw(dest, image, smooth); });
-    target_->StretchDraw(dest, image, smooth);
+    FTarget->StretchDraw(dest, image, smooth);
 }
 
 void RasterisingCanvas::AlphaBlend(const TRect& dest, const QImage& image, uint8_t opacity,
                                    bool perPixelAlpha) {
     Keep([=](Canvas& On, TPoint) { On.AlphaBlend(dest, image, opacity, perPixelAlpha); });
-    target_->AlphaBlend(dest, image, opacity, perPixelAlpha);
+    FTarget->AlphaBlend(dest, image, opacity, perPixelAlpha);
 }
 
 void RasterisingCanvas::DrawMetafile(const TRect& dest, const Metafile& metafile) {
     Keep([dest, metafile](Canvas& On, TPoint) { On.DrawMetafile(dest, metafile); });
-    target_->DrawMetafile(dest, metafile);
+    FTarget->DrawMetafile(dest, metafile);
 }
 
 QImage RasterisingCanvas::ReadBack(const TRect& rect) {
     QImage image = ReadBackImage(rect);
     if (image.isNull())
         return {};
-    if (paper_)
-        image.fill(QColor(GetRValue(*paper_), GetGValue(*paper_), GetBValue(*paper_)));
+    if (FPaper)
+        image.fill(QColor(GetRValue(*FPaper), GetGValue(*FPaper), GetBValue(*FPaper)));
     {
         // The image's pixel (0, 0) is the target's device pixel (Left, Top): every device position moves
         // by that much, through the transform for what is placed in world coordinates.
         const TPoint shift{rect.Left, rect.Top};
         QtCanvas on(image);
-        for (const auto& [state, draw] : drawn_) {
+        for (const auto& [state, draw] : FDrawn) {
             on.SetPen(state.PenState);
             on.SetBrush(state.BrushState);
             on.SetBrushOrigin({Minus(state.BrushOrigin.X, shift.X), Minus(state.BrushOrigin.Y, shift.Y)});

@@ -19,30 +19,30 @@ public:
     explicit RasterisingCanvas(std::unique_ptr<Canvas> Target, std::optional<TColor> Paper = std::nullopt);
     ~RasterisingCanvas() override;
 
-    Canvas& Target() { return *target_; }
+    Canvas& Target() { return *FTarget; }
     // A new page: what was drawn before no longer lies beneath.
-    void ForgetDrawing() { drawn_.clear(); }
-    size_t DrawnCalls() const { return drawn_.size(); }
+    void ForgetDrawing() { FDrawn.clear(); }
+    size_t DrawnCalls() const { return FDrawn.size(); }
 
     void SetPen(const Pen& pen) override;
-    const Pen& GetPen() const override { return target_->GetPen(); }
+    const Pen& GetPen() const override { return FTarget->GetPen(); }
     void SetBrush(const Brush& brush) override;
-    const Brush& GetBrush() const override { return target_->GetBrush(); }
+    const Brush& GetBrush() const override { return FTarget->GetBrush(); }
     void SetBrushOrigin(TPoint origin) override;
-    TPoint GetBrushOrigin() const override { return target_->GetBrushOrigin(); }
+    TPoint GetBrushOrigin() const override { return FTarget->GetBrushOrigin(); }
     void SetFont(const Font& font) override;
-    const Font& GetFont() const override { return target_->GetFont(); }
+    const Font& GetFont() const override { return FTarget->GetFont(); }
     void SetTextAlign(TextAlign align) override;
-    TextAlign GetTextAlign() const override { return target_->GetTextAlign(); }
+    TextAlign GetTextAlign() const override { return FTarget->GetTextAlign(); }
     void SetWorldTransform(const XForm& transform) override;
-    const XForm& GetWorldTransform() const override { return target_->GetWorldTransform(); }
+    const XForm& GetWorldTransform() const override { return FTarget->GetWorldTransform(); }
     void SetClipRect(const TRect& rect) override;
     void ResetClip() override;
-    std::optional<TRect> VisibleBounds() const override { return target_->VisibleBounds(); }
+    std::optional<TRect> VisibleBounds() const override { return FTarget->VisibleBounds(); }
 
     void MoveTo(int32_t x, int32_t y) override;
     void LineTo(int32_t x, int32_t y) override;
-    TPoint GetPenPos() const override { return target_->GetPenPos(); }
+    TPoint GetPenPos() const override { return FTarget->GetPenPos(); }
     void Polyline(std::span<const TPoint> points) override;
     void PolyBezier(std::span<const TPoint> points) override;
     void Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t startX, int32_t startY,
@@ -58,11 +58,11 @@ public:
     void FrameRect(const TRect& rect) override;
     void DrawFocusRect(const TRect& rect) override;
     void SetPixel(int32_t x, int32_t y, TColor color) override;
-    TColor GetPixel(int32_t x, int32_t y) const override { return target_->GetPixel(x, y); }
+    TColor GetPixel(int32_t x, int32_t y) const override { return FTarget->GetPixel(x, y); }
     void TextOut(int32_t x, int32_t y, std::string_view text) override;
-    int32_t TextWidth(std::string_view text) override { return target_->TextWidth(text); }
-    int32_t TextHeight(std::string_view text) override { return target_->TextHeight(text); }
-    TextMetrics GetTextMetrics() override { return target_->GetTextMetrics(); }
+    int32_t TextWidth(std::string_view text) override { return FTarget->TextWidth(text); }
+    int32_t TextHeight(std::string_view text) override { return FTarget->TextHeight(text); }
+    TextMetrics GetTextMetrics() override { return FTarget->GetTextMetrics(); }
     void StretchDraw(const TRect& dest, const QImage& image, bool smooth) override;
     void AlphaBlend(const TRect& dest, const QImage& image, uint8_t opacity, bool perPixelAlpha) override;
     void DrawMetafile(const TRect& dest, const Metafile& metafile) override;
@@ -87,10 +87,10 @@ private:
     using Draw = std::function<void(Canvas& On, TPoint Shift)>;
     void Keep(Draw Call);
 
-    std::unique_ptr<Canvas> target_;
-    std::optional<TColor> paper_;
-    State state_;
-    std::vector<std::pair<State, Draw>> drawn_;
+    std::unique_ptr<Canvas> FTarget;
+    std::optional<TColor> FPaper;
+    State FState;
+    std::vector<std::pair<State, Draw>> FDrawn;
 };
 
 } // namespace markplate

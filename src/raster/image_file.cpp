@@ -285,7 +285,7 @@ TDecoded DecodeWhole(const std::string& Path, QFile& File, const QByteArray& Hea
         throw EImageFile(TooLarge(Path, size.width(), size.height()));
     TDecoded decoded{QImage(), reader.format(), reader.imageFormat()};
     {
-        TImageDecodingScope decoding(size.isValid() ? int64_t{size.width()} * size.height() : MaxImagePixels);
+        TImageDecodingScope decoding(size, MaxImagePixels);
         decoded.Image = reader.read();
     }
     if (decoded.Image.isNull()) {
@@ -612,7 +612,6 @@ QImage TImageFile::Result(const TChangeMask* Covered) const {
 QByteArray TImageFile::WritableFormatFor(const std::string& Path, const QByteArray& Fallback) {
     const QByteArray suffix = QFileInfo(ToQPath(Path)).suffix().toLower().toLatin1();
     const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
-    const std::string writes = JoinedFormats(writable).toStdString();
     // A suffix is the user's word for the format: the file is written in it or not at all, never in
     // another format under its name.
     const QByteArray named = suffix.isEmpty() ? NormalisedFormat(Fallback) : suffix;
@@ -620,8 +619,9 @@ QByteArray TImageFile::WritableFormatFor(const std::string& Path, const QByteArr
         return named;
     if (!named.isEmpty())
         throw EImageFile(Path + ": Qt cannot write " + named.toUpper().toStdString() + " images; it writes " +
-                         writes);
-    throw EImageFile("cannot tell an image format from the name '" + Path + "'; Qt writes " + writes);
+                         JoinedFormats(writable).toStdString());
+    throw EImageFile("cannot tell an image format from the name '" + Path + "'; Qt writes " +
+                     JoinedFormats(writable).toStdString());
 }
 
 QByteArray TImageFile::OutputFormat(const std::string& Path) const {

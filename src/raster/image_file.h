@@ -39,6 +39,9 @@ inline constexpr int64_t MaxImagePixels = int64_t{1} << 26;
 class TImageDecodingScope {
 public:
     explicit TImageDecodingScope(int64_t Pixels);
+    // For an image of the size its reader tells, or of Otherwise pixels when the reader cannot tell.
+    TImageDecodingScope(QSize Size, int64_t Otherwise)
+        : TImageDecodingScope(Size.isValid() ? int64_t{Size.width()} * Size.height() : Otherwise) {}
     ~TImageDecodingScope();
     TImageDecodingScope(const TImageDecodingScope&) = delete;
     TImageDecodingScope& operator=(const TImageDecodingScope&) = delete;

@@ -10,9 +10,7 @@ probe=$2
 # shellcheck source=../../plugin/e2e/x_session.sh
 source "$(dirname "$0")/../../plugin/e2e/x_session.sh" hidpi_xvfb_test.sh
 
-image="$work/Scaled.png"
-"$probe" make "$image" 160 120 || fail "cannot write the test image"
-cp "$image" "$work/original.png"
+make_test_image Scaled.png 160 120
 
 QT_SCALE_FACTOR=2 start_editor "$markplate" "$image"
 poll "$probe" origin "$window" "$work/original.png" 2 ||

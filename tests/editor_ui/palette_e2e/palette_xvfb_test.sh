@@ -17,9 +17,7 @@ source "$(dirname "$0")/../../plugin/e2e/x_session.sh" palette_xvfb_test.sh
 [ -s "$(dirname "$markplate")/Flowchart.zrt" ] || [ -s "$(dirname "$markplate")/../share/markplate/Flowchart.zrt" ] ||
   fail "Flowchart.zrt is neither beside $markplate nor in its share/markplate"
 
-image="$work/Marker.png"
-"$probe" make "$image" 400 300 || fail "cannot write the test image"
-cp "$image" "$work/original.png"
+make_test_image Marker.png 400 300
 
 start_editor "$markplate" "$image"
 find_image_origin "$work/original.png"

@@ -12,9 +12,7 @@ probe=$2
 # shellcheck source=../../plugin/e2e/x_session.sh
 source "$(dirname "$0")/../../plugin/e2e/x_session.sh" zoom_box_xvfb_test.sh
 
-image="$work/Zoomed.png"
-"$probe" make "$image" 160 120 || fail "cannot write the test image"
-cp "$image" "$work/original.png"
+make_test_image Zoomed.png 160 120
 
 start_editor "$markplate" "$image"
 find_image_origin "$work/original.png"

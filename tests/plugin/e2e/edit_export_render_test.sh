@@ -13,9 +13,7 @@ image_b=$3
 # shellcheck source=SCRIPTDIR/x_session.sh
 source "$(dirname "$0")/x_session.sh" edit_export_render_test.sh
 
-image="$work/Screenshot.png"
-"$probe" make "$image" 400 300 || fail "cannot write the test image"
-cp "$image" "$work/original.png"
+make_test_image Screenshot.png 400 300
 cp "$image_b" "$work/photo.png"
 
 start_editor "$markplate" "$image"

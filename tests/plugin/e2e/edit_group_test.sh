@@ -14,9 +14,7 @@ probe=$2
 # shellcheck source=SCRIPTDIR/x_session.sh
 source "$(dirname "$0")/x_session.sh" edit_group_test.sh
 
-image="$work/Pair.png"
-"$probe" make "$image" 400 300 || fail "cannot write the test image"
-cp "$image" "$work/original.png"
+make_test_image Pair.png 400 300
 
 start_editor "$markplate" "$image"
 find_image_origin "$work/original.png"

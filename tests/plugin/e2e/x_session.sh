@@ -86,6 +86,14 @@ expect_exit() {
 # --- Drawing with the pointer; these need $probe (drawing_probe) and $window ---
 # shellcheck disable=SC2154 # $probe is the sourcing script's
 
+# Makes the test image NAME (WIDTH x HEIGHT, drawn by the probe) in the session's folder, sets $image to
+# it and keeps a copy as original.png, which the pixel checks compare with.
+make_test_image() {
+  image="$work/$1"
+  "$probe" make "$image" "$2" "$3" || fail "cannot write the test image"
+  cp "$image" "$work/original.png"
+}
+
 # Finds where the pixels of IMAGE (the image the editor was opened on) are in the window; the page shows
 # it at 100 %. Sets $origin_x and $origin_y.
 find_image_origin() {
